@@ -1,0 +1,76 @@
+// The player: "Oskavelde" by Morvelt (2024).
+
+#include <GLFW/glfw3.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "demo/offline.h"
+#include "demo/options.h"
+#include "demo/show.h"
+#include "gfx/gfx.h"
+#include "platform/waveout.h"
+
+static double now_ms()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// The executable's own path, where a single-file show keeps its image.
+static const char* self_path()
+{
+    static char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return NULL;
+    path[n] = 0;
+    return path;
+}
+
+int main(int argc, char** argv)
+{
+    s_options options;
+    char error[256];
+    if (!options_parse(argc, argv, &options, error, sizeof error)) {
+        fprintf(stderr, "oskav: %s\n", error);
+        options_usage(stderr);
+        return 2;
+    }
+    if (options.help) {
+        options_usage(stdout);
+        return 0;
+    }
+    if (options.version) {
+        printf("oskav %s\n", OPTIONS_VERSION);
+        return 0;
+    }
+    // Progress lines reach a log or pipe in order with anything else printed.
+    setvbuf(stdout, NULL, _IOLBF, 0);
+
+    double t0 = now_ms();
+    if (!ShowMount(options.data, options.image, self_path()))
+        return 1;
+    double mount_ms = now_ms() - t0;
+
+    if (options.mode != OPTIONS_PLAY)
+        return RunOffline(&options, mount_ms);
+
+    waveout_setdevice(options.audio == OPTIONS_AUDIO_ALSA     ? WAVEOUT_DEVICE_ALSA
+                      : options.audio == OPTIONS_AUDIO_SILENT ? WAVEOUT_DEVICE_SILENT
+                                                              : WAVEOUT_DEVICE_AUTO);
+    if (ShowStart(!options.windowed, NULL) != 0)
+        return 1;
+    if (options.event >= 0)
+        ShowSeekEvent(options.event);
+
+    while (!glfwWindowShouldClose(GFX_window)) {
+        ShowFrame(-1);
+        GFX_SwapBuffers();
+    }
+    glfwTerminate();
+    return 0;
+}

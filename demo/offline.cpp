@@ -1,0 +1,484 @@
+// Offline rendering: PNG frames with audio.wav, a video through ffmpeg, or
+// the frame-time benchmark.
+
+#include "demo/offline.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <lodepng.h>
+#include <limits.h>
+#include <math.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "demo/demotiming.h"
+#include "demo/passes.h"
+#include "demo/resources.h"
+#include "demo/show.h"
+#include "gfx/gfx.h"
+#include "platform/waveout.h"
+#include "sound/coresound.h"
+
+// ---------------------------------------------------------------- constants
+
+static const int kRate = 44100;
+static const int kChannels = 2;
+// The driver primes the device with its four ring buffers before it mixes
+// anything; they are the first the device plays.
+static const int kPrimedBuffers = 4;
+static const int kPixelBytes = 3;
+
+// One texture read: the floor of what any pass of the chain can cost.
+static const char* const kTrivialShader =
+    "#version 120\n"
+    "uniform sampler2D texture0;\n"
+    "varying vec2 texCoord;\n"
+    "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
+
+// ---------------------------------------------------------------- module state
+
+static int offline_fps = 60;
+static long long offline_frame = 0;  // frame being rendered; drives the passes' "time"
+static long long played_buffers = 0;   // buffers the manual device has played
+static std::vector<short> mix_output;  // mixer output from the music's first frame on
+
+// ---------------------------------------------------------------- internal functions
+
+static double now_ms()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// The passes' wall clock, offline: where frame n would be in a live run.
+static double frame_clock()
+{
+    return (double)offline_frame / offline_fps;
+}
+
+// Everything the device plays after the primed buffers is mixer output, in
+// order, from the pass that started with the music's first frame.
+static void tap(const void* data, unsigned bytes, void* user)
+{
+    (void)user;
+    if (++played_buffers <= kPrimedBuffers)
+        return;
+    const short* s = (const short*)data;
+    mix_output.insert(mix_output.end(), s, s + bytes / sizeof(short));
+}
+
+// Completes one device buffer: the driver refills it with one mixing pass,
+// which moves the music on by 512 frames.
+static bool complete_pass()
+{
+    return waveout_manual_complete(1) == 1;
+}
+
+static long long mixed_frames()
+{
+    return (long long)mix_output.size() / kChannels;
+}
+
+static double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+static std::string shell_quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+static bool on_path(const char* program)
+{
+    const char* path = getenv("PATH");
+    if (path == NULL)
+        return false;
+    std::string dirs = path;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+static bool make_dir(const char* path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return S_ISDIR(st.st_mode);
+    return mkdir(path, 0777) == 0;
+}
+
+// Reads the frame buffer that holds the finished picture into rows from the
+// top (frame buffers store their bottom row first).
+static void read_upright(std::vector<unsigned char>* rgb, std::vector<unsigned char>* scratch)
+{
+    const int w = SHOW_WIDTH, h = SHOW_HEIGHT;
+    scratch->resize((size_t)w * h * 4);
+    rgb->resize((size_t)w * h * kPixelBytes);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch->data());
+    for (int y = 0; y < h; y++) {
+        const unsigned char* src = scratch->data() + (size_t)(h - 1 - y) * w * 4;
+        unsigned char* dst = rgb->data() + (size_t)y * w * kPixelBytes;
+        for (int x = 0; x < w; x++) {
+            dst[x * 3 + 0] = src[x * 4 + 0];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+    }
+}
+
+static bool write_png(const std::string& path, const std::vector<unsigned char>& rgb)
+{
+    LodePNGState state;
+    lodepng_state_init(&state);
+    state.info_raw.colortype = LCT_RGB;
+    state.info_raw.bitdepth = 8;
+    state.info_png.color.colortype = LCT_RGB;
+    state.info_png.color.bitdepth = 8;
+    state.encoder.auto_convert = 0;
+    // Frames are written for review and for ffmpeg, not for size: a short
+    // search window makes encoding several times faster.
+    state.encoder.zlibsettings.windowsize = 1024;
+    state.encoder.zlibsettings.lazymatching = 0;
+    unsigned char* png = NULL;
+    size_t size = 0;
+    unsigned error = lodepng_encode(&png, &size, rgb.data(), SHOW_WIDTH, SHOW_HEIGHT, &state);
+    lodepng_state_cleanup(&state);
+    if (error != 0) {
+        free(png);
+        return false;
+    }
+    FILE* f = fopen(path.c_str(), "wb");
+    bool ok = f != NULL && fwrite(png, 1, size, f) == size;
+    if (f != NULL && fclose(f) != 0)
+        ok = false;
+    free(png);
+    return ok;
+}
+
+static void format_seconds(double s, char* out, size_t size)
+{
+    if (s < 0 || !isfinite(s))
+        s = 0;
+    int t = (int)(s + 0.5);
+    snprintf(out, size, "%d:%02d", t / 60, t % 60);
+}
+
+// One line on standard error, rewritten in place.
+static void progress(long long done, long long total, double started_ms, bool last)
+{
+    static double shown_ms = 0;
+    double now = now_ms();
+    if (!last && now - shown_ms < 250)
+        return;
+    shown_ms = now;
+    double elapsed = (now - started_ms) / 1000.0;
+    double fps = elapsed > 0 ? done / elapsed : 0;
+    char left[32];
+    format_seconds(fps > 0 && total > done ? (total - done) / fps : 0, left, sizeof left);
+    fprintf(stderr, "\rframe %lld/%lld  %.1f fps  %s left   ", done, total, fps, left);
+    if (last)
+        fputc('\n', stderr);
+    fflush(stderr);
+}
+
+// The chain of passes with a trivial program: what the frame would cost if
+// every scene and effect were a single texture read.
+static void floor_chain(int shader, int target, bool two_scenes)
+{
+    GFX_SetFrameBuffer(fx1_framebuffer_id);
+    ExecutePrePost(framebufferpost_id, shader, bmp_none, bmp_none, bmp_none, bmp_none, 0);
+    if (two_scenes) {
+        GFX_SetFrameBuffer(fx2_framebuffer_id);
+        ExecutePrePost(framebuffer_id, shader, bmp_none, bmp_none, bmp_none, bmp_none, 0);
+    }
+    GFX_SetFrameBuffer(framebuffer_id);
+    ExecutePrePost(fx1_framebuffer_id, shader, bmp_none, bmp_none, bmp_none, bmp_none, 0);
+    GFX_SetFrameBuffer(framebufferpost_id);
+    ExecutePrePost(framebuffer_id, shader, bmp_none, bmp_none, bmp_none, bmp_none, 0);
+    GFX_SetFrameBuffer(target);
+    ExecutePrePost(framebufferpost_id, shader, bmp_none, bmp_none, bmp_none, bmp_none, 0);
+    glFinish();
+}
+
+static void update_tempo()
+{
+    DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * 44100 / 60;
+    DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / 64;
+}
+
+// ---------------------------------------------------------------- public functions
+
+long long offline_framestart(long long n, int fps)
+{
+    return llround((double)n * kRate / fps);
+}
+
+int offline_writewav(const char* path, const short* samples, long long frames, int channels, int rate)
+{
+    unsigned data = (unsigned)(frames * channels * 2);
+    unsigned char h[44];
+    auto put32 = [&h](int at, unsigned v) {
+        for (int i = 0; i < 4; i++)
+            h[at + i] = (unsigned char)(v >> (8 * i));
+    };
+    auto put16 = [&h](int at, unsigned v) {
+        h[at] = (unsigned char)v;
+        h[at + 1] = (unsigned char)(v >> 8);
+    };
+    memcpy(h, "RIFF", 4);
+    put32(4, 36 + data);
+    memcpy(h + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, (unsigned)channels);
+    put32(24, (unsigned)rate);
+    put32(28, (unsigned)(rate * channels * 2));
+    put16(32, (unsigned)(channels * 2));
+    put16(34, 16);
+    memcpy(h + 36, "data", 4);
+    put32(40, data);
+    FILE* f = fopen(path, "wb");
+    if (f == NULL)
+        return 0;
+    bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
+    // Samples are little-endian on disk, as on this machine.
+    if (ok && frames > 0)
+        ok = fwrite(samples, (size_t)channels * 2, (size_t)frames, f) == (size_t)frames;
+    if (fclose(f) != 0)
+        ok = false;
+    return ok ? 1 : 0;
+}
+
+int RunOffline(const s_options* o, double mount_ms)
+{
+    const bool bench = o->mode == OPTIONS_BENCH;
+    const bool capture = o->mode == OPTIONS_CAPTURE;
+    const bool render = o->mode == OPTIONS_RENDER;
+    offline_fps = o->fps;
+
+    std::string video_tmp, audio_path;
+    if (render) {
+        if (!make_dir(o->output)) {
+            printf("cannot render into %s: not a folder that can be made\n", o->output);
+            return 1;
+        }
+        audio_path = std::string(o->output) + "/audio.wav";
+    }
+    if (capture) {
+        if (!on_path("ffmpeg")) {
+            printf("cannot capture %s: ffmpeg was not found on the PATH (install the ffmpeg package)\n",
+                   o->output);
+            return 1;
+        }
+        video_tmp = std::string(o->output) + ".video.mp4";
+        audio_path = std::string(o->output) + ".audio.wav";
+    }
+
+    waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
+    waveout_manual_settap(tap, NULL);
+    if (getenv("DISPLAY") == NULL) {
+        printf("no display found (DISPLAY is not set): offline rendering needs one for its OpenGL "
+               "context; run it under scripts/with-display.sh or xvfb-run\n");
+        return 1;
+    }
+    s_showstartup times;
+    if (ShowStart(false, &times) != 0)
+        return 1;
+    passes_setclock(frame_clock);
+    // The last pass goes into a frame buffer of the show's size, whatever the
+    // window is, so the picture read back is exactly 1920x1080.
+    int target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
+    int trivial = bench ? GFX_InitShader(vv_default, (char*)kTrivialShader) : -1;
+
+    if (snd_demomusic.samples == 0) {
+        printf("cannot render: the show has no music (oskav.wav), so its clock would not move\n");
+        return 1;
+    }
+
+    update_tempo();
+    double from = o->from;
+    if (o->event >= 0)
+        from = (double)(uint64_t)((float)demo.events[o->event].start * DEMOTIMING_ROWTIME) / kRate;
+    long long n0 = (long long)ceil(from * offline_fps - 1e-9);
+    long long nend = o->to >= 0 ? (long long)ceil(o->to * offline_fps - 1e-9) : LLONG_MAX;
+    // Expected end for the progress line: the end marker, else the music's end.
+    double end_frames = snd_demomusic.samples;
+    if (demo.numevents > SHOW_LASTSCENE + 1)
+        end_frames = std::min(end_frames, (double)demo.events[SHOW_LASTSCENE + 1].start * DEMOTIMING_ROWTIME);
+    long long total = o->to >= 0 ? nend - n0 : (long long)ceil(end_frames * offline_fps / kRate) - n0;
+    if (total < 1)
+        total = 1;
+
+    FILE* ffmpeg = NULL;
+    if (capture) {
+        char size[32], rate[16];
+        snprintf(size, sizeof size, "%dx%d", SHOW_WIDTH, SHOW_HEIGHT);
+        snprintf(rate, sizeof rate, "%d", offline_fps);
+        std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s ") +
+                          size + " -r " + rate + " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p " +
+                          shell_quote(video_tmp);
+        signal(SIGPIPE, SIG_IGN);
+        ffmpeg = popen(cmd.c_str(), "w");
+        if (ffmpeg == NULL) {
+            printf("cannot capture %s: ffmpeg could not be started\n", o->output);
+            return 1;
+        }
+    }
+
+    std::vector<unsigned char> rgb, scratch;
+    struct EventTimes {
+        std::vector<double> real, floor;
+    };
+    std::vector<EventTimes> events(256);
+    long long first = -1, last = -1, done = 0;
+    double first_frame_ms = 0;
+    bool failed = false;
+    const double started = now_ms();
+
+    for (long long n = n0; n < nend; n++) {
+        long long want = offline_framestart(n, offline_fps);
+        while (ShowMusicFrames() < want && !failed) {
+            if (!complete_pass()) {
+                printf("cannot render: the manual audio device is not running\n");
+                failed = true;
+            }
+        }
+        if (failed)
+            break;
+        offline_frame = n;
+        double t0 = now_ms();
+        ShowFrame(target);
+        // Without an end time the range ends at the end marker; that frame is
+        // no longer part of the show.
+        if (o->to < 0 && demo.currentevent > SHOW_LASTSCENE)
+            break;
+        glFinish();
+        double ms = now_ms() - t0;
+        if (first < 0) {
+            first = n;
+            first_frame_ms = ms;
+        }
+        last = n;
+        done++;
+
+        if (bench) {
+            int e = demo.currentevent & 255;
+            events[e].real.push_back(ms);
+            double f0 = now_ms();
+            floor_chain(trivial, target, demo.blend > 0);
+            events[e].floor.push_back(now_ms() - f0);
+        } else {
+            read_upright(&rgb, &scratch);
+            if (render) {
+                char name[64];
+                snprintf(name, sizeof name, "/frame_%06lld.png", n);
+                if (!write_png(std::string(o->output) + name, rgb)) {
+                    printf("cannot write %s%s\n", o->output, name);
+                    failed = true;
+                    break;
+                }
+            } else if (fwrite(rgb.data(), 1, rgb.size(), ffmpeg) != rgb.size()) {
+                printf("cannot capture %s: ffmpeg stopped reading frames\n", o->output);
+                failed = true;
+                break;
+            }
+            progress(done, total, started, false);
+        }
+
+        glfwPollEvents();
+        if (glfwWindowShouldClose(GFX_window))
+            break;  // Escape
+        // A show without an end marker ends with its music.
+        if (o->to < 0 && ShowMusicFrames() >= (long long)snd_demomusic.samples)
+            break;
+    }
+    if (!bench)
+        progress(done, done, started, true);
+
+    if (ffmpeg != NULL && pclose(ffmpeg) != 0 && !failed) {
+        printf("cannot capture %s: ffmpeg failed to encode the frames\n", o->output);
+        failed = true;
+    }
+    if (failed)
+        return 1;
+    if (done == 0) {
+        printf("nothing to render: no frame of the show lies in the range asked for\n");
+        return 1;
+    }
+
+    if (bench) {
+        for (int e = 0; e < 256; e++) {
+            const EventTimes& t = events[e];
+            if (t.real.empty())
+                continue;
+            double x = median(t.real), z = median(t.floor);
+            printf("bench event=%d frames=%zu median_ms=%.2f worst_ms=%.2f floor_ms=%.2f ratio=%.2f\n", e,
+                   t.real.size(), x, *std::max_element(t.real.begin(), t.real.end()), z, z > 0 ? x / z : 0.0);
+        }
+        printf("bench startup mount_ms=%.2f window_ms=%.2f pictures_ms=%.2f shaders_ms=%.2f first_frame_ms=%.2f\n",
+               mount_ms, times.window_ms, times.pictures_ms, times.shaders_ms, first_frame_ms);
+        return 0;
+    }
+
+    // The sound of exactly the rendered frames, cut to the sample.
+    long long a0 = offline_framestart(first, offline_fps);
+    long long a1 = offline_framestart(last + 1, offline_fps);
+    while (mixed_frames() < a1) {
+        if (!complete_pass()) {
+            printf("cannot render: the manual audio device is not running\n");
+            return 1;
+        }
+    }
+    if (!offline_writewav(audio_path.c_str(), mix_output.data() + a0 * kChannels, a1 - a0, kChannels, kRate)) {
+        printf("cannot write %s\n", audio_path.c_str());
+        return 1;
+    }
+    if (capture) {
+        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + shell_quote(video_tmp) + " -i " +
+                          shell_quote(audio_path) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k " +
+                          shell_quote(o->output);
+        int status = system(cmd.c_str());
+        remove(video_tmp.c_str());
+        remove(audio_path.c_str());
+        if (status != 0) {
+            printf("cannot capture %s: ffmpeg failed to add the music\n", o->output);
+            return 1;
+        }
+        printf("captured %lld frames (%.2f s) to %s\n", done, (double)done / offline_fps, o->output);
+    } else {
+        printf("rendered frames %lld to %lld into %s\n", first, last, o->output);
+    }
+    return 0;
+}

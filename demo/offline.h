@@ -1,0 +1,22 @@
+#pragma once
+// Offline rendering: the show's own frames, driven by the manual audio
+// device instead of a clock, so two runs over the same range give the same
+// pictures and sound. Writes PNG frames and audio.wav (--render), a video
+// through ffmpeg (--capture), or only frame times (--bench).
+// Main thread only; needs a display for the OpenGL context.
+
+#include "demo/options.h"
+
+// Runs after the mount: starts the show on the manual device, renders the
+// range of options and reports as the mode asks. mount_ms is the time the
+// mount took (for the benchmark's start-up line). Returns the process exit
+// status: 0 done, 1 failed (with one line saying why).
+int RunOffline(const s_options* options, double mount_ms);
+
+// Sample frame at which frame n of a rendering at fps frames per second
+// begins: round(n * 44100 / fps).
+long long offline_framestart(long long n, int fps);
+
+// Writes 16-bit PCM samples (interleaved, channels per frame) as a canonical
+// 44-byte-header WAV file. Returns 1, or 0 when the file cannot be written.
+int offline_writewav(const char* path, const short* samples, long long frames, int channels, int rate);

@@ -1,0 +1,152 @@
+// The player's command line.
+
+#include "demo/options.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+
+// ---------------------------------------------------------------- internal functions
+
+static int fail(char* error, size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(error, size, format, args);
+    va_end(args);
+    return 0;
+}
+
+static bool parse_int(const char* text, long lo, long hi, int* out)
+{
+    if (text == NULL || *text == 0)
+        return false;
+    char* end = NULL;
+    errno = 0;
+    long v = strtol(text, &end, 10);
+    if (errno != 0 || *end != 0 || v < lo || v > hi)
+        return false;
+    *out = (int)v;
+    return true;
+}
+
+static bool parse_seconds(const char* text, double* out)
+{
+    if (text == NULL || *text == 0)
+        return false;
+    char* end = NULL;
+    errno = 0;
+    double v = strtod(text, &end);
+    if (errno != 0 || *end != 0 || !isfinite(v) || v < 0)
+        return false;
+    *out = v;
+    return true;
+}
+
+// ---------------------------------------------------------------- public functions
+
+int options_parse(int argc, const char* const* argv, s_options* o, char* error, size_t size)
+{
+    *o = s_options();
+    o->audio = OPTIONS_AUDIO_AUTO;
+    o->event = -1;
+    o->mode = OPTIONS_PLAY;
+    o->fps = 60;
+    o->from = 0;
+    o->to = -1;
+    bool range_given = false;
+    const char* range_option = NULL;
+
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : NULL;
+        // Options that take a value consume the next word.
+        bool takes = strcmp(a, "--data") == 0 || strcmp(a, "--image") == 0 || strcmp(a, "--audio") == 0 ||
+                     strcmp(a, "--event") == 0 || strcmp(a, "--render") == 0 || strcmp(a, "--capture") == 0 ||
+                     strcmp(a, "--fps") == 0 || strcmp(a, "--from") == 0 || strcmp(a, "--to") == 0;
+        if (takes) {
+            if (v == NULL)
+                return fail(error, size, "option %s needs a value", a);
+            i++;
+        }
+        if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+            o->help = true;
+        } else if (strcmp(a, "--version") == 0) {
+            o->version = true;
+        } else if (strcmp(a, "--windowed") == 0) {
+            o->windowed = true;
+        } else if (strcmp(a, "--data") == 0) {
+            o->data = v;
+        } else if (strcmp(a, "--image") == 0) {
+            o->image = v;
+        } else if (strcmp(a, "--audio") == 0) {
+            if (strcmp(v, "auto") == 0)
+                o->audio = OPTIONS_AUDIO_AUTO;
+            else if (strcmp(v, "alsa") == 0)
+                o->audio = OPTIONS_AUDIO_ALSA;
+            else if (strcmp(v, "silent") == 0)
+                o->audio = OPTIONS_AUDIO_SILENT;
+            else
+                return fail(error, size, "--audio takes auto, alsa or silent, not '%s'", v);
+        } else if (strcmp(a, "--event") == 0) {
+            if (!parse_int(v, 0, 255, &o->event))
+                return fail(error, size, "--event takes an event number from 0 to 255, not '%s'", v);
+        } else if (strcmp(a, "--render") == 0 || strcmp(a, "--capture") == 0) {
+            if (o->mode != OPTIONS_PLAY)
+                return fail(error, size, "only one of --render, --capture and --bench at a time");
+            o->mode = a[2] == 'r' ? OPTIONS_RENDER : OPTIONS_CAPTURE;
+            o->output = v;
+        } else if (strcmp(a, "--bench") == 0) {
+            if (o->mode != OPTIONS_PLAY)
+                return fail(error, size, "only one of --render, --capture and --bench at a time");
+            o->mode = OPTIONS_BENCH;
+        } else if (strcmp(a, "--fps") == 0) {
+            if (!parse_int(v, 1, 1000, &o->fps))
+                return fail(error, size, "--fps takes a whole number of frames per second from 1 to 1000, not '%s'", v);
+            range_option = a;
+        } else if (strcmp(a, "--from") == 0) {
+            if (!parse_seconds(v, &o->from))
+                return fail(error, size, "--from takes a time in seconds (0 or more), not '%s'", v);
+            range_given = true;
+            range_option = a;
+        } else if (strcmp(a, "--to") == 0) {
+            if (!parse_seconds(v, &o->to))
+                return fail(error, size, "--to takes a time in seconds (0 or more), not '%s'", v);
+            range_option = a;
+        } else {
+            return fail(error, size, "unknown option '%s'", a);
+        }
+    }
+    if (o->data != NULL && o->image != NULL)
+        return fail(error, size, "--data and --image cannot be used together");
+    if (range_option != NULL && o->mode == OPTIONS_PLAY)
+        return fail(error, size, "%s applies to --render, --capture and --bench only", range_option);
+    if (o->to >= 0 && o->to <= o->from)
+        return fail(error, size, "--to (%g s) must come after --from (%g s)", o->to, o->from);
+    if (range_given && o->event >= 0)
+        return fail(error, size, "--event and --from cannot be used together");
+    return 1;
+}
+
+void options_usage(FILE* out)
+{
+    fprintf(out,
+            "usage: oskav [options]\n"
+            "Plays the show \"Oskavelde\" by Morvelt (2024), or renders it offline.\n"
+            "\n"
+            "  --help             print this list and exit\n"
+            "  --version          print the version and exit\n"
+            "  --windowed         play in a 1920x1080 window instead of full screen\n"
+            "  --data DIR         read the show's files from the folder DIR instead of an image\n"
+            "  --image FILE       mount the image FILE instead of oskav.dat\n"
+            "  --audio DEVICE     auto (default: ALSA, else silent), alsa or silent\n"
+            "  --event N          start at event N\n"
+            "  --render DIR       render frames as PNG files and audio.wav into DIR\n"
+            "  --capture FILE     render to a video (H.264 MP4 with the music) through ffmpeg\n"
+            "  --bench            render without writing anything and print frame times\n"
+            "  --fps N            frames per second of offline rendering (default 60)\n"
+            "  --from SECONDS     start of the rendered range (default 0)\n"
+            "  --to SECONDS       end of the rendered range (default: the end of the show)\n");
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The player's command line.
+
+#include <stddef.h>
+#include <stdio.h>
+
+enum { OPTIONS_AUDIO_AUTO, OPTIONS_AUDIO_ALSA, OPTIONS_AUDIO_SILENT };
+enum { OPTIONS_PLAY, OPTIONS_RENDER, OPTIONS_CAPTURE, OPTIONS_BENCH };
+
+struct s_options {
+    bool help;
+    bool version;
+    bool windowed;
+    const char* data;     // --data DIR, or null
+    const char* image;    // --image FILE, or null
+    int audio;            // OPTIONS_AUDIO_*
+    int event;            // --event N, or -1
+    int mode;             // OPTIONS_PLAY or an offline mode
+    const char* output;   // the folder of --render or the file of --capture
+    int fps;              // frames per second of offline rendering
+    double from;          // seconds; offline renders frames n with from <= n / fps < to
+    double to;            // seconds; negative: to the end marker
+};
+
+// Parses argv[1..argc-1] into options. Returns 1, or 0 with one line saying
+// what is wrong written into error (at most errorsize bytes).
+int options_parse(int argc, const char* const* argv, s_options* options, char* error, size_t errorsize);
+
+void options_usage(FILE* out);
+
+#define OPTIONS_VERSION "1.0.0"

@@ -1,0 +1,77 @@
+#pragma once
+// The show around its frame: mounting the image, start-up in its fixed
+// order, one frame of the chain of passes, and the keyboard. The live
+// player (main) and offline rendering share these, so a rendered frame is
+// the frame the player would show. Main thread only.
+
+#include <GLFW/glfw3.h>
+#include <stdint.h>
+
+#include "sound/coresound.h"
+
+// ---------------------------------------------------------------- the show's state
+
+extern int fx1_framebuffer_id;        // track 0's scene
+extern int fx2_framebuffer_id;        // track 1's scene while a transition runs
+extern int framebuffer_id;            // output of the transition pass
+extern int framebufferpost_id;        // output of the pre-post pass
+extern s_sound snd_demomusic;
+extern bool showdebug;
+extern bool demopaused;
+extern float DEMOTIMING_BPM;          // tempo; 131.0 at start
+extern float DEMOTIMING_PATTERNTIME;  // music frames per pattern, from the tempo
+extern float DEMOTIMING_ROWTIME;      // music frames per row (64 rows a pattern)
+
+// The image the show mounts when none is named.
+#define SHOW_IMAGE_NAME "oskav.dat"
+#define SHOW_TITLE "Morvelt - Oskavelde (2024)"
+// The show's fixed picture size.
+enum { SHOW_WIDTH = 1920, SHOW_HEIGHT = 1080 };
+// Events 0..11 are scenes; the show ends once the current event passes this.
+enum { SHOW_LASTSCENE = 11 };
+
+// Wall-clock milliseconds of the start-up steps, for the benchmark.
+struct s_showstartup {
+    double window_ms;    // window, context and the four frame buffers
+    double sound_ms;     // sound system and music
+    double shaders_ms;   // LoadShaders
+    double pictures_ms;  // LoadResources
+    double timing_ms;    // transitions and the timing script
+};
+
+// ---------------------------------------------------------------- start-up
+
+// Mounts the show's files: the folder dir (directory mode) when given, else
+// the image file image when given, else "oskav.dat" in the working
+// directory, else an image appended to the executable self (may be null).
+// On failure prints one line naming what could not be mounted and why, and
+// returns 0.
+int ShowMount(const char* dir, const char* image, const char* self);
+
+// Start-up after the mount, in the show's order: window (full screen or a
+// 1920x1080 window), cursor, key callback, frame buffers, sound system (on
+// the audio device chosen beforehand), music, shaders, pictures,
+// transitions, timing script, and the music started from its beginning.
+// Returns 0, or -1 when no window could be opened (after printing why).
+// times may be null.
+int ShowStart(bool fullscreen, s_showstartup* times);
+
+// ---------------------------------------------------------------- the frame
+
+// One frame up to (not including) the buffer swap: tempo, play position,
+// timing, end test, bands, the two scenes, transition, pre-post and post.
+// The post pass draws into frame buffer target, or into the window when
+// target is -1 (fitted with black bars when the window's frame buffer is not
+// 1920x1080).
+void ShowFrame(int target);
+
+// Seeks the music to the start of event index (as the key Right does).
+void ShowSeekEvent(int index);
+
+// The music's play position in sample frames.
+int64_t ShowMusicFrames();
+
+// ---------------------------------------------------------------- keys
+
+void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
+void DrawDebug();

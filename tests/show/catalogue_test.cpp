@@ -1,0 +1,216 @@
+// Loading and reloading the catalogue's programs and pictures from a folder.
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include <string>
+
+#include "core/corefile/corefile.h"
+#include "demo/resources.h"
+#include "tests/show/showgl.h"
+#include "tests/show/testimage.h"
+#include "tests/testutil.h"
+
+using namespace showtest;
+
+namespace {
+
+struct ShaderRow {
+    const char* file;
+    int* global;
+};
+
+// The catalogue's load order: handles are given out in it.
+const ShaderRow kShaders[] = {
+    {"post.glsl", &shader_post},
+    {"blur.glsl", &shader_blur},
+    {"fx_clock.glsl", &shader_fx_clogg},
+    {"fx_logo.glsl", &shader_fx_logo},
+    {"fx_intronew.glsl", &shader_fx_intro},
+    {"fx_fiber2.glsl", &shader_fx_fiber},
+    {"fx_waves.glsl", &shader_fx_waves},
+    {"fx_hands2.glsl", &shader_fx_hands},
+    {"fx_credits.glsl", &shader_fx_credits},
+    {"fx_cd.glsl", &shader_fx_cd},
+    {"fx_greetings.glsl", &shader_fx_greetings},
+    {"fx_scape.glsl", &shader_fx_scape},
+    {"fx_signature.glsl", &shader_fx_signature},
+    {"fx_outro.glsl", &shader_fx_outro},
+    {"transition_dissolve.glsl", &transition_dissolve},
+    {"transition_flash.glsl", &transition_flash},
+    {"transition_linearwipe.glsl", &transition_linearwipe},
+    {"transition_linearwipe2.glsl", &transition_linearwipe2},
+    {"transition_lumawipe.glsl", &transition_lumawipe},
+    {"transition_aperture.glsl", &transition_aperture},
+    {"transition_radialwipe.glsl", &transition_radialwipe},
+    {"transition_boxwipe.glsl", &transition_boxwipe},
+};
+
+const char* const kPictures[] = {
+    "clock.png", "mvt.png", "mvt2.png", "mvtnormal.png", "introbg.png", "introtext1.png", "introtext1b.png",
+    "introtext2.png", "oskavtitle2.png", "dot.png", "rgbline.png", "nocables1a.png", "nocables1b.png",
+    "scopeoverlay.png", "bramel1b.png", "amp_chip.png", "amp_heart.png", "amp_headphones.png", "neon1.png",
+    "neon2.png", "neon3.png", "wirehand3a.png", "wirehand3b.png", "flare2.png", "credits_intro.png",
+    "credits_tavik.png", "credits_ostrevo.png", "credits_pemdra.png", "credits_sordavex.png",
+    "credits_miradel.png", "credits_quenno.png", "tech2.png", "studio.png", "cdlabel.png", "cdoverlay.png",
+    "ledfont.png", "ledfont2.png", "hotoverlay3a.png", "hotoverlay3b.png", "numbers.png", "spacebg2b.png",
+    "space1.png", "space2.png", "space3.png", "signature2.png", "signaturemask.png", "sigdate.png",
+    "morvelt1.png", "morvelt2.png", "morveltbg.png", "blackbg.png", "noise.png",
+};
+
+const char* const kShaderText = "#version 120\nvoid main() { gl_FragColor = vec4(0.5); }\n";
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(OpenContext()) << "no display";
+        for (const ShaderRow& r : kShaders)
+            ASSERT_TRUE(testutil::WriteFile(dir.file(r.file), std::string(kShaderText)));
+        for (const char* p : kPictures)
+            ASSERT_TRUE(testutil::WriteFile(dir.file(p), SmallPng(10, 20, 30)));
+        ASSERT_EQ(corefile_mountimage(dir.path().c_str(), 2), 1);
+    }
+    void TearDown() override { corefile_closeimage(); }
+
+    testutil::TempDir dir;
+};
+
+GLint Wrap(const s_bitmap& b, GLenum axis)
+{
+    glBindTexture(GL_TEXTURE_2D, b.textureid);
+    GLint mode = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, axis, &mode);
+    return mode;
+}
+
+TEST_F(CatalogueTest, ShadersGetHandlesInCatalogueOrderAndReloadsReplaceThem)
+{
+    ASSERT_EQ(GFX_numshaders, 0) << "this test needs a fresh program table";
+    testing::internal::CaptureStdout();
+    LoadShaders();
+    std::string out = testing::internal::GetCapturedStdout();
+    size_t at = 0;
+    for (size_t i = 0; i < sizeof kShaders / sizeof kShaders[0]; i++) {
+        EXPECT_EQ(*kShaders[i].global, (int)i) << kShaders[i].file;
+        std::string line = std::string("load shadefile ") + kShaders[i].file + ", size: " +
+                           std::to_string(strlen(kShaderText)) + "\nShader ID: " + std::to_string(i) + "\n";
+        size_t found = out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line;
+        if (found != std::string::npos)
+            at = found + line.size();
+    }
+
+    // A reload takes the next 22 handles and deletes the programs it replaces.
+    GLuint first_post = GFX_shader[0].program;
+    LoadShaders();
+    EXPECT_EQ(shader_post, 22);
+    EXPECT_EQ(transition_boxwipe, 43);
+    EXPECT_FALSE(glIsProgram(first_post));
+    EXPECT_TRUE(glIsProgram(GFX_shader[shader_post].program));
+
+    // Handles are never reused: three more reloads fill the table to 110,
+    // and the next one, which would not fit the 128 programs, is refused.
+    LoadShaders();
+    LoadShaders();
+    LoadShaders();
+    EXPECT_EQ(GFX_numshaders, 110);
+    int post = shader_post;
+    testing::internal::CaptureStdout();
+    LoadShaders();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(GFX_numshaders, 110);
+    EXPECT_EQ(shader_post, post);
+    EXPECT_TRUE(glIsProgram(GFX_shader[post].program));
+    EXPECT_NE(out.find("refused"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+TEST_F(CatalogueTest, MissingShaderFileGivesMinusOneSilently)
+{
+    ASSERT_EQ(remove(dir.file("fx_cd.glsl").c_str()), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadShader("fx_cd.glsl"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    int before = GFX_numshaders;
+    LoadShaders();
+    EXPECT_EQ(shader_fx_cd, -1);
+    EXPECT_EQ(GFX_numshaders, before + 21);
+    EXPECT_EQ(shader_fx_greetings, shader_fx_credits + 1) << "the missing file takes no handle";
+}
+
+TEST_F(CatalogueTest, PicturesGetTheirWrapModes)
+{
+    LoadResources();
+    struct Case {
+        const char* name;
+        const s_bitmap* bitmap;
+        GLint s, t;
+    } cases[] = {
+        {"dot", &bmp_dot, GL_CLAMP_TO_BORDER, GL_REPEAT},
+        {"spacebg", &bmp_spacebg, GL_CLAMP_TO_BORDER, GL_REPEAT},
+        {"flare", &bmp_flare, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+        {"clock", &bmp_clock, GL_REPEAT, GL_REPEAT},
+        {"mvt", &bmp_mvt, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER},
+        {"introbg", &bmp_introbg, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT},
+        {"wave1", &bmp_wave1, GL_REPEAT, GL_REPEAT},
+        {"neon3", &bmp_neon3, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT},
+        {"sigdate", &bmp_sigdate, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER},
+        {"noise", &bmp_noise, GL_REPEAT, GL_REPEAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.bitmap->textureid, 0u);
+        EXPECT_EQ(Wrap(*c.bitmap, GL_TEXTURE_WRAP_S), c.s);
+        EXPECT_EQ(Wrap(*c.bitmap, GL_TEXTURE_WRAP_T), c.t);
+    }
+    EXPECT_EQ(bmp_none.textureid, 0u);
+}
+
+TEST_F(CatalogueTest, PictureReloadReleasesOldTexturesAndKeepsPicturesThatFail)
+{
+    LoadResources();
+    s_bitmap dot = bmp_dot, clock = bmp_clock;
+    ASSERT_NE(dot.textureid, 0u);
+
+    // dot.png is now broken, clock.png is a new picture.
+    ASSERT_TRUE(testutil::WriteFile(dir.file("dot.png"), std::string("not a png at all")));
+    ASSERT_TRUE(testutil::WriteFile(dir.file("clock.png"), SmallPng(200, 100, 50)));
+    testing::internal::CaptureStdout();
+    LoadResources();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Error loading image"), std::string::npos) << out;
+
+    EXPECT_EQ(bmp_dot.textureid, dot.textureid);
+    EXPECT_EQ(bmp_dot.pixels, dot.pixels);
+    EXPECT_TRUE(glIsTexture(dot.textureid));
+    EXPECT_EQ(Wrap(bmp_dot, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_BORDER);
+    // The picture loaded just before the broken one was still bound when it
+    // failed; the broken picture's wrap mode must not land on it.
+    EXPECT_EQ(Wrap(bmp_title2, GL_TEXTURE_WRAP_S), GL_REPEAT);
+
+    EXPECT_NE(bmp_clock.textureid, clock.textureid);
+    EXPECT_FALSE(glIsTexture(clock.textureid));
+    ASSERT_NE(bmp_clock.pixels, nullptr);
+    const unsigned char* px = (const unsigned char*)bmp_clock.pixels;
+    EXPECT_EQ(px[0], 200);
+    EXPECT_EQ(px[1], 100);
+    EXPECT_EQ(Wrap(bmp_clock, GL_TEXTURE_WRAP_S), GL_REPEAT);
+}
+
+TEST_F(CatalogueTest, MissingNoiseLeavesPostUnitsEmpty)
+{
+    ASSERT_EQ(remove(dir.file("noise.png").c_str()), 0);
+    testing::internal::CaptureStdout();
+    LoadResources();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("- couldn't open file: noise.png\n"), std::string::npos) << out;
+    EXPECT_EQ(bmp_noise.textureid, 0u);
+    EXPECT_NE(bmp_blackbg.textureid, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The player run as a program on a small image made in the test.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/show/testimage.h"
+#include "tests/testutil.h"
+
+using namespace showtest;
+
+namespace {
+
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+TEST(ShowEndToEnd, PlaysItsEventsToTheEndMarkerAndExitsZero)
+{
+    testutil::TempDir tmp;
+    ASSERT_TRUE(WriteShowFiles(tmp.file("stage")));
+    ASSERT_TRUE(PackImage(tmp.file("stage"), tmp.file("run/oskav.dat")));
+
+    std::string out;
+    int status = testutil::RunCommand(
+        "cd " + Quote(tmp.file("run")) + " && timeout 60 " + Quote(OskavPath()) + " --audio silent", &out);
+    ASSERT_EQ(status, 0) << out;
+
+    // Start-up in its order: sound system, music, shaders, pictures, timing.
+    const char* const order[] = {
+        "soundsystem bufferlength = 512\n",
+        "Loading sound oskav.wav\n",
+        "load shadefile post.glsl, size: ",
+        "Shader ID: 0\n",
+        "load shadefile blur.glsl, size: ",
+        "load shadefile fx_clock.glsl, size: ",
+        "pngbuffer loaded: clock.png, ",
+        "- couldn't open file: mvt.png\n",
+        "pngbuffer loaded: noise.png, ",
+        "load timing timing.dat, size: ",
+        "- event: 0 0 0 0\n",
+        "- event: 12 20 0 0\n",
+    };
+    size_t at = 0;
+    for (const char* line : order) {
+        size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << out;
+        at = found + 1;
+    }
+}
+
+TEST(ShowEndToEnd, WithoutAnImageSaysSoInOneLineAndExitsOne)
+{
+    testutil::TempDir tmp;
+    ASSERT_TRUE(testutil::WriteFile(tmp.file("empty/.keep"), std::string()));
+    ASSERT_TRUE(testutil::WriteFile(tmp.file("broken.dat"), std::string("COREbroken")));
+    struct Case {
+        std::string args;
+        std::string names;
+    } cases[] = {
+        {"", "oskav.dat"},
+        {"--image " + Quote(tmp.file("none.dat")), tmp.file("none.dat")},
+        {"--image " + Quote(tmp.file("broken.dat")), tmp.file("broken.dat")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        int status = testutil::RunCommand(
+            "cd " + Quote(tmp.file("empty")) + " && timeout 30 " + Quote(OskavPath()) + " " + c.args, &out);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find("cannot mount " + c.names + ": "), std::string::npos) << out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "tests/show/testimage.h"
+
+#include <lodepng.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "tests/testutil.h"
+
+namespace showtest {
+
+namespace {
+
+const char* const kSceneFiles[12] = {
+    "fx_clock.glsl", "fx_logo.glsl",  "fx_intronew.glsl",  "fx_fiber2.glsl", "fx_waves.glsl",     "fx_hands2.glsl",
+    "fx_credits.glsl", "fx_cd.glsl", "fx_greetings.glsl", "fx_scape.glsl",  "fx_signature.glsl", "fx_outro.glsl",
+};
+
+// Event start in script units: a wipe (transition 3, four units long) into
+// event 1, hard cuts after it, the end marker at 20.
+const int kEventStart[13] = {0, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+const int kEventTransition[13] = {0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+const char* const kCopy =
+    "#version 120\n"
+    "uniform sampler2D texture0;\n"
+    "varying vec2 texCoord;\n"
+    "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
+
+const char* const kMix =
+    "#version 120\n"
+    "uniform sampler2D texture0;\n"
+    "uniform sampler2D texture1;\n"
+    "uniform float blend;\n"
+    "varying vec2 texCoord;\n"
+    "void main() { gl_FragColor = mix(texture2D(texture0, texCoord), texture2D(texture1, texCoord), blend); }\n";
+
+std::string wav(long long frames)
+{
+    std::string d;
+    auto u32 = [&d](unsigned v) {
+        for (int i = 0; i < 4; i++)
+            d += (char)(v >> (8 * i));
+    };
+    auto u16 = [&d](unsigned v) {
+        d += (char)v;
+        d += (char)(v >> 8);
+    };
+    unsigned bytes = (unsigned)(frames * 4);
+    d += "RIFF";
+    u32(36 + bytes);
+    d += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(kRate);
+    u32(kRate * 4);
+    u16(4);
+    u16(16);
+    d += "data";
+    u32(bytes);
+    for (long long f = 0; f < frames; f++) {
+        short s = MusicSample(f);
+        u16((unsigned short)s);
+        u16((unsigned short)s);
+    }
+    return d;
+}
+
+}  // namespace
+
+void SceneColour(int k, unsigned char rgb[3])
+{
+    rgb[0] = (unsigned char)(20 * (k + 1));
+    rgb[1] = (unsigned char)(240 - 15 * k);
+    rgb[2] = (unsigned char)(k % 2 ? 200 : 40);
+}
+
+short MusicSample(long long f)
+{
+    // A tone with a slow ramp, so that every frame's value differs from its
+    // neighbours' and a shifted cut shows.
+    return (short)(12000.0 * sin(2 * M_PI * 441.0 * f / kRate) + (f % 1000) * 7);
+}
+
+double EventStartSeconds(int k)
+{
+    // Two stored units a script unit; the clock counts half frames in steps
+    // of 1504 at the start tempo.
+    return kEventStart[k] * 2.0 * 1504 * 2 / kRate;
+}
+
+std::string SmallPng(unsigned char r, unsigned char g, unsigned char b)
+{
+    std::vector<unsigned char> px;
+    for (int i = 0; i < 4; i++) {
+        px.push_back(r);
+        px.push_back(g);
+        px.push_back(b);
+        px.push_back(255);
+    }
+    unsigned char* out = NULL;
+    size_t size = 0;
+    lodepng_encode32(&out, &size, px.data(), 2, 2);
+    std::string s((const char*)out, size);
+    free(out);
+    return s;
+}
+
+bool WriteShowFiles(const std::string& dir)
+{
+    using testutil::WriteFile;
+    bool ok = WriteFile(dir + "/post.glsl", std::string(kCopy)) && WriteFile(dir + "/blur.glsl", std::string(kCopy)) &&
+              WriteFile(dir + "/transition_dissolve.glsl", std::string(kMix)) &&
+              WriteFile(dir + "/transition_linearwipe.glsl", std::string(kMix));
+    for (int k = 0; k < 12; k++) {
+        unsigned char c[3];
+        SceneColour(k, c);
+        char text[256];
+        snprintf(text, sizeof text, "#version 120\nvoid main() { gl_FragColor = vec4(%d.0, %d.0, %d.0, 255.0) / 255.0; }\n",
+                 c[0], c[1], c[2]);
+        ok = ok && WriteFile(dir + "/" + kSceneFiles[k], std::string(text));
+    }
+    ok = ok && WriteFile(dir + "/clock.png", SmallPng(255, 255, 255)) &&
+         WriteFile(dir + "/noise.png", SmallPng(128, 128, 128)) && WriteFile(dir + "/dot.png", SmallPng(0, 0, 255));
+    std::string timing = "# test show\n";
+    for (int k = 0; k <= 12; k++) {
+        char line[64];
+        snprintf(line, sizeof line, "event %d %d 0 %d\nstate 0 0\n", k, kEventStart[k], kEventTransition[k]);
+        timing += line;
+    }
+    ok = ok && WriteFile(dir + "/timing.dat", timing);
+    ok = ok && WriteFile(dir + "/oskav.wav", wav(kMusicFrames));
+    return ok;
+}
+
+std::string OskavPath()
+{
+    return OSKAV_PLAYER;
+}
+
+std::string CorepackPath()
+{
+    return OSKAV_COREPACK;
+}
+
+bool PackImage(const std::string& dir, const std::string& image)
+{
+    std::string out;
+    int status = testutil::RunCommand("'" + CorepackPath() + "' pack '" + dir + "' '" + image + "'", &out);
+    if (status != 0)
+        fprintf(stderr, "corepack failed: %s\n", out.c_str());
+    return status == 0;
+}
+
+}  // namespace showtest
