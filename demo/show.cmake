@@ -1,6 +1,13 @@
 # The show: catalogue, passes, scene table, start-up and frame, options and
 # offline rendering (library oskav_show), and the player executable oskav.
 
+foreach(dep oskav_gfx oskav_timing oskav_spectrum oskav_sound oskav_waveout oskav_core)
+    if(NOT TARGET ${dep})
+        message(STATUS "oskav: ${dep} is not there yet; the player is not built")
+        return()
+    endif()
+endforeach()
+
 pkg_check_modules(OSKAV_SHOW_GLFW REQUIRED IMPORTED_TARGET glfw3)
 pkg_check_modules(OSKAV_SHOW_GLEW REQUIRED IMPORTED_TARGET glew)
 
