@@ -1,0 +1,105 @@
+// The player's command line, good and bad.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "demo/options.h"
+
+namespace {
+
+bool Parse(std::vector<const char*> words, s_options* o, std::string* error)
+{
+    words.insert(words.begin(), "oskav");
+    char text[256] = "";
+    int ok = options_parse((int)words.size(), words.data(), o, text, sizeof text);
+    *error = text;
+    return ok == 1;
+}
+
+TEST(PlayerOptions, BareLineKeepsTheShowsDefaults)
+{
+    s_options o;
+    std::string error;
+    ASSERT_TRUE(Parse({}, &o, &error));
+    EXPECT_FALSE(o.windowed);
+    EXPECT_EQ(o.data, nullptr);
+    EXPECT_EQ(o.image, nullptr);
+    EXPECT_EQ(o.audio, OPTIONS_AUDIO_AUTO);
+    EXPECT_EQ(o.event, -1);
+    EXPECT_EQ(o.mode, OPTIONS_PLAY);
+    EXPECT_EQ(o.fps, 60);
+    EXPECT_EQ(o.from, 0.0);
+    EXPECT_LT(o.to, 0.0);
+}
+
+TEST(PlayerOptions, GoodLines)
+{
+    s_options o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--windowed", "--data", "stage", "--audio", "silent", "--event", "4"}, &o, &error)) << error;
+    EXPECT_TRUE(o.windowed);
+    EXPECT_STREQ(o.data, "stage");
+    EXPECT_EQ(o.audio, OPTIONS_AUDIO_SILENT);
+    EXPECT_EQ(o.event, 4);
+
+    ASSERT_TRUE(Parse({"--render", "out", "--fps", "30", "--from", "1.5", "--to", "10"}, &o, &error)) << error;
+    EXPECT_EQ(o.mode, OPTIONS_RENDER);
+    EXPECT_STREQ(o.output, "out");
+    EXPECT_EQ(o.fps, 30);
+    EXPECT_EQ(o.from, 1.5);
+    EXPECT_EQ(o.to, 10.0);
+
+    ASSERT_TRUE(Parse({"--capture", "show.mp4", "--to", "10", "--image", "x.dat", "--audio", "alsa"}, &o, &error));
+    EXPECT_EQ(o.mode, OPTIONS_CAPTURE);
+    EXPECT_STREQ(o.output, "show.mp4");
+    EXPECT_STREQ(o.image, "x.dat");
+    EXPECT_EQ(o.audio, OPTIONS_AUDIO_ALSA);
+
+    ASSERT_TRUE(Parse({"--bench", "--event", "3", "--to", "20"}, &o, &error)) << error;
+    EXPECT_EQ(o.mode, OPTIONS_BENCH);
+    EXPECT_EQ(o.event, 3);
+
+    ASSERT_TRUE(Parse({"--help"}, &o, &error));
+    EXPECT_TRUE(o.help);
+    ASSERT_TRUE(Parse({"--version"}, &o, &error));
+    EXPECT_TRUE(o.version);
+}
+
+TEST(PlayerOptions, BadLinesSayWhatIsWrong)
+{
+    struct Case {
+        std::vector<const char*> words;
+        const char* says;
+    } cases[] = {
+        {{"--fullscreen"}, "unknown option '--fullscreen'"},
+        {{"windowed"}, "unknown option 'windowed'"},
+        {{"--data"}, "--data needs a value"},
+        {{"--audio", "pulse"}, "'pulse'"},
+        {{"--event", "-1"}, "--event"},
+        {{"--event", "3x"}, "'3x'"},
+        {{"--event", "256"}, "'256'"},
+        {{"--render", "a", "--fps", "0"}, "--fps"},
+        {{"--render", "a", "--fps", "sixty"}, "'sixty'"},
+        {{"--render", "a", "--from", "-2"}, "--from"},
+        {{"--render", "a", "--to", "nan"}, "--to"},
+        {{"--render", "a", "--from", "5", "--to", "5"}, "must come after"},
+        {{"--render", "a", "--capture", "b.mp4"}, "only one of"},
+        {{"--bench", "--bench"}, "only one of"},
+        {{"--fps", "30"}, "--fps applies to"},
+        {{"--to", "3"}, "--to applies to"},
+        {{"--data", "d", "--image", "i"}, "cannot be used together"},
+        {{"--render", "a", "--event", "2", "--from", "1"}, "cannot be used together"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        s_options o;
+        std::string error;
+        EXPECT_FALSE(Parse(c.words, &o, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+}  // namespace

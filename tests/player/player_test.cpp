@@ -1,0 +1,272 @@
+// The player run as a program: exit codes of its command line, offline
+// rendering, capture, the benchmark lines and the single-file show.
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/show/testimage.h"
+#include "tests/testutil.h"
+
+using namespace showtest;
+
+namespace {
+
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+// One image for the whole file: packing it is the slow part of set-up.
+class PlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        tmp = new testutil::TempDir();
+        ok = WriteShowFiles(tmp->file("stage")) && PackImage(tmp->file("stage"), tmp->file("oskav.dat"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete tmp;
+        tmp = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(ok); }
+
+    // Runs the player in the image's folder; returns its exit status.
+    static int Run(const std::string& args, std::string* out, bool merge_stderr = true)
+    {
+        return testutil::RunCommand("cd " + Quote(tmp->path()) + " && timeout 150 " + Quote(OskavPath()) + " " + args,
+                                    out, merge_stderr);
+    }
+
+    static testutil::TempDir* tmp;
+    static bool ok;
+};
+
+testutil::TempDir* PlayerTest::tmp = nullptr;
+bool PlayerTest::ok = false;
+
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    const unsigned char* at(unsigned x, unsigned y) const { return &rgba[(y * width + x) * 4]; }
+};
+
+bool LoadPicture(const std::string& path, Picture* p)
+{
+    unsigned char* px = nullptr;
+    if (lodepng_decode32_file(&px, &p->width, &p->height, path.c_str()) != 0)
+        return false;
+    p->rgba.assign(px, px + (size_t)p->width * p->height * 4);
+    free(px);
+    return true;
+}
+
+std::string Frame(const std::string& dir, int n)
+{
+    char name[32];
+    snprintf(name, sizeof name, "/frame_%06d.png", n);
+    return dir + name;
+}
+
+long long FrameStart(long long n, int fps)
+{
+    return std::llround((double)n * kRate / fps);
+}
+
+TEST_F(PlayerTest, CommandLineExitCodes)
+{
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--help", 0, "--capture FILE"},
+        {"--version", 0, "oskav 1.0.0"},
+        {"--bogus", 2, "oskav: unknown option '--bogus'\nusage: oskav [options]"},
+        {"--fps 30", 2, "usage: oskav"},
+        {"--audio loud", 2, "usage: oskav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        EXPECT_EQ(Run(c.args, &out), c.status) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
+}
+
+TEST_F(PlayerTest, TwoRendersOfARangeAreIdenticalAndCarryTheMixedMusic)
+{
+    // From inside event 0 across the wipe into event 1.
+    const int fps = 20;
+    const std::string a = tmp->file("render-a"), b = tmp->file("render-b");
+    std::string out;
+    ASSERT_EQ(Run("--render " + Quote(a) + " --fps 20 --from 0.5 --to 0.9", &out), 0) << out;
+    ASSERT_EQ(Run("--render " + Quote(b) + " --fps 20 --from 0.5 --to 0.9", &out), 0) << out;
+
+    // Frames 10 to 17 (0.5 <= n / 20 < 0.9), nothing else.
+    EXPECT_FALSE(testutil::FileExists(Frame(a, 9)));
+    EXPECT_FALSE(testutil::FileExists(Frame(a, 18)));
+    for (int n = 10; n <= 17; n++) {
+        SCOPED_TRACE(n);
+        std::string fa = testutil::ReadFile(Frame(a, n));
+        ASSERT_FALSE(fa.empty());
+        EXPECT_TRUE(fa == testutil::ReadFile(Frame(b, n)));
+        Picture p;
+        ASSERT_TRUE(LoadPicture(Frame(a, n), &p));
+        EXPECT_EQ(p.width, 1920u);
+        EXPECT_EQ(p.height, 1080u);
+    }
+
+    std::string wa = testutil::ReadFile(a + "/audio.wav");
+    ASSERT_TRUE(wa == testutil::ReadFile(b + "/audio.wav"));
+    ASSERT_GE(wa.size(), 44u);
+    EXPECT_EQ(wa.substr(0, 4), "RIFF");
+    EXPECT_EQ(wa.substr(8, 8), "WAVEfmt ");
+    // The music under frames 10 to 17, to the sample: the mixer halves it
+    // (gain 127 of 256) on both channels.
+    const long long first = FrameStart(10, fps), end = FrameStart(18, fps);
+    ASSERT_EQ((long long)wa.size(), 44 + (end - first) * 4);
+    const short* s = (const short*)(wa.data() + 44);
+    long long wrong = 0;
+    for (long long f = first; f < end; f++) {
+        int expect = (MusicSample(f) * 127) >> 8;
+        if (s[(f - first) * 2] != expect || s[(f - first) * 2 + 1] != expect)
+            if (wrong++ < 3)
+                ADD_FAILURE() << "frame " << f << ": " << s[(f - first) * 2] << " not " << expect;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(PlayerTest, FramesShowTheEventTheTimingPutsThere)
+{
+    const int fps = 4;
+    const std::string dir = tmp->file("render-events");
+    std::string out;
+    ASSERT_EQ(Run("--render " + Quote(dir) + " --fps 4", &out), 0) << out;
+
+    // Up to the end marker and not beyond it.
+    const double end = EventStartSeconds(12);
+    const int last = (int)std::ceil(end * fps) - 1;
+    EXPECT_TRUE(testutil::FileExists(Frame(dir, last))) << out;
+    EXPECT_FALSE(testutil::FileExists(Frame(dir, last + 1))) << out;
+
+    int checked = 0;
+    for (int n = 0; n <= last; n++) {
+        double t = (double)n / fps;
+        int event = 0;
+        while (event < 11 && EventStartSeconds(event + 1) <= t)
+            event++;
+        // Skip the wipe into event 1 and frames within a clock tick of a change.
+        bool in_wipe = t >= EventStartSeconds(1) - 4 * 2 * 1504 * 2.0 / kRate && t < EventStartSeconds(1);
+        bool near_change = std::fabs(t - EventStartSeconds(event)) < 0.01 ||
+                           std::fabs(t - EventStartSeconds(event + 1)) < 0.01;
+        if (in_wipe || near_change)
+            continue;
+        SCOPED_TRACE(testing::Message() << "frame " << n << " at " << t << " s, event " << event);
+        Picture p;
+        ASSERT_TRUE(LoadPicture(Frame(dir, n), &p));
+        unsigned char c[3];
+        SceneColour(event, c);
+        for (auto xy : {std::make_pair(0u, 0u), std::make_pair(960u, 540u), std::make_pair(1919u, 1079u)}) {
+            const unsigned char* px = p.at(xy.first, xy.second);
+            EXPECT_EQ(px[0], c[0]);
+            EXPECT_EQ(px[1], c[1]);
+            EXPECT_EQ(px[2], c[2]);
+        }
+        checked++;
+    }
+    EXPECT_GE(checked, 6);
+}
+
+TEST_F(PlayerTest, CaptureMakesAnH264VideoWithTheMusicOfEqualLength)
+{
+    const std::string video = tmp->file("capture.mp4");
+    std::string out;
+    ASSERT_EQ(Run("--capture " + Quote(video) + " --fps 10 --to 1.2", &out), 0) << out;
+    EXPECT_FALSE(testutil::FileExists(video + ".video.mp4"));
+    EXPECT_FALSE(testutil::FileExists(video + ".audio.wav"));
+
+    std::string probe;
+    ASSERT_EQ(testutil::RunCommand("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,duration "
+                                   "-of default=noprint_wrappers=1 " +
+                                       Quote(video),
+                                   &probe, false),
+              0);
+    EXPECT_NE(probe.find("codec_name=h264\ncodec_type=video\nwidth=1920\nheight=1080"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
+    std::vector<double> durations;
+    std::istringstream lines(probe);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("duration=", 0) == 0)
+            durations.push_back(atof(line.c_str() + 9));
+    ASSERT_EQ(durations.size(), 2u) << probe;
+    EXPECT_NEAR(durations[0], 1.2, 0.01) << probe;
+    EXPECT_NEAR(durations[1], 1.2, 0.03) << probe;
+}
+
+TEST_F(PlayerTest, BenchPrintsOneLinePerEventAndTheStartupLine)
+{
+    std::string out;
+    ASSERT_EQ(Run("--bench --fps 10 --to 1.5", &out, false), 0) << out;
+    std::regex event_line(R"(bench event=(\d+) frames=(\d+) median_ms=[0-9.]+ worst_ms=[0-9.]+ floor_ms=[0-9.]+ ratio=[0-9.]+)");
+    std::regex startup_line(
+        R"(bench startup mount_ms=[0-9.]+ window_ms=[0-9.]+ pictures_ms=[0-9.]+ shaders_ms=[0-9.]+ first_frame_ms=[0-9.]+)");
+    // Frames n / 10 < 1.5, each counted under the event on screen.
+    int expected[12] = {};
+    for (int n = 0; n < 15; n++) {
+        int e = 0;
+        while (e < 11 && EventStartSeconds(e + 1) <= n / 10.0)
+            e++;
+        expected[e]++;
+    }
+    int got[12] = {};
+    bool startup = false;
+    std::istringstream lines(out);
+    std::string line;
+    std::smatch m;
+    while (std::getline(lines, line)) {
+        if (std::regex_match(line, m, event_line))
+            got[std::stoi(m[1])] = std::stoi(m[2]);
+        else if (std::regex_match(line, startup_line))
+            startup = true;
+    }
+    EXPECT_TRUE(startup) << out;
+    for (int e = 0; e < 12; e++)
+        EXPECT_EQ(got[e], expected[e]) << "event " << e << "\n" << out;
+}
+
+TEST_F(PlayerTest, ImageAppendedToTheProgramMakesASingleFileShow)
+{
+    const std::string single = tmp->file("single/oskav-single");
+    ASSERT_TRUE(testutil::WriteFile(tmp->file("single/.keep"), std::string()));
+    std::string out;
+    ASSERT_EQ(testutil::RunCommand("'" + CorepackPath() + "' append " + Quote(OskavPath()) + " " +
+                                       Quote(tmp->file("oskav.dat")) + " " + Quote(single) + " && chmod +x " +
+                                       Quote(single),
+                                   &out),
+              0)
+        << out;
+    // No oskav.dat where it runs: the image comes out of the program itself.
+    ASSERT_EQ(testutil::RunCommand("cd " + Quote(tmp->file("single")) + " && timeout 100 ./oskav-single --render frames "
+                                   "--fps 5 --from 1.2 --to 1.3",
+                                   &out),
+              0)
+        << out;
+    Picture p;
+    ASSERT_TRUE(LoadPicture(Frame(tmp->file("single/frames"), 6), &p)) << out;
+    unsigned char c[3];
+    SceneColour(1, c);
+    EXPECT_EQ(p.at(100, 100)[0], c[0]);
+    EXPECT_EQ(p.at(100, 100)[1], c[1]);
+}
+
+}  // namespace
