@@ -1,0 +1,332 @@
+// The wave-out service: handles, header queue, done messages and the device
+// thread, shared by every device. The devices themselves only play bytes.
+
+#include "platform/waveout.h"
+#include "platform/waveout_device.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+// ---------------------------------------------------------------- types
+
+struct waveout_handle {
+    const waveout_devops* ops;
+    void* state;
+    WAVEFORMATEX format;
+    waveout_callback callback;
+    uintptr_t instance;
+
+    std::mutex lock;              // guards everything below
+    std::condition_variable wake; // device thread: queue changed, hold lifted or quit
+    std::condition_variable idle; // reset and close: the device thread put its buffer down
+    WAVEHDR* head;
+    WAVEHDR* tail;
+    int queued;
+    bool busy;     // the device thread is playing the head or running its callback
+    bool holding;  // a reset runs: no buffer may be taken
+    bool quit;
+    std::thread thread;
+};
+
+// ---------------------------------------------------------------- module state
+
+static const int MAX_HANDLES = 8;
+
+static std::mutex g_registry_lock;           // guards the four values below
+static HWAVEOUT g_handles[MAX_HANDLES];      // open handles, for handle checks
+static int g_selected = WAVEOUT_DEVICE_AUTO; // device for the next open
+static int g_opened = WAVEOUT_DEVICE_AUTO;   // device of the last successful open
+
+static const char* const g_devicenames[] = {"auto", "alsa", "silent", "manual"};
+
+// ---------------------------------------------------------------- internal functions
+
+static bool isopen(HWAVEOUT h)
+{
+    if (!h) return false;
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    for (int i = 0; i < MAX_HANDLES; i++)
+        if (g_handles[i] == h) return true;
+    return false;
+}
+
+static bool registerhandle(HWAVEOUT h)
+{
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    for (int i = 0; i < MAX_HANDLES; i++) {
+        if (!g_handles[i]) {
+            g_handles[i] = h;
+            return true;
+        }
+    }
+    return false;
+}
+
+static void unregisterhandle(HWAVEOUT h)
+{
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    for (int i = 0; i < MAX_HANDLES; i++)
+        if (g_handles[i] == h) g_handles[i] = nullptr;
+}
+
+static bool validformat(const WAVEFORMATEX* f)
+{
+    if (!f || f->formattag != WAVE_FORMAT_PCM) return false;
+    if (f->channels < 1 || f->channels > 2) return false;
+    if (f->bitspersample != 8 && f->bitspersample != 16) return false;
+    if (f->samplespersec == 0) return false;
+    return f->blockalign == f->channels * f->bitspersample / 8;
+}
+
+// Removes the head of the queue and marks it played. Lock held.
+static WAVEHDR* pophead(HWAVEOUT h)
+{
+    WAVEHDR* hdr = h->head;
+    h->head = hdr->next;
+    if (!h->head) h->tail = nullptr;
+    h->queued--;
+    hdr->next = nullptr;
+    hdr->flags = (hdr->flags & ~(uint32_t)WHDR_INQUEUE) | WHDR_DONE;
+    return hdr;
+}
+
+static void devicethread(HWAVEOUT h)
+{
+    std::unique_lock<std::mutex> lk(h->lock);
+    bool gap = true;
+    for (;;) {
+        while (!h->quit && (!h->head || h->holding)) {
+            if (!h->head) gap = true;
+            h->wake.wait(lk);
+        }
+        if (h->quit) break;
+        WAVEHDR* hdr = h->head;
+        h->busy = true;
+        lk.unlock();
+        // The header stays at the head of the queue while it plays; a reset
+        // waits for busy to clear, so nobody else takes it meanwhile.
+        h->ops->play(h->state, hdr->data, hdr->bufferlength, gap);
+        gap = false;
+        lk.lock();
+        pophead(h);
+        lk.unlock();
+        h->callback(h, WOM_DONE, h->instance, (uintptr_t)hdr, 0);
+        lk.lock();
+        h->busy = false;
+        h->idle.notify_all();
+    }
+}
+
+// ---------------------------------------------------------------- device seam
+
+int waveout_completehead(HWAVEOUT h, waveout_tap tap, void* user)
+{
+    WAVEHDR* hdr;
+    {
+        std::lock_guard<std::mutex> guard(h->lock);
+        if (!h->head || h->holding) return 0;
+        hdr = pophead(h);
+    }
+    if (tap) tap(hdr->data, hdr->bufferlength, user);
+    h->callback(h, WOM_DONE, h->instance, (uintptr_t)hdr, 0);
+    return 1;
+}
+
+int waveout_queuedcount(HWAVEOUT h)
+{
+    std::lock_guard<std::mutex> guard(h->lock);
+    return h->queued;
+}
+
+// ---------------------------------------------------------------- the service
+
+MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* format,
+                     uintptr_t callback, uintptr_t instance, unsigned flags)
+{
+    if (!handle) return MMSYSERR_INVALPARAM;
+    *handle = nullptr;
+    if (deviceid != WAVE_MAPPER && deviceid != 0) return MMSYSERR_BADDEVICEID;
+    if ((flags & CALLBACK_FUNCTION) != CALLBACK_FUNCTION || !callback) return MMSYSERR_INVALFLAG;
+    if (!validformat(format)) return WAVERR_BADFORMAT;
+
+    int selected;
+    {
+        std::lock_guard<std::mutex> guard(g_registry_lock);
+        selected = g_selected;
+    }
+
+    HWAVEOUT h = new waveout_handle();
+    h->format = *format;
+    h->callback = (waveout_callback)callback;
+    h->instance = instance;
+
+    int opened = WAVEOUT_DEVICE_AUTO;
+    if (selected == WAVEOUT_DEVICE_AUTO || selected == WAVEOUT_DEVICE_ALSA) {
+        h->ops = &waveout_alsa_ops;
+        h->state = h->ops->open(h, format);
+        opened = WAVEOUT_DEVICE_ALSA;
+    }
+    if (selected == WAVEOUT_DEVICE_SILENT || (selected == WAVEOUT_DEVICE_AUTO && !h->state)) {
+        h->ops = &waveout_silent_ops;
+        h->state = h->ops->open(h, format);
+        opened = WAVEOUT_DEVICE_SILENT;
+    }
+    if (selected == WAVEOUT_DEVICE_MANUAL) {
+        h->ops = &waveout_manual_ops;
+        h->state = h->ops->open(h, format);
+        opened = WAVEOUT_DEVICE_MANUAL;
+    }
+    if (!h->state) {
+        delete h;
+        return selected == WAVEOUT_DEVICE_MANUAL ? MMSYSERR_ALLOCATED : MMSYSERR_BADDEVICEID;
+    }
+    if (!registerhandle(h)) {
+        h->ops->close(h->state);
+        delete h;
+        return MMSYSERR_ALLOCATED;
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_registry_lock);
+        g_opened = opened;
+    }
+    if (h->ops->threaded) h->thread = std::thread(devicethread, h);
+    *handle = h;
+    h->callback(h, WOM_OPEN, h->instance, 0, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned headersize)
+{
+    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    if (!header || headersize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> guard(h->lock);
+    header->flags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned headersize)
+{
+    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    if (!header || headersize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> guard(h->lock);
+    if (header->flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->flags &= ~(uint32_t)WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned headersize)
+{
+    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    if (!header || headersize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> guard(h->lock);
+    if (!(header->flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    if (header->flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    // A buffer plays whole frames only; a trailing partial frame is dropped.
+    header->bufferlength -= header->bufferlength % h->format.blockalign;
+    header->flags = (header->flags & ~(uint32_t)WHDR_DONE) | WHDR_INQUEUE;
+    header->next = nullptr;
+    if (h->tail)
+        h->tail->next = header;
+    else
+        h->head = header;
+    h->tail = header;
+    h->queued++;
+    h->wake.notify_one();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutReset(HWAVEOUT h)
+{
+    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    WAVEHDR* returned;
+    {
+        std::unique_lock<std::mutex> lk(h->lock);
+        h->holding = true;
+        while (h->busy) h->idle.wait(lk);
+        returned = h->head;
+        h->head = h->tail = nullptr;
+        h->queued = 0;
+        for (WAVEHDR* hdr = returned; hdr; hdr = hdr->next)
+            hdr->flags = (hdr->flags & ~(uint32_t)WHDR_INQUEUE) | WHDR_DONE;
+    }
+    h->ops->reset(h->state);
+    // The callback may queue the buffers again; read each link before the
+    // callback sees its header.
+    while (returned) {
+        WAVEHDR* next = returned->next;
+        returned->next = nullptr;
+        h->callback(h, WOM_DONE, h->instance, (uintptr_t)returned, 0);
+        returned = next;
+    }
+    {
+        std::lock_guard<std::mutex> guard(h->lock);
+        h->holding = false;
+        h->wake.notify_one();
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutClose(HWAVEOUT h)
+{
+    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    {
+        std::unique_lock<std::mutex> lk(h->lock);
+        while (h->busy) h->idle.wait(lk);
+        if (h->queued) return WAVERR_STILLPLAYING;
+        h->quit = true;
+        h->wake.notify_one();
+    }
+    if (h->thread.joinable()) h->thread.join();
+    unregisterhandle(h);
+    h->ops->close(h->state);
+    h->callback(h, WOM_CLOSE, h->instance, 0, 0);
+    delete h;
+    return MMSYSERR_NOERROR;
+}
+
+// ---------------------------------------------------------------- device choice
+
+int waveout_setdevice(int device)
+{
+    if (device < WAVEOUT_DEVICE_AUTO || device > WAVEOUT_DEVICE_MANUAL) return 0;
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    g_selected = device;
+    return 1;
+}
+
+int waveout_setdevicebyname(const char* name)
+{
+    if (!name) return 0;
+    for (int i = 0; i < 4; i++)
+        if (strcmp(name, g_devicenames[i]) == 0) return waveout_setdevice(i);
+    return 0;
+}
+
+int waveout_getdevice(void)
+{
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    return g_selected;
+}
+
+int waveout_openeddevice(void)
+{
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    return g_opened;
+}
+
+const char* waveout_devicename(int device)
+{
+    if (device < WAVEOUT_DEVICE_AUTO || device > WAVEOUT_DEVICE_MANUAL) return "unknown";
+    return g_devicenames[device];
+}
+
+int waveout_openhandles(void)
+{
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    int n = 0;
+    for (int i = 0; i < MAX_HANDLES; i++)
+        if (g_handles[i]) n++;
+    return n;
+}

@@ -1,0 +1,174 @@
+#pragma once
+// The wave-out service: a small audio output layer with the calling
+// conventions the sound driver was written against (open a device with a
+// callback function, prepare headers, queue them, get one done message per
+// played buffer, reset, close).
+//
+// Behaviour the driver relies on:
+// - Buffers complete in the order they were queued, one WOM_DONE message per
+//   buffer, with the header's WHDR_DONE flag set before the message.
+// - ALSA and silent devices deliver WOM_DONE on a thread of the layer (one
+//   device thread per open handle). The manual device delivers it on the
+//   thread that calls waveout_manual_complete.
+// - The callback may call waveOutPrepareHeader, waveOutWrite and
+//   waveOutUnprepareHeader on the same handle without deadlock. It must not
+//   call waveOutReset, waveOutClose or waveOutOpen.
+// - waveOutReset and waveOutClose are called from a thread that is not the
+//   callback. waveOutReset waits until the device thread has left any
+//   callback in progress, then marks every queued buffer done and sends its
+//   WOM_DONE on the calling thread, in queue order. A callback that queues
+//   buffers again during the reset gets them played afterwards.
+//
+// Devices (chosen before waveOutOpen with waveout_setdevice):
+// - alsa:   the default ALSA PCM device; a device thread writes each buffer
+//           and reports it done once ALSA holds it (the output latency is
+//           ALSA's ring of a few buffers on top of the queue).
+// - silent: plays nothing; completes each buffer at the time it would have
+//           finished playing, from a monotonic clock and without drift.
+//           Opening it prints one line saying that there is no sound.
+// - manual: buffers complete only when the program calls
+//           waveout_manual_complete; used by tests and by offline rendering.
+// - auto:   (the default) alsa when it opens, else silent.
+
+#include <cstdint>
+
+// ---------------------------------------------------------------- constants
+
+// Results.
+enum {
+    MMSYSERR_NOERROR = 0,
+    MMSYSERR_ERROR = 1,
+    MMSYSERR_BADDEVICEID = 2,
+    MMSYSERR_ALLOCATED = 4,
+    MMSYSERR_INVALHANDLE = 5,
+    MMSYSERR_NOMEM = 7,
+    MMSYSERR_INVALFLAG = 10,
+    MMSYSERR_INVALPARAM = 11,
+    WAVERR_BADFORMAT = 32,
+    WAVERR_STILLPLAYING = 33,
+    WAVERR_UNPREPARED = 34,
+};
+
+// Messages to the callback.
+enum {
+    WOM_OPEN = 0x3BB,
+    WOM_CLOSE = 0x3BC,
+    WOM_DONE = 0x3BD,
+};
+
+// Header flags.
+enum {
+    WHDR_DONE = 0x01,      // set by the layer when the buffer has been played
+    WHDR_PREPARED = 0x02,  // set by waveOutPrepareHeader
+    WHDR_INQUEUE = 0x10,   // set while the buffer waits at the device
+};
+
+#define WAVE_MAPPER ((unsigned)-1)   // the default device
+#define CALLBACK_FUNCTION 0x30000u   // waveOutOpen: the callback is a function
+#define WAVE_FORMAT_PCM 1
+
+// ---------------------------------------------------------------- types
+
+typedef unsigned MMRESULT;
+typedef struct waveout_handle* HWAVEOUT;
+
+// Output format: PCM, 8-bit unsigned or 16-bit signed little-endian samples,
+// frames interleaved.
+struct WAVEFORMATEX {
+    uint16_t formattag;      // WAVE_FORMAT_PCM
+    uint16_t channels;       // 1 or 2
+    uint32_t samplespersec;  // frames per second
+    uint32_t avgbytespersec;
+    uint16_t blockalign;     // bytes per frame
+    uint16_t bitspersample;  // 8 or 16
+    uint16_t extrasize;      // 0
+};
+
+// One output buffer. The caller owns the header and its data; the layer
+// uses them from waveOutWrite until the buffer's WOM_DONE.
+struct WAVEHDR {
+    char* data;
+    uint32_t bufferlength;  // bytes; a whole number of frames
+    uint32_t bytesrecorded;
+    uintptr_t user;
+    uint32_t flags;         // WHDR_*
+    uint32_t loops;         // not used by the layer
+    WAVEHDR* next;          // owned by the layer while queued
+    uintptr_t reserved;
+};
+
+// Callback: (handle, message, instance word given to waveOutOpen,
+// param1 = the WAVEHDR* for WOM_DONE, param2 = 0).
+typedef void (*waveout_callback)(HWAVEOUT handle, unsigned message, uintptr_t instance,
+                                 uintptr_t param1, uintptr_t param2);
+
+// ---------------------------------------------------------------- the service
+
+// Opens the selected device (waveout_setdevice) with the format. deviceid is
+// WAVE_MAPPER; flags must be CALLBACK_FUNCTION and callback the function.
+// On failure *handle becomes null. Sends WOM_OPEN on the calling thread.
+MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* format,
+                     uintptr_t callback, uintptr_t instance, unsigned flags);
+// Callable from the callback.
+MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR* header, unsigned headersize);
+MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, unsigned headersize);
+MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR* header, unsigned headersize);
+// Not from the callback.
+MMRESULT waveOutReset(HWAVEOUT handle);
+// Fails with WAVERR_STILLPLAYING while buffers are queued. Sends WOM_CLOSE
+// on the calling thread.
+MMRESULT waveOutClose(HWAVEOUT handle);
+
+// ---------------------------------------------------------------- device choice
+
+enum {
+    WAVEOUT_DEVICE_AUTO = 0,
+    WAVEOUT_DEVICE_ALSA = 1,
+    WAVEOUT_DEVICE_SILENT = 2,
+    WAVEOUT_DEVICE_MANUAL = 3,
+};
+
+// Selects the device for the next waveOutOpen (main thread, before the sound
+// system starts). Returns 1, or 0 for an unknown device (nothing changes).
+int waveout_setdevice(int device);
+// The same by name: "auto", "alsa", "silent" or "manual".
+int waveout_setdevicebyname(const char* name);
+// The selection (WAVEOUT_DEVICE_AUTO unless set).
+int waveout_getdevice(void);
+// The device that the last successful waveOutOpen opened (auto resolved),
+// WAVEOUT_DEVICE_AUTO before any.
+int waveout_openeddevice(void);
+const char* waveout_devicename(int device);
+// Handles open at the moment (opened and not yet closed).
+int waveout_openhandles(void);
+
+// ---------------------------------------------------------------- manual device
+
+// Completes up to nbuffers queued buffers of the open manual device, in
+// queue order, synchronously on the calling thread: for each buffer, the tap
+// (if set) gets its bytes, the header is marked done and the callback gets
+// WOM_DONE (for the sound driver: the next mixing pass, which queues the
+// buffer again). Returns how many were completed: fewer when the queue ran
+// empty, 0 when no manual device is open. Call it from one thread at a time,
+// not from the callback.
+int waveout_manual_complete(int nbuffers);
+// Buffers queued at the open manual device (0 when none is open).
+int waveout_manual_queued(void);
+// Receives the bytes of every buffer the manual device completes, just
+// before its done message, on the thread of waveout_manual_complete. Null
+// removes the tap. Set it while no waveout_manual_complete runs.
+typedef void (*waveout_tap)(const void* data, unsigned bytes, void* user);
+void waveout_manual_settap(waveout_tap tap, void* user);
+
+// ---------------------------------------------------------------- silent device clock
+
+// The silent device's clock, in nanoseconds of a monotonic time line.
+// sleep_until returns at or after the deadline (it may return late).
+struct waveout_clock {
+    uint64_t (*now)(void* user);
+    void (*sleep_until)(uint64_t deadline, void* user);
+    void* user;
+};
+// Replaces the silent device's clock (null restores CLOCK_MONOTONIC). Takes
+// effect at the next waveOutOpen; the functions run on the device thread.
+void waveout_silent_setclock(const waveout_clock* clock);

@@ -1,0 +1,102 @@
+// ALSA device: the default PCM device. The device thread writes each buffer
+// into ALSA's ring and reports it played once ALSA holds it; ALSA's ring of
+// a few buffers is the output latency on top of the queue.
+
+#include "platform/waveout_device.h"
+
+#include <alsa/asoundlib.h>
+#include <cerrno>
+#include <ctime>
+
+// ---------------------------------------------------------------- constants
+
+// ALSA's ring, in microseconds: about four buffers of 512 frames at 44.1 kHz.
+static const unsigned LATENCY_US = 50000;
+
+// ---------------------------------------------------------------- types
+
+struct alsa_state {
+    snd_pcm_t* pcm;
+    uint32_t rate;
+    uint32_t blockalign;
+};
+
+// ---------------------------------------------------------------- internal functions
+
+// ALSA reports every failed open on standard error; a machine without a
+// sound card is normal here and has its own one-line notice.
+static void quiet_errors(const char*, int, const char*, int, const char*, ...)
+{
+}
+
+static void* alsa_open(HWAVEOUT, const WAVEFORMATEX* format)
+{
+    snd_lib_error_set_handler(quiet_errors);
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+    snd_pcm_format_t sf = format->bitspersample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
+    if (snd_pcm_set_params(pcm, sf, SND_PCM_ACCESS_RW_INTERLEAVED, format->channels,
+                           format->samplespersec, 1, LATENCY_US) < 0) {
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
+    alsa_state* s = new alsa_state();
+    s->pcm = pcm;
+    s->rate = format->samplespersec;
+    s->blockalign = format->blockalign;
+    return s;
+}
+
+static void alsa_close(void* state)
+{
+    alsa_state* s = (alsa_state*)state;
+    snd_pcm_close(s->pcm);
+    delete s;
+}
+
+// Keeps the device's pace when ALSA gives up on a buffer, so that the play
+// positions still move at the speed of sound.
+static void sleep_frames(const alsa_state* s, snd_pcm_uframes_t frames)
+{
+    uint64_t ns = (uint64_t)frames * 1000000000ull / s->rate;
+    timespec ts;
+    ts.tv_sec = (time_t)(ns / 1000000000ull);
+    ts.tv_nsec = (long)(ns % 1000000000ull);
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+}
+
+static void alsa_play(void* state, const void* data, unsigned bytes, bool)
+{
+    alsa_state* s = (alsa_state*)state;
+    const char* p = (const char*)data;
+    snd_pcm_uframes_t left = bytes / s->blockalign;
+    while (left > 0) {
+        snd_pcm_sframes_t n = snd_pcm_writei(s->pcm, p, left);
+        if (n == -EAGAIN) continue;
+        if (n < 0) {
+            // An underrun (-EPIPE) or a suspend (-ESTRPIPE): ALSA stops the
+            // stream; recover prepares it again and the next write restarts it.
+            if (snd_pcm_recover(s->pcm, (int)n, 1) < 0) {
+                sleep_frames(s, left);
+                return;
+            }
+            continue;
+        }
+        p += (size_t)n * s->blockalign;
+        left -= (snd_pcm_uframes_t)n;
+    }
+}
+
+static void alsa_reset(void* state)
+{
+    alsa_state* s = (alsa_state*)state;
+    snd_pcm_drop(s->pcm);
+    snd_pcm_prepare(s->pcm);
+}
+
+// ---------------------------------------------------------------- public functions
+
+const waveout_devops waveout_alsa_ops = {
+    "alsa", true, alsa_open, alsa_close, alsa_play, alsa_reset,
+};

@@ -1,0 +1,112 @@
+// Silent device: plays nothing, but completes every buffer at the moment it
+// would have finished playing, so everything paced by the device (above all
+// the music's play position) keeps real time on machines without sound.
+
+#include "platform/waveout_device.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+// ---------------------------------------------------------------- constants
+
+static const uint64_t NS_PER_SECOND = 1000000000ull;
+// A device thread that falls further behind than this (a suspended process,
+// a debugger) starts its time line again instead of rushing through the
+// missed buffers, the way a real device underruns.
+static const uint64_t MAX_LAG_NS = 200000000ull;
+
+// ---------------------------------------------------------------- types
+
+struct silent_state {
+    waveout_clock clock;
+    uint32_t rate;        // frames per second
+    uint32_t blockalign;  // bytes per frame
+    uint64_t base;        // time at which frame 0 of the time line started
+    uint64_t frames;      // frames completed since base
+};
+
+// ---------------------------------------------------------------- module state
+
+static std::mutex g_clock_lock;       // guards g_clock
+static waveout_clock g_clock;         // injected clock; now == null: the monotonic clock
+
+// ---------------------------------------------------------------- internal functions
+
+static uint64_t monotonic_now(void*)
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * NS_PER_SECOND + (uint64_t)ts.tv_nsec;
+}
+
+static void monotonic_sleep_until(uint64_t deadline, void*)
+{
+    timespec ts;
+    ts.tv_sec = (time_t)(deadline / NS_PER_SECOND);
+    ts.tv_nsec = (long)(deadline % NS_PER_SECOND);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+// Time of the end of frame count n on the time line, computed from the base
+// each time so that rounding never accumulates.
+static uint64_t frametime(const silent_state* s, uint64_t n)
+{
+    return s->base + (n / s->rate) * NS_PER_SECOND + (n % s->rate) * NS_PER_SECOND / s->rate;
+}
+
+static void* silent_open(HWAVEOUT, const WAVEFORMATEX* format)
+{
+    silent_state* s = new silent_state();
+    {
+        std::lock_guard<std::mutex> guard(g_clock_lock);
+        s->clock = g_clock;
+    }
+    if (!s->clock.now) {
+        s->clock.now = monotonic_now;
+        s->clock.sleep_until = monotonic_sleep_until;
+        s->clock.user = nullptr;
+    }
+    s->rate = format->samplespersec;
+    s->blockalign = format->blockalign;
+    printf("AUDIO: no sound device, playing without sound\n");
+    return s;
+}
+
+static void silent_close(void* state)
+{
+    delete (silent_state*)state;
+}
+
+static void silent_play(void* state, const void*, unsigned bytes, bool gap)
+{
+    silent_state* s = (silent_state*)state;
+    uint64_t now = s->clock.now(s->clock.user);
+    if (gap || now > frametime(s, s->frames) + MAX_LAG_NS) {
+        s->base = now;
+        s->frames = 0;
+    }
+    s->frames += bytes / s->blockalign;
+    s->clock.sleep_until(frametime(s, s->frames), s->clock.user);
+}
+
+static void silent_reset(void*)
+{
+}
+
+// ---------------------------------------------------------------- public functions
+
+const waveout_devops waveout_silent_ops = {
+    "silent", true, silent_open, silent_close, silent_play, silent_reset,
+};
+
+void waveout_silent_setclock(const waveout_clock* clock)
+{
+    std::lock_guard<std::mutex> guard(g_clock_lock);
+    if (clock && clock->now && clock->sleep_until)
+        g_clock = *clock;
+    else
+        g_clock = waveout_clock();
+}
