@@ -1,5 +1,6 @@
 // The player: "Oskavelde" by Morvelt (2024).
 
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <limits.h>
 #include <stdio.h>

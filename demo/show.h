@@ -4,10 +4,11 @@
 // player (main) and offline rendering share these, so a rendered frame is
 // the frame the player would show. Main thread only.
 
-#include <GLFW/glfw3.h>
 #include <stdint.h>
 
 #include "sound/coresound.h"
+
+struct GLFWwindow;
 
 // ---------------------------------------------------------------- the show's state
 

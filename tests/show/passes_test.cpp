@@ -1,6 +1,7 @@
 // The uniform contract, texture units and targets of the four passes, and
 // the scene table, read back from OpenGL.
 
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <math.h>

@@ -1,5 +1,6 @@
 #include "tests/show/showgl.h"
 
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
 namespace showtest {
