@@ -1,0 +1,306 @@
+#include "demo/demotiming.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/corefile/corefile.h"
+
+// ---------------------------------------------------------------- constants
+
+// The evaluation reads the slot after the current event as the next event,
+// so the last slot never holds a loaded event.
+static const int maxloaded = TIMING_MAXEVENTS - 1;
+// Line and word buffers of the script reader; a longer line is split.
+static const int linesize = 256;
+
+// ---------------------------------------------------------------- types
+
+// What one load of a script carries from one line to the next.
+struct s_scriptload {
+    const char* name;
+    int line;             // number of the line being read, from 1
+    int event[4];         // eventindex, start, third, transition of the last stored event line
+    int state[2];         // statenumber, stateoffset of the last stored state line
+    bool haveevent;       // event[] holds numbers: an event line of this load was stored
+    bool havestate;       // state[] holds numbers
+    bool eventstored;     // the most recent event line was stored, so states may follow
+};
+
+// ---------------------------------------------------------------- module state
+
+// The timing record: event and transition tables and the evaluation's results.
+s_demo demo;
+
+// ---------------------------------------------------------------- internal functions
+
+static bool registered(int transition) {
+    return transition >= 0 && transition < demo.numtransitions;
+}
+
+// Why an event with this start (script units) cannot be appended; null if it can.
+static const char* eventrejection(int start) {
+    if (demo.numevents < 0 || demo.numevents >= maxloaded)
+        return "the event table holds at most 255 events";
+    if (start < INT_MIN / 2 || start > INT_MAX / 2)
+        return "its start does not fit the table once doubled";
+    return nullptr;
+}
+
+// Why a state at time (script units) cannot be appended to event; null if it can.
+static const char* staterejection(long long time, int event) {
+    if (event < 0 || event >= TIMING_MAXEVENTS) return "its event index is outside 0 to 255";
+    const s_event* e = &demo.events[event];
+    if (e->numstates < 0 || e->numstates >= TIMING_MAXSTATES)
+        return "its event holds 32 states already";
+    long long offset = 2 * time - e->start;
+    if (offset < INT_MIN || offset > INT_MAX) return "its offset does not fit the table";
+    return nullptr;
+}
+
+// Truncation toward zero as a plain conversion does it; a quotient beyond the
+// int range (a divider of 0, or a position far past the show) saturates and
+// one that is not a number gives 0, where a plain conversion is undefined.
+static int toclock(float q) {
+    if (std::isnan(q)) return 0;
+    if (q >= 2147483648.0f) return INT_MAX;
+    if (q < -2147483648.0f) return INT_MIN;
+    return static_cast<int>(q);
+}
+
+// Absolute start of a state in stored units. Summed in 64 bits: both terms
+// fit an int, their sum need not.
+static float statebase(const s_event* e, int offset) {
+    return static_cast<float>(static_cast<long long>(e->start) + offset);
+}
+
+static void eventline(s_scriptload* ls, const char* line) {
+    char word[linesize];
+    memset(word, 0, sizeof word);
+    int n[4];
+    memcpy(n, ls->event, sizeof n);
+    int numbers = sscanf(line, "%s %d %d %d %d", word, &n[0], &n[1], &n[2], &n[3]) - 1;
+
+    ls->eventstored = false;
+    if (numbers < 4 && !ls->haveevent) {
+        printf("%s:%d: event line skipped: it lacks numbers that no earlier event line gave\n",
+               ls->name, ls->line);
+        return;
+    }
+    if (n[0] < 0 || n[0] >= TIMING_MAXEVENTS) {
+        printf("%s:%d: event line skipped: its event index %d is outside 0 to 255\n", ls->name,
+               ls->line, n[0]);
+        return;
+    }
+    if (const char* why = eventrejection(n[1])) {
+        printf("%s:%d: event line skipped: %s\n", ls->name, ls->line, why);
+        return;
+    }
+
+    memcpy(ls->event, n, sizeof n);
+    ls->haveevent = true;
+    printf("- event: %d %d %d %d\n", n[0], n[1], n[2], n[3]);
+    int transition = n[3];
+    if (!registered(transition)) {
+        printf("%s:%d: event %d: transition %d is not registered, using 0 (a hard cut)\n",
+               ls->name, ls->line, n[0], transition);
+        transition = 0;
+    }
+    AddEventTime(n[1], transition);
+    ls->eventstored = true;
+}
+
+static void stateline(s_scriptload* ls, const char* line) {
+    char word[linesize];
+    memset(word, 0, sizeof word);
+    int n[2];
+    memcpy(n, ls->state, sizeof n);
+    int numbers = sscanf(line, "%s %d %d ", word, &n[0], &n[1]) - 1;
+
+    if (!ls->eventstored) {
+        printf("%s:%d: state line skipped: no stored event line above it\n", ls->name, ls->line);
+        return;
+    }
+    if (numbers < 2 && !ls->havestate) {
+        printf("%s:%d: state line skipped: it lacks numbers that no earlier state line gave\n",
+               ls->name, ls->line);
+        return;
+    }
+    long long time = static_cast<long long>(n[1]) + ls->event[1];
+    const char* why = nullptr;
+    if (time < INT_MIN || time > INT_MAX)
+        why = "its time does not fit the table";
+    else
+        why = staterejection(time, ls->event[0]);
+    if (why) {
+        printf("%s:%d: state line skipped: %s\n", ls->name, ls->line, why);
+        return;
+    }
+
+    memcpy(ls->state, n, sizeof n);
+    ls->havestate = true;
+    printf("- state: %d %d\n", n[0], n[1]);
+    AddEventState(static_cast<int>(time), ls->event[0], n[0]);
+}
+
+// ---------------------------------------------------------------- public functions
+
+void InitTiming() {
+    demo.numevents = 0;
+    demo.currentevent = 0;
+}
+
+void AddEventTime(int start, int transition) {
+    if (const char* why = eventrejection(start)) {
+        printf("timing: event at %d not added: %s\n", start, why);
+        return;
+    }
+    if (!registered(transition)) {
+        printf("timing: event at %d: transition %d is not registered, using 0 (a hard cut)\n",
+               start, transition);
+        transition = 0;
+    }
+    s_event* e = &demo.events[demo.numevents];
+    e->start = 2 * start;
+    e->numstates = 0;
+    e->transition = transition;
+    demo.numevents++;
+}
+
+void AddEventState(int time, int event, int statenumber) {
+    (void)statenumber;
+    if (const char* why = staterejection(time, event)) {
+        printf("timing: state at %d of event %d not added: %s\n", time, event, why);
+        return;
+    }
+    s_event* e = &demo.events[event];
+    e->states[e->numstates] = 2 * time - e->start;
+    e->numstates++;
+}
+
+void LoadTiming(const char* name) {
+    s_corefile handle;
+    if (!corefile_open(name, &handle, 0)) return;
+    printf("load timing %s, size: %d\n", name, handle.size);
+    demo.numevents = 0;
+
+    s_scriptload ls;
+    memset(&ls, 0, sizeof ls);
+    ls.name = name;
+
+    // Reads stop at the script's size. Inside an image the line reader would
+    // otherwise run on into the next file's bytes: for a last line without a
+    // line break, and for an empty script, whose one line would come
+    // entirely from the next file.
+    for (;;) {
+        int done = corefile_tell(&handle);
+        if (done < 0 || done >= handle.size) break;
+        int left = handle.size - done;
+        char line[linesize];
+        memset(line, 0, sizeof line);
+        corefile_gets(line, left < linesize ? left + 1 : linesize, &handle);
+        ls.line++;
+        // A reader that does not move on (a read error) would never reach the end.
+        if (corefile_tell(&handle) <= done) break;
+
+        char word[linesize];
+        memset(word, 0, sizeof word);
+        sscanf(line, "%s", word);
+        if (strcmp(word, "event") == 0)
+            eventline(&ls, line);
+        else if (strcmp(word, "state") == 0)
+            stateline(&ls, line);
+
+        if (corefile_feof(&handle)) break;
+    }
+    corefile_close(&handle);
+}
+
+void AddTransition(int shader, int duration, int mode, float smoothwidth, float custom) {
+    if (demo.numtransitions < 0 || demo.numtransitions >= TIMING_MAXTRANSITIONS) {
+        printf("timing: transition not added: the table holds at most 64 transitions\n");
+        return;
+    }
+    if (duration < INT_MIN / 2 || duration > INT_MAX / 2) {
+        printf("timing: transition not added: duration %d does not fit once doubled\n", duration);
+        return;
+    }
+    s_transition* t = &demo.transitions[demo.numtransitions];
+    t->shader = shader;
+    t->duration = 2 * duration;
+    t->mode = mode;
+    t->smoothwidth = smoothwidth;
+    t->custom = custom;
+    demo.numtransitions++;
+}
+
+void UpdateDemoTiming(long position, int divider) {
+    // The play position is a 32-bit count; the clock is kept in single
+    // precision, so the state times move in float steps.
+    int32_t pos = static_cast<int32_t>(position);
+    float q = static_cast<float>(static_cast<double>(pos) / divider);
+
+    demo.position = pos;
+    demo.time = toclock(q);
+    demo.divider = divider;
+
+    demo.currentevent = GetTimingEvent(demo.time);
+    demo.nextevent = demo.currentevent + 1;
+    s_event* current = &demo.events[demo.currentevent];
+    s_event* next = &demo.events[demo.nextevent];
+
+    demo.currenttransition = next->transition;
+    float length = 0.0f;
+    if (demo.currenttransition >= 0 && demo.currenttransition < TIMING_MAXTRANSITIONS)
+        length = static_cast<float>(demo.transitions[demo.currenttransition].duration);
+
+    int s = GetTimingState(demo.time, demo.currentevent);
+    current->state = s;
+    next->state = 0;
+
+    // Before its first state an event's state time runs from its start.
+    current->statetime = q - statebase(current, s >= 0 ? current->states[s] : 0);
+    next->statetime = q - statebase(next, next->numstates > 0 ? next->states[0] : 0);
+
+    // The blend follows the integer clock, so it rises in whole ticks. fmin
+    // and fmax drop a NaN operand: 0/0 at the start of a zero-length
+    // transition becomes 1, and a hard cut is 0 before the start, 1 from it.
+    float nextstart = static_cast<float>(next->start);
+    float blend = step(nextstart - length, nextstart, static_cast<float>(demo.time));
+    blend = std::fmin(blend, 1.0f);
+    blend = std::fmax(blend, 0.0f);
+    demo.blend = blend;
+}
+
+int GetTimingEvent(int time) {
+    int count = demo.numevents < maxloaded ? demo.numevents : maxloaded;
+    int found = 0;
+    for (int i = 0; i < count; i++) {
+        if (demo.events[i].start <= time) found = i;
+    }
+    return found;
+}
+
+int GetTimingState(int time, int event) {
+    if (event < 0 || event >= demo.numevents || event >= TIMING_MAXEVENTS) return -1;
+    const s_event* e = &demo.events[event];
+    int count = e->numstates < TIMING_MAXSTATES ? e->numstates : TIMING_MAXSTATES;
+    int found = -1;
+    for (int i = 0; i < count; i++) {
+        if (static_cast<long long>(e->start) + e->states[i] <= time) found = i;
+    }
+    return found;
+}
+
+float step(float a, float b, float x) {
+    return (x - a) / (b - a);
+}
+
+float smoothstep(float a, float b, float x) {
+    // fmax first, then fmin, each dropping a NaN operand: a NaN quotient ends at 0.
+    float t = std::fmax(step(a, b, x), 0.0f);
+    t = std::fmin(t, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}

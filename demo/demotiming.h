@@ -1,0 +1,92 @@
+#pragma once
+// The show's running order: the timing script "timing.dat", the transition
+// table, and the per-frame evaluation that turns the music's play position
+// into the current and next event, their states and the transition blend.
+//
+// Time units: the script counts in script units; the event table stores every
+// time doubled (stored units). One stored unit is about one row of music.
+//
+// Threads: everything here runs on the main thread (start-up, frame loop and
+// the key callback); nothing locks.
+
+// ---------------------------------------------------------------- constants
+
+#define TIMING_MAXEVENTS 256
+#define TIMING_MAXSTATES 32
+#define TIMING_MAXTRANSITIONS 64
+
+// ---------------------------------------------------------------- types
+
+struct s_event {
+    int start;                    // stored units (2 x the script value)
+    int numstates;
+    int states[TIMING_MAXSTATES]; // start of each state relative to start, stored units
+    int state;                    // current state, -1 while none has begun
+    float statetime;              // stored units since the current state began
+    int transition;               // index into demo.transitions of the way into this event
+};
+
+struct s_transition {
+    int shader;        // shader program handle
+    int duration;      // stored units (2 x the script value)
+    int mode;          // handed to the transition shader as "mode"
+    float smoothwidth; // width of the eased middle part of the blend
+    float custom;      // handed to the transition shader as "custom"
+};
+
+struct s_demo {
+    s_event events[TIMING_MAXEVENTS];
+    s_transition transitions[TIMING_MAXTRANSITIONS];
+    int numevents;
+    int numtransitions;
+    int position;          // play position of the last evaluation (music frames / 2)
+    int time;              // timing clock, stored units
+    int divider;           // clock divider of the last evaluation
+    int currentevent;      // track 0
+    int nextevent;         // track 1, currentevent + 1
+    int currenttransition; // the transition leading into nextevent
+    float blend;           // progress of that transition, 0 to 1
+};
+
+// ---------------------------------------------------------------- state
+
+extern s_demo demo;
+
+// ---------------------------------------------------------------- script
+
+// numevents and currentevent to 0; the transition table stays.
+void InitTiming();
+// Appends an event with start (script units) and the transition leading into
+// it. states, state and statetime of the slot keep what they held. An
+// unregistered transition is replaced by 0 (a hard cut); a full table or a
+// start that cannot be doubled leaves the table alone. Both print one line.
+void AddEventTime(int start, int transition);
+// Appends a state at the absolute time (script units) to event slot event,
+// relative to that slot's stored start. statenumber is not used. An event
+// outside the table, a full state list or an offset that does not fit is
+// ignored with one line.
+void AddEventState(int time, int event, int statenumber);
+// Reads the script name through the core file system and rebuilds the event
+// table from slot 0. A script that cannot be opened leaves everything as it
+// was. Lines that cannot be stored are skipped with one line each.
+void LoadTiming(const char* name);
+
+// ---------------------------------------------------------------- evaluation
+
+// Appends a transition; duration is in script units and stored doubled.
+// A full table ignores the call with one line.
+void AddTransition(int shader, int duration, int mode, float smoothwidth, float custom);
+// Evaluates the timing at the play position (a 32-bit count: music frames / 2)
+// with the clock divider (half a row in frames); writes the results into demo.
+void UpdateDemoTiming(long position, int divider);
+// The last event in table order whose start is at or before time; 0 if none.
+int GetTimingEvent(int time);
+// The last state of event whose absolute start is at or before time; -1 if
+// none has begun or event is not a loaded event.
+int GetTimingState(int time, int event);
+
+// (x - a) / (b - a), not clamped.
+float step(float a, float b, float x);
+// Hermite ease of step(a, b, x) clamped to 0..1; a quotient that is not a
+// number counts as 0.
+float smoothstep(float a, float b, float x);
