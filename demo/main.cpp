@@ -65,6 +65,12 @@ int main(int argc, char** argv)
                                                               : WAVEOUT_DEVICE_AUTO);
     if (ShowStart(!options.windowed, NULL) != 0)
         return 1;
+    // Asked for by name, ALSA must play: without it the show's clock stands still.
+    if (options.audio == OPTIONS_AUDIO_ALSA && waveout_openeddevice() != WAVEOUT_DEVICE_ALSA) {
+        printf("cannot play through ALSA: no sound device could be opened (--audio silent plays without sound)\n");
+        glfwTerminate();
+        return 1;
+    }
     if (options.event >= 0)
         ShowSeekEvent(options.event);
 
