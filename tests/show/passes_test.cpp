@@ -46,8 +46,11 @@ const char* const kCopy =
 
 const char* const kFloatNames[] = {"time", "statetime", "timingProgress", "sintime", "curvetime",
                                    "blend", "custom", "value"};
-const char* const kIntNames[] = {"event", "state", "mode", "texture0", "texture1", "texture2", "texture3",
-                                 "texture4", "texture5", "texture6", "texture7", "texture8", "texture9"};
+const char* const kIntNames[] = {"event", "state", "mode"};
+const char* const kSamplerNames[] = {"texture0", "texture1", "texture2", "texture3", "texture4",
+                                     "texture5", "texture6", "texture7", "texture8", "texture9"};
+// Samplers only take unit numbers: the sentinel is a unit no pass uses.
+const int kSamplerMark = 15;
 
 double fixed_clock()
 {
@@ -85,6 +88,8 @@ protected:
             GFX_SetShaderUniform1f(shader, (char*)n, -777.0f);
         for (const char* n : kIntNames)
             GFX_SetShaderUniform1i(shader, (char*)n, -777);
+        for (const char* n : kSamplerNames)
+            GFX_SetShaderUniform1i(shader, (char*)n, kSamplerMark);
         GFX_SetShaderUniform2f(shader, (char*)"resolution", -777.0f, -777.0f);
         GFX_SetShaderUniform3f(shader, (char*)"color", -777.0f, -777.0f, -777.0f);
         GFX_UnbindShader();
@@ -215,7 +220,7 @@ TEST_F(PassesTest, TransitionPassBlendAndSintimeOverProgress)
             snprintf(name, sizeof name, "texture%d", unit);
             EXPECT_EQ(UniformI(shader, name), unit);
         }
-        EXPECT_EQ(UniformI(shader, "texture4"), -777);
+        EXPECT_EQ(UniformI(shader, "texture4"), kSamplerMark);
         EXPECT_EQ(BoundTexture(0), GFX_framebufferdata[fb[0]].texture);
         EXPECT_EQ(BoundTexture(1), GFX_framebufferdata[fb[1]].texture);
         EXPECT_EQ(BoundTexture(2), tex[2]);
@@ -248,7 +253,7 @@ TEST_F(PassesTest, PrePostAndPostPassUniformsAndUnits)
             snprintf(name, sizeof name, "texture%d", unit);
             EXPECT_EQ(UniformI(shader, name), unit);
         }
-        EXPECT_EQ(UniformI(shader, "texture5"), -777);
+        EXPECT_EQ(UniformI(shader, "texture5"), kSamplerMark);
         EXPECT_EQ(BoundTexture(0), GFX_framebufferdata[fb[2]].texture);
         for (int unit = 1; unit <= 4; unit++)
             EXPECT_EQ(BoundTexture(unit), tex[unit]);

@@ -1,0 +1,172 @@
+// The show's frame and keys, in-process on the small test show driven by
+// the manual audio device.
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include "demo/demotiming.h"
+#include "demo/show.h"
+#include "gfx/gfx.h"
+#include "platform/waveout.h"
+#include "sound/coresound.h"
+#include "tests/show/testimage.h"
+#include "tests/testutil.h"
+
+using namespace showtest;
+
+namespace {
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteShowFiles(dir.path()));
+        ASSERT_EQ(ShowMount(dir.path().c_str(), nullptr, nullptr), 1);
+        waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
+        ASSERT_EQ(ShowStart(false, nullptr), 0) << "no display";
+    }
+
+    // Plays the music on to at least the given second.
+    void PlayTo(double seconds)
+    {
+        while (ShowMusicFrames() < (long long)(seconds * kRate))
+            ASSERT_EQ(waveout_manual_complete(1), 1);
+    }
+
+    void WindowPixel(int x, int y, unsigned char rgb[3])
+    {
+        unsigned char px[4];
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        rgb[0] = px[0];
+        rgb[1] = px[1];
+        rgb[2] = px[2];
+    }
+
+    void Press(int key) { key_callback(GFX_window, key, 0, GLFW_PRESS, 0); }
+
+    uint64_t StartOffset(int event) { return (uint64_t)((float)demo.events[event].start * DEMOTIMING_ROWTIME); }
+
+    testutil::TempDir dir;
+};
+
+TEST_F(FrameTest, FrameShowsTheCurrentSceneAndEndsAtTheMarker)
+{
+    PlayTo((EventStartSeconds(4) + EventStartSeconds(5)) / 2);
+    ShowFrame(-1);
+    EXPECT_EQ(demo.currentevent, 4);
+    EXPECT_EQ(DEMOTIMING_ROWTIME, 3008.90625f);
+    unsigned char got[3], want[3];
+    SceneColour(4, want);
+    WindowPixel(960, 540, got);
+    EXPECT_EQ(got[0], want[0]);
+    EXPECT_EQ(got[1], want[1]);
+    EXPECT_EQ(got[2], want[2]);
+    EXPECT_FALSE(glfwWindowShouldClose(GFX_window));
+
+    PlayTo(EventStartSeconds(12) + 0.02);
+    ShowFrame(-1);
+    EXPECT_EQ(demo.currentevent, 12);
+    EXPECT_TRUE(glfwWindowShouldClose(GFX_window));
+}
+
+TEST_F(FrameTest, WindowOfAnotherSizeGetsThePictureFittedWithBlackBars)
+{
+    glfwSetWindowSize(GFX_window, 960, 720);
+    int w = 0, h = 0;
+    for (int i = 0; i < 200 && (w != 960 || h != 720); i++) {
+        glfwWaitEventsTimeout(0.01);
+        glfwGetFramebufferSize(GFX_window, &w, &h);
+    }
+    ASSERT_EQ(w, 960);
+    ASSERT_EQ(h, 720);
+    PlayTo(0.2);
+    ShowFrame(-1);
+    unsigned char want[3], got[3];
+    SceneColour(0, want);
+    // 960x540 in the middle, 90 rows of black above and below.
+    struct Probe {
+        int x, y;
+        bool picture;
+    } probes[] = {{480, 5, false}, {480, 85, false}, {480, 95, true}, {5, 360, true},
+                  {955, 360, true}, {480, 625, true}, {480, 635, false}, {480, 715, false}};
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        WindowPixel(p.x, p.y, got);
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(got[c], p.picture ? want[c] : 0);
+    }
+}
+
+TEST_F(FrameTest, KeysActOnPressOnlyAndDebugKeysOnlyInDebugMode)
+{
+    PlayTo(EventStartSeconds(3) + 0.05);
+    ShowFrame(-1);
+    ASSERT_EQ(demo.currentevent, 3);
+
+    // Tempo steps in single precision; repeats and releases do nothing.
+    Press(GLFW_KEY_X);
+    key_callback(GFX_window, GLFW_KEY_X, 0, GLFW_REPEAT, 0);
+    key_callback(GFX_window, GLFW_KEY_X, 0, GLFW_RELEASE, 0);
+    EXPECT_EQ(DEMOTIMING_BPM, 131.0f + 0.1f);
+    Press(GLFW_KEY_Z);
+    Press(GLFW_KEY_V);
+    Press(GLFW_KEY_V);
+    Press(GLFW_KEY_C);
+    EXPECT_EQ(DEMOTIMING_BPM, 131.0f + 0.1f - 0.1f + 1.0f + 1.0f - 1.0f);
+    Press(GLFW_KEY_C);
+    Press(GLFW_KEY_Z);
+    Press(GLFW_KEY_X);
+    ShowFrame(-1);
+
+    // Outside debug mode Enter and the arrows do nothing.
+    int32_t position = ShowMusicFrames();
+    for (int key : {GLFW_KEY_ENTER, GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_UP})
+        Press(key);
+    EXPECT_EQ(ShowMusicFrames(), position);
+    EXPECT_EQ(snd_demomusic.playing, 1);
+
+    Press(GLFW_KEY_TAB);
+    ASSERT_TRUE(showdebug);
+    Press(GLFW_KEY_ENTER);
+    EXPECT_TRUE(demopaused);
+    EXPECT_EQ(snd_demomusic.playing, 0);
+    Press(GLFW_KEY_ENTER);
+    EXPECT_FALSE(demopaused);
+    EXPECT_EQ(snd_demomusic.playing, 1);
+
+    Press(GLFW_KEY_ENTER);
+    Press(GLFW_KEY_RIGHT);  // resumes and moves on
+    EXPECT_FALSE(demopaused);
+    EXPECT_EQ(demo.currentevent, 4);
+    EXPECT_EQ((uint64_t)ShowMusicFrames(), StartOffset(4));
+
+    Press(GLFW_KEY_UP);
+    Press(GLFW_KEY_UP);
+    EXPECT_EQ(demo.events[4].start, 2 * 12 + 2);
+    EXPECT_EQ((uint64_t)ShowMusicFrames(), StartOffset(4));
+    Press(GLFW_KEY_L);
+    EXPECT_EQ(demo.events[4].start, 2 * 12);
+
+    demo.currentevent = 0;
+    Press(GLFW_KEY_LEFT);
+    EXPECT_EQ(demo.currentevent, 0);
+    EXPECT_EQ(ShowMusicFrames(), 0);
+
+    // The last loaded event is the end marker: Right there stays put.
+    demo.currentevent = demo.numevents - 1;
+    ASSERT_EQ(waveout_manual_complete(1), 1);
+    position = ShowMusicFrames();
+    Press(GLFW_KEY_RIGHT);
+    EXPECT_EQ(demo.currentevent, demo.numevents - 1);
+    EXPECT_EQ(ShowMusicFrames(), position);
+
+    Press(GLFW_KEY_TAB);
+    EXPECT_FALSE(showdebug);
+    Press(GLFW_KEY_ESCAPE);
+    EXPECT_TRUE(glfwWindowShouldClose(GFX_window));
+}
+
+}  // namespace
