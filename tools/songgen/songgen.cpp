@@ -1,0 +1,116 @@
+// songgen: renders the show's music from its text score.
+//
+//   songgen render SCORE OUT.wav   render the song to a 16-bit stereo WAV
+//   songgen sections SCORE         list the sections: bars, seconds, script units
+//   songgen check SCORE            parse the score and report its size
+
+#include "tools/songgen/songgen_render.h"
+#include "tools/songgen/songgen_score.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+// ---------------------------------------------------------------- types
+
+struct command {
+    const char* name;
+    int args;
+    const char* help;
+    int (*run)(char** argv);
+};
+
+// ---------------------------------------------------------------- internal functions
+
+static double now_seconds(void)
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+static int load(const char* path, sg_song* song)
+{
+    std::string error;
+    if (!sg_score_load(path, song, &error)) {
+        fprintf(stderr, "songgen: %s\n", error.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+static int cmd_render(char** argv)
+{
+    sg_song song;
+    if (!load(argv[0], &song))
+        return 1;
+    double t0 = now_seconds();
+    std::vector<int16_t> samples;
+    sg_render_song(&song, &samples);
+    uint32_t frames = (uint32_t)(samples.size() / 2);
+    if (!sg_wav_write(argv[1], samples.data(), frames, 2, SG_RATE)) {
+        fprintf(stderr, "songgen: %s: cannot write the file\n", argv[1]);
+        return 1;
+    }
+    printf("songgen: %s: %u frames (%.2f s) rendered in %.2f s\n", argv[1], frames, (double)frames / SG_RATE,
+           now_seconds() - t0);
+    return 0;
+}
+
+static int cmd_sections(char** argv)
+{
+    sg_song song;
+    if (!load(argv[0], &song))
+        return 1;
+    // A step is one script unit when the score keeps the show's grid.
+    const double bar = (double)sg_bar_frames(&song);
+    printf("%-12s %5s %5s %5s %9s %9s %6s\n", "section", "scene", "bars", "bar", "start s", "end s", "units");
+    for (const sg_section& s : song.sections) {
+        printf("%-12s %5d %5d %5d %9.3f %9.3f %6d\n", s.name.c_str(), s.scene, s.bars, s.startbar,
+               s.startbar * bar / SG_RATE, (s.startbar + s.bars) * bar / SG_RATE, s.startbar * song.stepsperbar);
+    }
+    printf("end at bar %d: %.3f s, unit %d; rendering %.3f s\n", song.totalbars, song.totalbars * bar / SG_RATE,
+           song.totalbars * song.stepsperbar, (double)sg_song_frames(&song) / SG_RATE);
+    return 0;
+}
+
+static int cmd_check(char** argv)
+{
+    sg_song song;
+    if (!load(argv[0], &song))
+        return 1;
+    printf("songgen: %zu instruments, %zu patterns, %zu sections, %d bars, %zu notes and hits\n",
+           song.instruments.size(), song.patterns.size(), song.sections.size(), song.totalbars,
+           sg_song_events(&song).size());
+    return 0;
+}
+
+static const command kCommands[] = {
+    {"render", 2, "SCORE OUT.wav   render the song to a 16-bit stereo WAV", cmd_render},
+    {"sections", 1, "SCORE         list the sections: bars, seconds, script units", cmd_sections},
+    {"check", 1, "SCORE            parse the score and report its size", cmd_check},
+};
+
+static int usage(void)
+{
+    fprintf(stderr, "usage:\n");
+    for (const command& c : kCommands)
+        fprintf(stderr, "  songgen %s %s\n", c.name, c.help);
+    return 2;
+}
+
+// ---------------------------------------------------------------- entry
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    for (const command& c : kCommands) {
+        if (strcmp(argv[1], c.name) == 0) {
+            if (argc != c.args + 2)
+                return usage();
+            return c.run(argv + 2);
+        }
+    }
+    return usage();
+}

@@ -1,0 +1,470 @@
+// The synthesizer's building blocks. See songgen_dsp.h.
+
+#include "tools/songgen/songgen_dsp.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+// ---------------------------------------------------------------- constants
+
+static const double kPi = 3.14159265358979323846;
+
+// Comb and allpass lengths of the reverb at 44100 Hz (mutually prime-ish, so
+// the echoes do not pile up on one period); the right side is 23 samples
+// longer, which decorrelates the sides into a wide image.
+static const int kCombLengths[SG_REVERB_COMBS] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+static const int kAllpassLengths[SG_REVERB_ALLPASSES] = {556, 441, 341, 225};
+static const int kStereoSpread = 23;
+// The combs add eight loud copies: scale the send down before them.
+static const float kReverbInputGain = 0.015f;
+static const float kReverbOutputGain = 3.0f;
+
+// Ratios of the six detuned square waves behind the hat: inharmonic, so the
+// sum sounds metallic rather than like a chord.
+static const double kHatRatios[6] = {1.0, 1.4828, 1.8016, 2.5464, 2.6302, 3.8971};
+
+// ---------------------------------------------------------------- internal functions
+
+// Correction that replaces a step of height 2 at phase 0 by a smoothed step:
+// t is the phase in cycles, dt the phase increment per sample.
+static double polyblep(double t, double dt)
+{
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
+static double wrap01(double x)
+{
+    return x - std::floor(x);
+}
+
+// Short fade at the end of a drum hit so that a cut tail never clicks.
+static float tail_fade(int i, int length)
+{
+    int fade = length / 16 + 1;
+    int left = length - i;
+    return left < fade ? (float)left / (float)fade : 1.0f;
+}
+
+// ---------------------------------------------------------------- pitch and oscillators
+
+double sg_note_hz(double note)
+{
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
+
+void sg_osc_set(sg_osc* o, double hz)
+{
+    o->inc = hz / SG_RATE;
+}
+
+float sg_osc_next(sg_osc* o, int wave, float pulsewidth, sg_noise* noise)
+{
+    const double t = o->phase;
+    const double dt = o->inc;
+    double v;
+    switch (wave) {
+    case SG_WAVE_SAW:
+        v = 2.0 * t - 1.0 - polyblep(t, dt);
+        break;
+    case SG_WAVE_SQUARE:
+        v = (t < pulsewidth ? 1.0 : -1.0) + polyblep(t, dt) - polyblep(wrap01(t + 1.0 - pulsewidth), dt);
+        break;
+    case SG_WAVE_TRIANGLE:
+        // Its harmonics fall at 12 dB per octave: aliasing stays inaudible.
+        v = t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t;
+        break;
+    case SG_WAVE_SINE:
+        v = std::sin(2.0 * kPi * t);
+        break;
+    default:
+        v = noise ? sg_noise_next(noise) : 0.0;
+        break;
+    }
+    o->phase = wrap01(t + dt);
+    return (float)v;
+}
+
+float sg_osc_next_naive(sg_osc* o, int wave, float pulsewidth)
+{
+    const double t = o->phase;
+    double v = 0.0;
+    if (wave == SG_WAVE_SAW)
+        v = 2.0 * t - 1.0;
+    else if (wave == SG_WAVE_SQUARE)
+        v = t < pulsewidth ? 1.0 : -1.0;
+    else if (wave == SG_WAVE_TRIANGLE)
+        v = t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t;
+    else if (wave == SG_WAVE_SINE)
+        v = std::sin(2.0 * kPi * t);
+    o->phase = wrap01(t + o->inc);
+    return (float)v;
+}
+
+void sg_noise_seed(sg_noise* n, uint32_t seed)
+{
+    // Spread the seed's bits; a zero state would stay zero.
+    uint32_t s = seed * 2654435761u + 0x9E3779B9u;
+    n->state = s ? s : 1u;
+}
+
+float sg_noise_next(sg_noise* n)
+{
+    uint32_t x = n->state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    n->state = x;
+    return (float)((double)x / 2147483648.0 - 1.0);
+}
+
+// ---------------------------------------------------------------- envelope
+
+// Level of the gate-on part (attack, decay, sustain) at t seconds.
+static double held_level(const sg_adsr* e, double t)
+{
+    if (t < e->attack)
+        return t / e->attack;
+    double td = t - e->attack;
+    if (e->decay <= 0.0f)
+        return e->sustain;
+    // exp(-5) is below 1 %: the level is at the sustain after `decay` seconds.
+    return e->sustain + (1.0 - e->sustain) * std::exp(-5.0 * td / e->decay);
+}
+
+float sg_adsr_level(const sg_adsr* e, double t, double gate)
+{
+    if (t < 0.0)
+        return 0.0f;
+    if (t < gate)
+        return (float)held_level(e, t);
+    double tr = t - gate;
+    if (tr >= e->release)
+        return 0.0f;
+    double start = held_level(e, gate);
+    double x = tr / e->release;
+    // Exponential fall that reaches exactly zero at the end of the release.
+    return (float)(start * std::exp(-4.0 * x) * (1.0 - x));
+}
+
+double sg_adsr_length(const sg_adsr* e, double gate)
+{
+    return gate + e->release;
+}
+
+// ---------------------------------------------------------------- filter
+
+void sg_svf_reset(sg_svf* f)
+{
+    f->ic1 = f->ic2 = 0.0;
+    sg_svf_set(f, 1000.0, 0.0);
+}
+
+void sg_svf_set(sg_svf* f, double cutoff, double resonance)
+{
+    if (cutoff < 20.0)
+        cutoff = 20.0;
+    if (cutoff > 0.45 * SG_RATE)
+        cutoff = 0.45 * SG_RATE;
+    if (resonance < 0.0)
+        resonance = 0.0;
+    if (resonance > 0.98)
+        resonance = 0.98;
+    double g = std::tan(kPi * cutoff / SG_RATE);
+    // k = 2 is a flat (Q 0.5) response; k towards 0 rings at the cutoff.
+    f->k = 2.0 - 2.0 * resonance;
+    f->a1 = 1.0 / (1.0 + g * (g + f->k));
+    f->a2 = g * f->a1;
+    f->a3 = g * f->a2;
+}
+
+float sg_svf_process(sg_svf* f, float x, int type)
+{
+    double v3 = x - f->ic2;
+    double v1 = f->a1 * f->ic1 + f->a2 * v3;
+    double v2 = f->ic2 + f->a2 * f->ic1 + f->a3 * v3;
+    f->ic1 = 2.0 * v1 - f->ic1;
+    f->ic2 = 2.0 * v2 - f->ic2;
+    if (type == SG_FILTER_BANDPASS)
+        return (float)v1;
+    if (type == SG_FILTER_HIGHPASS)
+        return (float)(x - f->k * v1 - v2);
+    return (float)v2;
+}
+
+// ---------------------------------------------------------------- drums
+
+void sg_kick(const sg_drum* d, float* out, int length, float velocity, uint32_t seed)
+{
+    sg_noise n;
+    sg_noise_seed(&n, seed);
+    double phase = 0.0;
+    const double drive = d->drive > 1.0f ? d->drive : 1.0;
+    const double norm = std::tanh(drive);
+    for (int i = 0; i < length; i++) {
+        double t = (double)i / SG_RATE;
+        double hz = d->freq_end + (d->freq - d->freq_end) * std::exp(-t / d->sweep);
+        phase += hz / SG_RATE;
+        double body = std::tanh(drive * std::sin(2.0 * kPi * phase)) / norm;
+        // 1 ms rise: a sine starting at full level would click.
+        double rise = t < 0.001 ? t / 0.001 : 1.0;
+        double amp = rise * std::exp(-t / d->decay);
+        double click = d->noise * sg_noise_next(&n) * std::exp(-t / 0.0025);
+        out[i] += (float)(velocity * (body * amp + click)) * tail_fade(i, length);
+    }
+}
+
+void sg_snare(const sg_drum* d, float* out, int length, float velocity, uint32_t seed)
+{
+    sg_noise n;
+    sg_noise_seed(&n, seed);
+    sg_svf hp, lp;
+    sg_svf_reset(&hp);
+    sg_svf_reset(&lp);
+    sg_svf_set(&hp, 1400.0, 0.1);
+    sg_svf_set(&lp, 9000.0, 0.0);
+    double p1 = 0.0, p2 = 0.0;
+    for (int i = 0; i < length; i++) {
+        double t = (double)i / SG_RATE;
+        p1 += d->freq / SG_RATE;
+        p2 += d->freq * 1.83 / SG_RATE;
+        double body = (std::sin(2.0 * kPi * p1) + 0.5 * std::sin(2.0 * kPi * p2)) * std::exp(-t / 0.06);
+        float hiss = sg_svf_process(&lp, sg_svf_process(&hp, sg_noise_next(&n), SG_FILTER_HIGHPASS),
+                                    SG_FILTER_LOWPASS);
+        double snap = hiss * std::exp(-t / d->decay);
+        out[i] += (float)(velocity * (0.6 * body + d->noise * snap)) * tail_fade(i, length);
+    }
+}
+
+void sg_hat(const sg_drum* d, float* out, int length, float velocity, uint32_t seed)
+{
+    sg_noise n;
+    sg_noise_seed(&n, seed);
+    sg_svf bp, hp;
+    sg_svf_reset(&bp);
+    sg_svf_reset(&hp);
+    sg_svf_set(&bp, d->freq, 0.3);
+    sg_svf_set(&hp, d->freq * 0.7, 0.0);
+    double phase[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < length; i++) {
+        double t = (double)i / SG_RATE;
+        double metal = 0.0;
+        for (int k = 0; k < 6; k++) {
+            phase[k] = wrap01(phase[k] + 310.0 * kHatRatios[k] / SG_RATE);
+            metal += phase[k] < 0.5 ? 1.0 : -1.0;
+        }
+        float src = (float)(0.6 * sg_noise_next(&n) + 0.4 * metal / 6.0);
+        float v = sg_svf_process(&hp, sg_svf_process(&bp, src, SG_FILTER_BANDPASS), SG_FILTER_HIGHPASS);
+        double rise = t < 0.0005 ? t / 0.0005 : 1.0;
+        out[i] += (float)(velocity * 2.0 * v * rise * std::exp(-t / d->decay)) * tail_fade(i, length);
+    }
+}
+
+void sg_clap(const sg_drum* d, float* out, int length, float velocity, uint32_t seed)
+{
+    sg_noise n;
+    sg_noise_seed(&n, seed);
+    sg_svf bp;
+    sg_svf_reset(&bp);
+    sg_svf_set(&bp, d->freq, 0.45);
+    // Several hands: three short bursts 10 ms apart, then the room's tail.
+    const double burst = 0.010;
+    for (int i = 0; i < length; i++) {
+        double t = (double)i / SG_RATE;
+        double env;
+        if (t < 3.0 * burst)
+            env = std::exp(-std::fmod(t, burst) / 0.0035);
+        else
+            env = std::exp(-(t - 3.0 * burst) / d->decay);
+        float v = sg_svf_process(&bp, sg_noise_next(&n), SG_FILTER_BANDPASS);
+        out[i] += (float)(velocity * 2.5 * v * env) * tail_fade(i, length);
+    }
+}
+
+void sg_tick(const sg_drum* d, float* out, int length, float velocity, uint32_t seed)
+{
+    sg_noise n;
+    sg_noise_seed(&n, seed);
+    double p1 = 0.0, p2 = 0.0;
+    for (int i = 0; i < length; i++) {
+        double t = (double)i / SG_RATE;
+        p1 += d->freq / SG_RATE;
+        p2 += d->freq * 2.76 / SG_RATE;
+        // A wooden body (two inharmonic partials) and a click of noise.
+        double body = (std::sin(2.0 * kPi * p1) + 0.4 * std::sin(2.0 * kPi * p2)) * std::exp(-t / d->decay);
+        double click = 0.5 * sg_noise_next(&n) * std::exp(-t / 0.0015);
+        out[i] += (float)(velocity * (body + click)) * tail_fade(i, length);
+    }
+}
+
+// ---------------------------------------------------------------- effects
+
+void sg_reverb_init(sg_reverb* r, float feedback, float damp)
+{
+    r->feedback = feedback;
+    r->damp = damp;
+    for (int side = 0; side < 2; side++) {
+        for (int c = 0; c < SG_REVERB_COMBS; c++) {
+            int len = kCombLengths[c] + side * kStereoSpread;
+            r->comb[side][c] = (float*)calloc((size_t)len, sizeof(float));
+            r->comblen[side][c] = len;
+            r->combpos[side][c] = 0;
+            r->combstore[side][c] = 0.0f;
+        }
+        for (int a = 0; a < SG_REVERB_ALLPASSES; a++) {
+            int len = kAllpassLengths[a] + side * kStereoSpread;
+            r->allpass[side][a] = (float*)calloc((size_t)len, sizeof(float));
+            r->allpasslen[side][a] = len;
+            r->allpasspos[side][a] = 0;
+        }
+    }
+}
+
+void sg_reverb_free(sg_reverb* r)
+{
+    for (int side = 0; side < 2; side++) {
+        for (int c = 0; c < SG_REVERB_COMBS; c++)
+            free(r->comb[side][c]);
+        for (int a = 0; a < SG_REVERB_ALLPASSES; a++)
+            free(r->allpass[side][a]);
+    }
+}
+
+void sg_reverb_process(sg_reverb* r, const float* in, float* outl, float* outr, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        float x = in[i] * kReverbInputGain;
+        for (int side = 0; side < 2; side++) {
+            float acc = 0.0f;
+            for (int c = 0; c < SG_REVERB_COMBS; c++) {
+                float* buf = r->comb[side][c];
+                int p = r->combpos[side][c];
+                float y = buf[p];
+                r->combstore[side][c] = y * (1.0f - r->damp) + r->combstore[side][c] * r->damp;
+                buf[p] = x + r->combstore[side][c] * r->feedback;
+                if (++p == r->comblen[side][c])
+                    p = 0;
+                r->combpos[side][c] = p;
+                acc += y;
+            }
+            for (int a = 0; a < SG_REVERB_ALLPASSES; a++) {
+                float* buf = r->allpass[side][a];
+                int p = r->allpasspos[side][a];
+                float b = buf[p];
+                buf[p] = acc + b * 0.5f;
+                acc = b - acc;
+                if (++p == r->allpasslen[side][a])
+                    p = 0;
+                r->allpasspos[side][a] = p;
+            }
+            (side == 0 ? outl : outr)[i] += acc * kReverbOutputGain;
+        }
+    }
+}
+
+void sg_delay_process(const float* in, float* outl, float* outr, size_t n, int delay, float feedback)
+{
+    std::vector<float> linel((size_t)delay, 0.0f), liner((size_t)delay, 0.0f);
+    // One-pole filters: the repeats lose their lows (no mud under the bass)
+    // and their highs (each repeat sounds further away).
+    const float hpcoef = (float)std::exp(-2.0 * kPi * 180.0 / SG_RATE);
+    const float lpcoef = (float)std::exp(-2.0 * kPi * 3500.0 / SG_RATE);
+    float hpstate = 0.0f, hpprev = 0.0f, lpl = 0.0f, lpr = 0.0f;
+    size_t pos = 0;
+    for (size_t i = 0; i < n; i++) {
+        float x = in[i];
+        float h = hpcoef * (hpstate + x - hpprev);
+        hpprev = x;
+        hpstate = h;
+        float dl = linel[pos], dr = liner[pos];
+        lpl = dl + lpcoef * (lpl - dl);
+        lpr = dr + lpcoef * (lpr - dr);
+        linel[pos] = h + feedback * lpr;
+        liner[pos] = feedback * lpl;
+        outl[i] += dl;
+        outr[i] += dr;
+        if (++pos == (size_t)delay)
+            pos = 0;
+    }
+}
+
+float sg_peak_at(const float* x, size_t n, size_t i)
+{
+    float peak = std::fabs(x[i]);
+    if (i + 1 < n) {
+        float x0 = i > 0 ? x[i - 1] : 0.0f;
+        float x3 = i + 2 < n ? x[i + 2] : 0.0f;
+        float mid = (-x0 + 9.0f * x[i] + 9.0f * x[i + 1] - x3) / 16.0f;
+        if (std::fabs(mid) > peak)
+            peak = std::fabs(mid);
+    }
+    return peak;
+}
+
+void sg_limit(float* l, float* r, size_t n, float ceiling, int lookahead, float release)
+{
+    if (n == 0)
+        return;
+    const size_t la = lookahead > 0 ? (size_t)lookahead : 1;
+    // The gain each sample needs on its own (both sides linked, so the
+    // stereo image does not shift).
+    std::vector<float> need(n);
+    for (size_t i = 0; i < n; i++) {
+        float p = std::fmax(sg_peak_at(l, n, i), sg_peak_at(r, n, i));
+        // The half-way estimate of sample i looks at i + 1 too: both ends
+        // of that interval get the gain.
+        need[i] = p > ceiling ? ceiling / p : 1.0f;
+    }
+    for (size_t i = n - 1; i > 0; i--)
+        need[i] = std::fmin(need[i], need[i - 1]);
+    // Minimum over the coming window: the gain starts falling lookahead
+    // samples before a peak.
+    std::vector<float> ahead(n);
+    std::deque<size_t> window;
+    for (size_t j = n + la - 1; j-- > 0;) {
+        if (j < n) {
+            while (!window.empty() && need[window.back()] >= need[j])
+                window.pop_back();
+            window.push_back(j);
+        }
+        while (!window.empty() && window.front() >= j + la)
+            window.pop_front();
+        if (j < n)
+            ahead[j] = need[window.front()];
+    }
+    // Recovery with the release time constant; never above what is needed.
+    const double rc = 1.0 - std::exp(-1.0 / (release * SG_RATE));
+    double g = 1.0;
+    for (size_t i = 0; i < n; i++) {
+        g = g + (1.0 - g) * rc;
+        if (ahead[i] < g)
+            g = ahead[i];
+        ahead[i] = (float)g;
+    }
+    // Average over the last lookahead samples: every gain in that window is
+    // at most what sample i needs, so the mean is too, and the gain moves
+    // smoothly.
+    double sum = 0.0;
+    for (size_t i = 0; i < n; i++) {
+        sum += ahead[i];
+        double count = (double)la;
+        if (i >= la)
+            sum -= ahead[i - la];
+        else
+            count = (double)(i + 1);
+        // Before a full window the missing entries count as the first gain.
+        double mean = i >= la ? sum / count : (sum + (double)(la - count) * ahead[0]) / (double)la;
+        float gain = (float)mean;
+        l[i] *= gain;
+        r[i] *= gain;
+    }
+}
