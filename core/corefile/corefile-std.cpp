@@ -865,6 +865,7 @@ void corefile_readdir(const char* pattern) {
     size_t prefixlength = root ? 0 : strlen(path) - 1;
     const char* prefix = root ? "" : path + 1;
 
+    for (int i = 0; i < corefile_numdirs; i++) CF_FREE(corefile_dirnames[i]);
     corefile_numdirs = 0;
     if (!root) corefile_adddir("..");
 
