@@ -1,0 +1,402 @@
+// Graphics layer: window and context, bitmaps and textures, frame buffers and
+// the quad, shader programs and uniforms.
+
+#include "gfx/gfx.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+// ---------------------------------------------------------------- constants
+
+// The right and bottom texture coordinates stop just short of the edge; the
+// two factors differ on purpose and the shaders are tuned to them.
+static const float kRightEdge = 0.99999f;
+static const float kBottomEdge = 0.9999f;
+
+static const int kShaderLogSize = 512;
+static const int kProgramLogSize = 2048;
+
+// ---------------------------------------------------------------- module state
+
+GLFWwindow* GFX_window = NULL;
+
+s_framebuffer GFX_framebuffers[GFX_MAXFRAMEBUFFERS];
+s_framebufferdata GFX_framebufferdata[GFX_MAXFRAMEBUFFERS];
+int GFX_numframebuffers = 0;
+s_framebuffer* GFX_FrameBuffer = NULL;
+const unsigned char quad_index[6] = {0, 3, 2, 0, 2, 1};
+
+s_shader GFX_shader[GFX_MAXSHADERS];
+int GFX_numshaders = 0;
+const char* vv_default =
+    "#version 120\n"
+    "varying vec2 texCoord;\n"
+    "void main() {\n"
+    "texCoord = gl_MultiTexCoord0.xy;\n"
+    "gl_Position = ftransform();\n"
+    "}";
+
+// ---------------------------------------------------------------- internal functions
+
+static bool valid_shader(int handle)
+{
+    return handle >= 0 && handle < GFX_numshaders;
+}
+
+static bool valid_framebuffer(int handle)
+{
+    return handle >= 0 && handle < GFX_numframebuffers;
+}
+
+static void upload_pixels(const s_bitmap& bitmap)
+{
+    // Internal format 4: four 8-bit components.
+    glTexImage2D(GL_TEXTURE_2D, 0, 4, bitmap.width, bitmap.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 bitmap.pixels);
+}
+
+// Prints a shader object's info log when it has one; warnings count too.
+static void validateShader(GLuint shader, const char* label)
+{
+    char log[kShaderLogSize];
+    memset(log, 0, sizeof log);
+    GLsizei length = 0;
+    glGetShaderInfoLog(shader, kShaderLogSize, &length, log);
+    if (length > 0)
+        printf("Shader %d,%s,compiler error: %s\n", (int)shader, label != NULL ? label : "", log);
+}
+
+static void validateProgram(GLuint program)
+{
+    char log[kProgramLogSize];
+    memset(log, 0, sizeof log);
+    GLsizei length = 0;
+    glGetProgramInfoLog(program, kProgramLogSize, &length, log);
+    if (length > 0)
+        printf("Program %d,link error: %s\n", (int)program, log);
+
+    glValidateProgram(program);
+    GLint status = 0;
+    glGetProgramiv(program, GL_VALIDATE_STATUS, &status);
+    if (status == 0)
+        printf("Error validating shader %d\n", (int)program);
+}
+
+// ---------------------------------------------------------------- video and context
+
+int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
+{
+    if (!glfwInit())
+        return -1;
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    if (fullscreen) {
+        glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+        GFX_window = glfwCreateWindow(width, height, title, glfwGetPrimaryMonitor(), NULL);
+    } else {
+        GFX_window = glfwCreateWindow(width, height, title, NULL, NULL);
+    }
+    if (GFX_window == NULL) {
+        glfwTerminate();
+        return -1;
+    }
+
+    glfwMakeContextCurrent(GFX_window);
+    glfwSwapInterval(1);
+
+    glViewport(0, 0, width, height);
+    glEnable(GL_TEXTURE_2D);
+    glClearColor(0, 0, 0, 1);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // One unit is one pixel, (0, 0) at the top-left, y growing downwards.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1] + viewport[3], viewport[1], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+
+    // The entry points of texture units, shaders and frame buffer objects are
+    // assumed present on every driver the show targets.
+    glewInit();
+    return 0;
+}
+
+void GFX_SwapBuffers()
+{
+    glfwSwapBuffers(GFX_window);
+    glfwPollEvents();
+}
+
+// ---------------------------------------------------------------- bitmaps and textures
+
+int GFX_CreateTexture(s_bitmap bitmap)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    upload_pixels(bitmap);
+    return (int)texture;
+}
+
+void GFX_UpdateTexture(s_bitmap bitmap)
+{
+    glBindTexture(GL_TEXTURE_2D, bitmap.textureid);
+    upload_pixels(bitmap);
+}
+
+void GFX_UpdateBitmap(s_bitmap bitmap)
+{
+    GFX_UpdateTexture(bitmap);
+}
+
+void GFX_DeleteTexture(s_bitmap bitmap)
+{
+    GLuint texture = bitmap.textureid;
+    glDeleteTextures(1, &texture);
+}
+
+void GFX_BindTexture(int texture)
+{
+    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+}
+
+void GFX_BindTextureChannel(int texture, int channel)
+{
+    if (channel >= 0 && channel < GFX_NUMCHANNELS)
+        glActiveTexture(GL_TEXTURE0 + channel);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+}
+
+void GFX_CreateBitmap(int width, int height, s_bitmap* bitmap)
+{
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->reserved1 = 0;
+    bitmap->texwidth = width;
+    bitmap->texheight = height;
+    bitmap->pixelcount = (int32_t)((int64_t)width * height);
+    bitmap->size = (int32_t)((int64_t)width * height * 4);
+    bitmap->pixels = (uint32_t*)malloc((size_t)width * (size_t)height * 4);
+    bitmap->s0 = 0.0f;
+    bitmap->t0 = 0.0f;
+    bitmap->s1 = (float)width * kRightEdge / (float)bitmap->texwidth;
+    bitmap->t1 = (float)height * kBottomEdge / (float)bitmap->texheight;
+    bitmap->reserved4 = 0;
+    bitmap->textureid = (uint32_t)GFX_CreateTexture(*bitmap);
+    printf("bitmap textureid: %d\n", (int)bitmap->textureid);
+}
+
+void GFX_DeleteBitmap(s_bitmap* bitmap)
+{
+    if (bitmap->pixels == NULL)
+        return;
+    printf("deleting bitmap\n");
+    GFX_DeleteTexture(*bitmap);
+    free(bitmap->pixels);
+    // Forget the released objects so that deleting the record again is harmless.
+    bitmap->pixels = NULL;
+    bitmap->textureid = 0;
+}
+
+void GFX_DrawPixel(int x, int y, int colour, s_bitmap bitmap)
+{
+    if (bitmap.pixels == NULL || x < 0 || x >= bitmap.width || y < 0 || y >= bitmap.height)
+        return;
+    // 0xAARRGGBB becomes the bytes R, G, B, A in memory, the upload's order.
+    uint32_t c = (uint32_t)colour;
+    bitmap.pixels[(size_t)x + (size_t)y * (size_t)bitmap.width] =
+        (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c << 16) & 0xFF0000u);
+}
+
+void GFX_DrawBitmap(int x, int y, s_bitmap bitmap)
+{
+    glBindTexture(GL_TEXTURE_2D, bitmap.textureid);
+    GFX_DrawQuad((float)x, (float)y, (float)bitmap.width, (float)bitmap.height, bitmap.s0, bitmap.t0,
+                 bitmap.s1, bitmap.t1);
+}
+
+// ---------------------------------------------------------------- frame buffers and quads
+
+int GFX_CreateFrameBuffer(int width, int height, int unused)
+{
+    (void)unused;
+    if (GFX_numframebuffers >= GFX_MAXFRAMEBUFFERS) {
+        printf("cannot create frame buffer: all %d are in use\n", GFX_MAXFRAMEBUFFERS);
+        return -1;
+    }
+    int n = GFX_numframebuffers;
+    GFX_framebuffers[n].width = width;
+    GFX_framebuffers[n].height = height;
+    GFX_framebuffers[n].index = n;
+
+    glActiveTexture(GL_TEXTURE0);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    GFX_framebufferdata[n].texture = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // Passes cover a frame buffer of the same size: sample pixel for pixel.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
+
+    GLuint fbo = 0;
+    glGenFramebuffersEXT(1, &fbo);
+    GFX_framebufferdata[n].fbo = fbo;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+    GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    if (status != GL_FRAMEBUFFER_COMPLETE_EXT)
+        printf("glCheckFramebufferStatus: error %p", (void*)(uintptr_t)status);
+
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    GFX_numframebuffers++;
+    return n;
+}
+
+void GFX_SetFrameBuffer(int handle)
+{
+    if (!valid_framebuffer(handle))
+        return;
+    GFX_FrameBuffer = &GFX_framebuffers[handle];
+    const s_framebufferdata& data = GFX_framebufferdata[GFX_FrameBuffer->index];
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, data.fbo);
+    glBindTexture(GL_TEXTURE_2D, data.texture);
+    glViewport(0, 0, GFX_FrameBuffer->width, GFX_FrameBuffer->height);
+}
+
+void GFX_DrawFrameBuffer(int x, int y, int w, int h, int handle)
+{
+    if (!valid_framebuffer(handle))
+        return;
+    glBindTexture(GL_TEXTURE_2D, GFX_framebufferdata[handle].texture);
+    // A frame buffer's first row is its bottom row: t runs from 1 at the top.
+    GFX_DrawQuad((float)x, (float)y, (float)w, (float)h, 0, 1, 1, 0);
+}
+
+void GFX_DrawQuad(float x, float y, float w, float h, float s0, float t0, float s1, float t1)
+{
+    const GLfloat vertices[12] = {x, y, 0, x + w, y, 0, x + w, y + h, 0, x, y + h, 0};
+    const GLfloat texcoords[8] = {s0, t0, s1, t0, s1, t1, s0, t1};
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, quad_index);
+}
+
+// ---------------------------------------------------------------- shader programs
+
+int GFX_InitShader(const char* vertex, const char* fragment)
+{
+    // Checked before any object is made, so a refused call leaks nothing.
+    if (vertex == NULL || fragment == NULL) {
+        printf("Either vertex shader or fragment shader file not found.");
+        return -1;
+    }
+    if (GFX_numshaders >= GFX_MAXSHADERS) {
+        printf("cannot create shader program: all %d are in use\n", GFX_MAXSHADERS);
+        return -1;
+    }
+    int n = GFX_numshaders;
+    s_shader& record = GFX_shader[n];
+    record.vertex = glCreateShader(GL_VERTEX_SHADER);
+    record.fragment = glCreateShader(GL_FRAGMENT_SHADER);
+
+    glShaderSource(record.vertex, 1, &vertex, NULL);
+    glShaderSource(record.fragment, 1, &fragment, NULL);
+
+    glCompileShader(record.vertex);
+    validateShader(record.vertex, "vertexshader");
+    glCompileShader(record.fragment);
+    validateShader(record.fragment, "fragmentshader");
+
+    record.program = glCreateProgram();
+    glAttachShader(record.program, record.fragment);
+    glAttachShader(record.program, record.vertex);
+    glLinkProgram(record.program);
+    validateProgram(record.program);
+
+    GFX_numshaders++;
+    return n;
+}
+
+void GFX_DeleteShader(int handle)
+{
+    if (!valid_shader(handle))
+        return;
+    const s_shader& record = GFX_shader[handle];
+    glDetachShader(record.program, record.fragment);
+    glDetachShader(record.program, record.vertex);
+    glDeleteShader(record.fragment);
+    glDeleteShader(record.vertex);
+    glDeleteProgram(record.program);
+}
+
+void GFX_BindShader(int handle)
+{
+    glUseProgram(valid_shader(handle) ? GFX_shader[handle].program : 0);
+}
+
+void GFX_UnbindShader()
+{
+    glUseProgram(0);
+}
+
+// Binds the program and looks the name up anew; -1 when the handle names no
+// program (nothing is bound then) or the program has no such uniform.
+static GLint uniform_location(int handle, const char* name)
+{
+    if (!valid_shader(handle))
+        return -1;
+    GFX_BindShader(handle);
+    return glGetUniformLocation(GFX_shader[handle].program, name);
+}
+
+void GFX_SetShaderUniform1i(int handle, const char* name, int value)
+{
+    GLint location = uniform_location(handle, name);
+    if (location >= 0)
+        glUniform1i(location, value);
+}
+
+void GFX_SetShaderUniform1f(int handle, const char* name, float value)
+{
+    GLint location = uniform_location(handle, name);
+    if (location >= 0)
+        glUniform1f(location, value);
+}
+
+void GFX_SetShaderUniform2f(int handle, const char* name, float a, float b)
+{
+    GLint location = uniform_location(handle, name);
+    if (location >= 0)
+        glUniform2f(location, a, b);
+}
+
+void GFX_SetShaderUniform3f(int handle, const char* name, float a, float b, float c)
+{
+    GLint location = uniform_location(handle, name);
+    if (location >= 0)
+        glUniform3f(location, a, b, c);
+}
+
+void GFX_SetShaderUniform4f(int handle, const char* name, float a, float b, float c, float d)
+{
+    GLint location = uniform_location(handle, name);
+    if (location >= 0)
+        glUniform4f(location, a, b, c, d);
+}

@@ -1,0 +1,148 @@
+#pragma once
+// Graphics layer: the one window and its OpenGL context, bitmaps and their
+// textures, off-screen frame buffers and the textured quad, and shader
+// programs with their uniforms.
+//
+// Threads: everything here belongs to the main thread, and nothing but
+// GFX_InitVideo may run before GFX_InitVideo has succeeded.
+//
+// Orientation: a bitmap's first row is its picture's top row and its
+// texture's first row; GFX_DrawBitmap shows it upright with its own texture
+// coordinates. A frame buffer's first row is its bottom row, so a frame
+// buffer is drawn upright with the coordinates (0, 1) at the top-left and
+// (1, 0) at the bottom-right.
+
+#include <cstdint>
+
+struct GLFWwindow;
+
+// ---------------------------------------------------------------- constants
+
+enum {
+    GFX_MAXFRAMEBUFFERS = 16,
+    GFX_MAXSHADERS = 128,
+    GFX_NUMCHANNELS = 22  // texture channels 0..21, units GL_TEXTURE0 + channel
+};
+
+// ---------------------------------------------------------------- types
+
+// A picture held as RGBA pixels in memory and as a texture of the same size.
+// Passed by value; a copy shares pixels and textureid with its original.
+struct s_bitmap {
+    int32_t width;
+    int32_t height;
+    int32_t reserved1;
+    int32_t texwidth;    // equal to width
+    int32_t texheight;   // equal to height
+    int32_t size;        // bytes of pixel memory: texwidth * texheight * 4
+    int32_t pixelcount;  // texwidth * texheight
+    uint32_t reserved2;
+    uint32_t reserved3;
+    uint32_t* pixels;    // row by row, first row first; bytes R, G, B, A per pixel
+    float s0;            // 0
+    float t0;            // 0
+    float s1;            // width * 0.99999 / texwidth
+    float t1;            // height * 0.9999 / texheight
+    uint32_t textureid;  // OpenGL texture name; 0 for a bitmap never created
+    int32_t reserved4;
+};
+
+// Size of one frame buffer; index is its position in GFX_framebufferdata.
+struct s_framebuffer {
+    int32_t width;
+    int32_t height;
+    int32_t index;
+};
+
+// OpenGL objects of one frame buffer.
+struct s_framebufferdata {
+    uint32_t fbo;
+    uint32_t texture;  // the colour attachment, sampled by the passes
+};
+
+// OpenGL objects of one shader program.
+struct s_shader {
+    uint32_t program;
+    uint32_t vertex;
+    uint32_t fragment;
+};
+
+// ---------------------------------------------------------------- state
+
+extern GLFWwindow* GFX_window;  // null until GFX_InitVideo has made the window
+
+extern s_framebuffer GFX_framebuffers[GFX_MAXFRAMEBUFFERS];
+extern s_framebufferdata GFX_framebufferdata[GFX_MAXFRAMEBUFFERS];
+extern int GFX_numframebuffers;        // created so far; the next handle
+extern s_framebuffer* GFX_FrameBuffer;  // selected last by GFX_SetFrameBuffer; null before
+extern const unsigned char quad_index[6];  // the quad's two triangles: 0, 3, 2 and 0, 2, 1
+
+extern s_shader GFX_shader[GFX_MAXSHADERS];
+extern int GFX_numshaders;      // handed out so far; the next handle
+extern const char* vv_default;  // the vertex shader every program is linked with
+
+// ---------------------------------------------------------------- video and context
+
+// Opens the window (full screen on the primary monitor, or windowed), makes
+// its context current with swap interval 1, sets the fixed state (pixel
+// projection with the origin at the top-left, GL_TEXTURE_2D on, depth test and
+// lighting off, vertex and texture-coordinate arrays on) and loads the later
+// entry points. 0 on success, -1 on failure.
+int GFX_InitVideo(int width, int height, const char* title, bool fullscreen);
+// Presents the frame, then handles window and key events.
+void GFX_SwapBuffers();
+
+// ---------------------------------------------------------------- bitmaps and textures
+
+void GFX_CreateBitmap(int width, int height, s_bitmap* bitmap);
+// Releases the texture and the pixel memory. The record's pixels and
+// textureid are cleared, so a second deletion does nothing; copies made
+// before still name the released objects.
+void GFX_DeleteBitmap(s_bitmap* bitmap);
+void GFX_UpdateBitmap(s_bitmap bitmap);
+void GFX_DrawBitmap(int x, int y, s_bitmap bitmap);
+// colour is 0xAARRGGBB; stored as the bytes R, G, B, A. Outside the picture,
+// or without pixel memory, nothing is written.
+void GFX_DrawPixel(int x, int y, int colour, s_bitmap bitmap);
+int GFX_CreateTexture(s_bitmap bitmap);
+void GFX_UpdateTexture(s_bitmap bitmap);
+void GFX_DeleteTexture(s_bitmap bitmap);
+void GFX_BindTexture(int texture);
+// Channels 0..21 select the unit first; any other channel binds on the
+// active unit. The unit stays active.
+void GFX_BindTextureChannel(int texture, int channel);
+
+// ---------------------------------------------------------------- frame buffers and quads
+
+// A frame buffer with one RGBA colour texture (nearest, clamped). Returns its
+// handle, or -1 (with a line) when the table is full. The third argument is
+// not used. Leaves frame buffer object 0 bound and texture unit 0 active.
+int GFX_CreateFrameBuffer(int width, int height, int unused);
+// Renders into the frame buffer from now on, binds its texture on the active
+// unit and fits the viewport to it. A handle that was never given out does
+// nothing.
+void GFX_SetFrameBuffer(int handle);
+void GFX_DrawFrameBuffer(int x, int y, int w, int h, int handle);
+// The textured rectangle of every pass, in pixels: corners top-left,
+// top-right, bottom-right, bottom-left get (s0, t0), (s1, t0), (s1, t1), (s0, t1).
+void GFX_DrawQuad(float x, float y, float w, float h, float s0, float t0, float s1, float t1);
+
+// ---------------------------------------------------------------- shader programs
+
+// Compiles both texts, links them and returns the new handle, or -1 when a
+// text is missing (the handle is then not used up) or the table is full.
+// Compiler and linker logs are printed; a program that failed to build is
+// still handed out.
+int GFX_InitShader(const char* vertex, const char* fragment);
+// Handles outside 0..GFX_numshaders-1 (-1 among them) name no program: binding
+// one binds no program, setting a uniform on one does nothing, deleting one
+// does nothing.
+void GFX_DeleteShader(int handle);
+void GFX_BindShader(int handle);
+void GFX_UnbindShader();
+// Each setter leaves its program current; an unknown name is ignored.
+void GFX_SetShaderUniform1i(int handle, const char* name, int value);
+void GFX_SetShaderUniform1f(int handle, const char* name, float value);
+void GFX_SetShaderUniform2f(int handle, const char* name, float a, float b);
+void GFX_SetShaderUniform3f(int handle, const char* name, float a, float b, float c);
+void GFX_SetShaderUniform4f(int handle, const char* name, float a, float b, float c, float d);
