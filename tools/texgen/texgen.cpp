@@ -1,0 +1,309 @@
+// texgen: draws the show's pictures from code and writes them as PNG files.
+//
+//   texgen [-j N] [--times] OUTDIR [NAME.png ...]   every picture, or the named ones
+//   texgen --list                                   names, sizes and kinds
+//   texgen --sheet DIR OUT.png                      review sheet of the pictures in DIR
+//
+// Output is the same bytes on every run: nothing depends on time, on global
+// random state or on the number of threads.
+
+#include "tools/texgen/texgen_font.h"
+#include "tools/texgen/texgen_pictures.h"
+
+#include <lodepng.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+// ---- constants ----
+
+// The player keeps every picture in memory and as a texture: all of them
+// together stay below this many bytes of RGBA pixels.
+static const long long TEXGEN_PIXEL_BUDGET = 96ll * 1024 * 1024;
+
+// ---- the catalogue, in the show's load order ----
+const s_picture texgen_pictures[] = {
+    {"clock.png", 1024, 1024, pic_clock, 0, KIND_LAYER},
+    {"mvt.png", 1024, 512, pic_mvt, 0, KIND_LAYER},
+    {"mvt2.png", 1024, 512, pic_mvt2, 0, KIND_LAYER},
+    {"mvtnormal.png", 1024, 512, pic_mvtnormal, 0, KIND_DATA},
+    {"introbg.png", 1024, 1024, pic_introbg, 0, KIND_OPAQUE},
+    {"introtext1.png", 1024, 256, pic_introtext, 0, KIND_LAYER},
+    {"introtext1b.png", 1024, 256, pic_introtext, 1, KIND_LAYER},
+    {"introtext2.png", 1024, 256, pic_introtext, 2, KIND_LAYER},
+    {"oskavtitle2.png", 1536, 384, pic_title, 0, KIND_LAYER},
+    {"dot.png", 256, 256, pic_dot, 0, KIND_LAYER},
+    {"rgbline.png", 1024, 64, pic_rgbline, 0, KIND_LAYER},
+    {"nocables1a.png", 1024, 576, pic_cables, 0, KIND_LAYER},
+    {"nocables1b.png", 1024, 576, pic_fibres, 0, KIND_LAYER},
+    {"scopeoverlay.png", 1280, 720, pic_scopeoverlay, 0, KIND_LAYER},
+    {"bramel1b.png", 1024, 512, pic_amplifier, 0, KIND_LAYER},
+    {"amp_chip.png", 256, 256, pic_ampicon, 0, KIND_LAYER},
+    {"amp_heart.png", 256, 256, pic_ampicon, 1, KIND_LAYER},
+    {"amp_headphones.png", 256, 256, pic_ampicon, 2, KIND_LAYER},
+    {"neon1.png", 512, 512, pic_neon, 0, KIND_OPAQUE},
+    {"neon2.png", 512, 512, pic_neon, 1, KIND_OPAQUE},
+    {"neon3.png", 512, 512, pic_neon, 2, KIND_OPAQUE},
+    {"wirehand3a.png", 768, 1024, pic_hand, 0, KIND_LAYER},
+    {"wirehand3b.png", 768, 1024, pic_hand, 1, KIND_LAYER},
+    {"flare2.png", 512, 512, pic_flare, 0, KIND_LAYER},
+    {"credits_intro.png", 1024, 256, pic_credits, 0, KIND_LAYER},
+    {"credits_tavik.png", 1024, 256, pic_credits, 1, KIND_LAYER},
+    {"credits_ostrevo.png", 1024, 256, pic_credits, 2, KIND_LAYER},
+    {"credits_pemdra.png", 1024, 256, pic_credits, 3, KIND_LAYER},
+    {"credits_sordavex.png", 1024, 256, pic_credits, 4, KIND_LAYER},
+    {"credits_miradel.png", 1024, 256, pic_credits, 5, KIND_LAYER},
+    {"credits_quenno.png", 1024, 256, pic_credits, 6, KIND_LAYER},
+    {"tech2.png", 512, 512, pic_grid, 0, KIND_LAYER},
+    {"studio.png", 1280, 720, pic_studio, 0, KIND_OPAQUE},
+    {"cdlabel.png", 768, 768, pic_cdlabel, 0, KIND_LAYER},
+    {"cdoverlay.png", 512, 512, pic_cdoverlay, 0, KIND_LAYER},
+    {"ledfont.png", 128, 96, pic_ledfont, 0, KIND_DATA},
+    {"ledfont2.png", 256, 192, pic_ledfont, 1, KIND_DATA},
+    {"hotoverlay3a.png", 512, 256, pic_hotoverlay, 0, KIND_LAYER},
+    {"hotoverlay3b.png", 512, 256, pic_hotoverlay, 1, KIND_LAYER},
+    {"numbers.png", 1024, 128, pic_numbers, 0, KIND_LAYER},
+    {"spacebg2b.png", 1024, 1024, pic_spacebg, 0, KIND_OPAQUE},
+    {"space1.png", 1536, 432, pic_mountains, 0, KIND_LAYER},
+    {"space2.png", 1536, 432, pic_mountains, 1, KIND_LAYER},
+    {"space3.png", 512, 512, pic_ground, 0, KIND_OPAQUE},
+    {"signature2.png", 1024, 512, pic_signature, 0, KIND_LAYER},
+    {"signaturemask.png", 1024, 512, pic_signaturemask, 0, KIND_DATA},
+    {"sigdate.png", 512, 128, pic_sigdate, 0, KIND_LAYER},
+    {"morvelt1.png", 1024, 512, pic_morvelt1, 0, KIND_LAYER},
+    {"morvelt2.png", 512, 512, pic_morvelt2, 0, KIND_LAYER},
+    {"morveltbg.png", 960, 540, pic_morveltbg, 0, KIND_OPAQUE},
+    {"blackbg.png", 64, 64, pic_blackbg, 0, KIND_OPAQUE},
+    {"noise.png", 256, 256, pic_noise, 0, KIND_DATA},
+};
+const int texgen_numpictures = sizeof(texgen_pictures) / sizeof(texgen_pictures[0]);
+
+static const char* const kind_names[] = {"layer", "opaque", "data"};
+
+// ---- internal functions ----
+
+static const s_picture* find_picture(const char* name)
+{
+    for (int i = 0; i < texgen_numpictures; i++)
+        if (strcmp(texgen_pictures[i].name, name) == 0)
+            return &texgen_pictures[i];
+    return nullptr;
+}
+
+static long long pixel_bytes(const s_picture& p)
+{
+    return (long long)p.width * p.height * 4;
+}
+
+static double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct s_job {
+    const s_picture* pic;
+    bool ok;
+    double drawtime, writetime;
+};
+
+static bool make_picture(s_job* job, const std::string& outdir)
+{
+    const s_picture& p = *job->pic;
+    auto t0 = std::chrono::steady_clock::now();
+    s_canvas c = canvas_make(p.width, p.height);
+    p.fn(&c, p.arg);
+    // Data pictures are exact: no dither, values round to their byte. The
+    // dither pattern of the others is seeded by the picture's place in the
+    // catalogue, so that no two pictures share it.
+    bool dither = p.kind != KIND_DATA;
+    unsigned seed = 1000u + (unsigned)(job->pic - texgen_pictures);
+    if (p.kind == KIND_OPAQUE)
+        for (size_t i = 3; i < c.px.size(); i += 4)
+            c.px[i] = 1.0f;
+    job->drawtime = seconds_since(t0);
+    auto t1 = std::chrono::steady_clock::now();
+    job->ok = canvas_write_png(c, outdir + "/" + p.name, dither, seed);
+    job->writetime = seconds_since(t1);
+    return job->ok;
+}
+
+// Each worker has its own FreeType faces: FreeType objects are not shared
+// between threads.
+static void run_jobs(std::vector<s_job>* jobs, const std::string& outdir, int threads)
+{
+    std::atomic<size_t> next(0);
+    auto worker = [&]() {
+        if (!font_init()) {
+            for (size_t i = next++; i < jobs->size(); i = next++)
+                (*jobs)[i].ok = false;
+            return;
+        }
+        for (size_t i = next++; i < jobs->size(); i = next++)
+            make_picture(&(*jobs)[i], outdir);
+        font_done();
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; t++)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+// Box-filters an RGBA8 picture down by an integer factor.
+static std::vector<unsigned char> shrink(const unsigned char* px, int w, int h, int f, int* ow,
+                                         int* oh)
+{
+    *ow = w / f;
+    *oh = h / f;
+    std::vector<unsigned char> out((size_t)*ow * *oh * 4);
+    for (int y = 0; y < *oh; y++)
+        for (int x = 0; x < *ow; x++)
+            for (int k = 0; k < 4; k++) {
+                unsigned sum = 0;
+                for (int yy = 0; yy < f; yy++)
+                    for (int xx = 0; xx < f; xx++)
+                        sum += px[(((size_t)y * f + yy) * w + x * f + xx) * 4 + k];
+                out[((size_t)y * *ow + x) * 4 + k] = (unsigned char)(sum / (f * f));
+            }
+    return out;
+}
+
+// One picture of all the catalogue's files in DIR: each scaled down into a
+// cell over a dark checkerboard (layers composited premultiplied, data
+// pictures shown as their colour channels), its name under it.
+static int make_sheet(const std::string& dir, const std::string& outpath)
+{
+    const int cell = 256, label = 22, cols = 8;
+    const int rows = (texgen_numpictures + cols - 1) / cols;
+    s_canvas sheet = canvas_make(cols * cell, rows * (cell + label));
+    canvas_fill(&sheet, rgb_hex(0x101010));
+    if (!font_init())
+        return 1;
+    s_mask names = mask_make(sheet.w, sheet.h);
+    int missing = 0;
+    for (int i = 0; i < texgen_numpictures; i++) {
+        const s_picture& p = texgen_pictures[i];
+        int cx = i % cols * cell, cy = i / cols * (cell + label);
+        font_draw(&names, FACE_BOOK, 13.0f, p.name, cx + cell * 0.5f, cy + cell + 16.0f,
+                  ALIGN_CENTER);
+        unsigned char* px = nullptr;
+        unsigned w = 0, h = 0;
+        std::string path = dir + "/" + p.name;
+        if (lodepng_decode32_file(&px, &w, &h, path.c_str()) != 0) {
+            printf("texgen: cannot read %s\n", path.c_str());
+            missing++;
+            continue;
+        }
+        int f = 1;
+        while ((int)w / f > cell || (int)h / f > cell)
+            f++;
+        int sw, sh;
+        std::vector<unsigned char> small = shrink(px, (int)w, (int)h, f, &sw, &sh);
+        free(px);
+        int ox = cx + (cell - sw) / 2, oy = cy + (cell - sh) / 2;
+        for (int y = 0; y < sh; y++)
+            for (int x = 0; x < sw; x++) {
+                const unsigned char* s = &small[((size_t)y * sw + x) * 4];
+                float* d = canvas_at(&sheet, ox + x, oy + y);
+                float bg = ((x / 8 + y / 8) & 1) ? 0.16f : 0.10f;
+                float a = p.kind == KIND_LAYER ? s[3] / 255.0f : 1.0f;
+                for (int k = 0; k < 3; k++)
+                    d[k] = s[k] / 255.0f + bg * (1.0f - a);
+            }
+    }
+    canvas_over(&sheet, names, rgb_hex(0xd0d0d0), 1.0f);
+    font_done();
+    if (!canvas_write_png(sheet, outpath, false, 0))
+        return 1;
+    return missing ? 1 : 0;
+}
+
+static void usage()
+{
+    printf("usage: texgen [-j N] [--times] OUTDIR [NAME.png ...]\n"
+           "       texgen --list\n"
+           "       texgen --sheet DIR OUT.png\n");
+}
+
+// ---- main ----
+
+int main(int argc, char** argv)
+{
+    int threads = 2;
+    bool times = false;
+    int a = 1;
+    for (; a < argc && argv[a][0] == '-'; a++) {
+        if (strcmp(argv[a], "--list") == 0) {
+            for (int i = 0; i < texgen_numpictures; i++)
+                printf("%s %d %d %s\n", texgen_pictures[i].name, texgen_pictures[i].width,
+                       texgen_pictures[i].height, kind_names[texgen_pictures[i].kind]);
+            return 0;
+        } else if (strcmp(argv[a], "--sheet") == 0 && a + 2 < argc) {
+            return make_sheet(argv[a + 1], argv[a + 2]);
+        } else if (strcmp(argv[a], "-j") == 0 && a + 1 < argc) {
+            threads = atoi(argv[++a]);
+            if (threads < 1)
+                threads = 1;
+        } else if (strcmp(argv[a], "--times") == 0) {
+            times = true;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (a >= argc) {
+        usage();
+        return 2;
+    }
+    std::string outdir = argv[a++];
+
+    long long total = 0;
+    for (int i = 0; i < texgen_numpictures; i++)
+        total += pixel_bytes(texgen_pictures[i]);
+    printf("texgen: %d pictures, %lld bytes of pixels (%.1f MiB of %.0f MiB)\n",
+           texgen_numpictures, total, total / 1048576.0, TEXGEN_PIXEL_BUDGET / 1048576.0);
+    if (total > TEXGEN_PIXEL_BUDGET) {
+        printf("texgen: the pictures exceed the pixel budget\n");
+        return 1;
+    }
+
+    std::vector<s_job> jobs;
+    int failed = 0;
+    if (a == argc) {
+        for (int i = 0; i < texgen_numpictures; i++)
+            jobs.push_back({&texgen_pictures[i], false, 0.0, 0.0});
+    } else {
+        for (; a < argc; a++) {
+            const s_picture* p = find_picture(argv[a]);
+            if (!p) {
+                printf("texgen: no picture named %s\n", argv[a]);
+                failed++;
+            } else {
+                jobs.push_back({p, false, 0.0, 0.0});
+            }
+        }
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    run_jobs(&jobs, outdir, threads);
+    double draw = 0.0, write = 0.0;
+    for (const s_job& j : jobs) {
+        if (!j.ok)
+            failed++;
+        draw += j.drawtime;
+        write += j.writetime;
+        if (times)
+            printf("%-22s %5dx%-5d draw %7.1f ms  png %7.1f ms\n", j.pic->name, j.pic->width,
+                   j.pic->height, j.drawtime * 1000.0, j.writetime * 1000.0);
+    }
+    if (times)
+        printf("texgen: %zu pictures in %.2f s on %d threads (draw %.2f s, png %.2f s)\n",
+               jobs.size(), seconds_since(t0), threads, draw, write);
+    return failed ? 1 : 0;
+}
