@@ -238,6 +238,229 @@ static void update_tempo()
     DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / 64;
 }
 
+// ffmpeg picks the container from the capture file's extension; a name
+// without one gets MP4.
+static std::string container_option(const std::string& name)
+{
+    size_t base = name.rfind('/');
+    base = base == std::string::npos ? 0 : base + 1;
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot <= base || dot + 1 == name.size())
+        return "-f mp4 ";
+    return "";
+}
+
+// Mixes until the music's play position reaches frame n's start. The
+// music's position never stops in stereo output; a position that does not
+// move means the music is not playing, and the loop would never end.
+static bool mix_up_to(long long want)
+{
+    while (ShowMusicFrames() < want) {
+        long long before = ShowMusicFrames();
+        if (!complete_pass()) {
+            printf("cannot render: the manual audio device is not running\n");
+            return false;
+        }
+        if (ShowMusicFrames() == before) {
+            printf("cannot render: the music's play position does not advance\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+struct EventTimes {
+    std::vector<double> real, floor;
+};
+
+static void print_bench(const std::vector<EventTimes>& events, double mount_ms, const s_showstartup& times,
+                        double first_frame_ms)
+{
+    for (size_t e = 0; e < events.size(); e++) {
+        const EventTimes& t = events[e];
+        if (t.real.empty())
+            continue;
+        double x = median(t.real), z = median(t.floor);
+        printf("bench event=%zu frames=%zu median_ms=%.2f worst_ms=%.2f floor_ms=%.2f ratio=%.2f\n", e,
+               t.real.size(), x, *std::max_element(t.real.begin(), t.real.end()), z, z > 0 ? x / z : 0.0);
+    }
+    printf("bench startup mount_ms=%.2f window_ms=%.2f pictures_ms=%.2f shaders_ms=%.2f first_frame_ms=%.2f\n",
+           mount_ms, times.window_ms, times.pictures_ms, times.shaders_ms, first_frame_ms);
+}
+
+// Renders the frames of the range after start-up; returns the exit status.
+static int render_range(const s_options* o, double mount_ms, const s_showstartup& times)
+{
+    const bool bench = o->mode == OPTIONS_BENCH;
+    const bool capture = o->mode == OPTIONS_CAPTURE;
+    const bool render = o->mode == OPTIONS_RENDER;
+
+    passes_setclock(frame_clock);
+    // The last pass goes into a frame buffer of the show's size, whatever the
+    // window is, so the picture read back is exactly 1920x1080.
+    int target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
+    int trivial = bench ? GFX_InitShader(vv_default, (char*)kTrivialShader) : -1;
+
+    if (snd_demomusic.samples == 0) {
+        printf("cannot render: the show has no music (oskav.wav), so its clock would not move\n");
+        return 1;
+    }
+    if (o->event >= 0 && o->event >= demo.numevents) {
+        printf("cannot start at event %d: the timing script has %d events\n", o->event, demo.numevents);
+        return 1;
+    }
+
+    update_tempo();
+    double from = o->from;
+    if (o->event >= 0)
+        from = (double)(uint64_t)((float)demo.events[o->event].start * DEMOTIMING_ROWTIME) / kRate;
+    long long n0 = (long long)ceil(from * offline_fps - 1e-9);
+    long long nend = o->to >= 0 ? (long long)ceil(o->to * offline_fps - 1e-9) : LLONG_MAX;
+    // Expected end for the progress line: the end marker, else the music's end.
+    double end_frames = snd_demomusic.samples;
+    if (demo.numevents > SHOW_LASTSCENE + 1)
+        end_frames = std::min(end_frames, (double)demo.events[SHOW_LASTSCENE + 1].start * DEMOTIMING_ROWTIME);
+    long long show_end = (long long)ceil(end_frames * offline_fps / kRate);
+    long long total = std::min(nend, show_end) - n0;
+    if (total < 1)
+        total = 1;
+
+    std::string video_tmp, audio_path;
+    if (render)
+        audio_path = std::string(o->output) + "/audio.wav";
+    FILE* ffmpeg = NULL;
+    if (capture) {
+        video_tmp = std::string(o->output) + ".video.mp4";
+        audio_path = std::string(o->output) + ".audio.wav";
+        char size[32], rate[16];
+        snprintf(size, sizeof size, "%dx%d", SHOW_WIDTH, SHOW_HEIGHT);
+        snprintf(rate, sizeof rate, "%d", offline_fps);
+        std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s ") +
+                          size + " -r " + rate + " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p " +
+                          shell_quote(video_tmp);
+        signal(SIGPIPE, SIG_IGN);
+        ffmpeg = popen(cmd.c_str(), "w");
+        if (ffmpeg == NULL) {
+            printf("cannot capture %s: ffmpeg could not be started\n", o->output);
+            return 1;
+        }
+    }
+
+    std::vector<unsigned char> rgb, scratch;
+    std::vector<EventTimes> events(TIMING_MAXEVENTS);
+    long long first = -1, last = -1, done = 0;
+    double first_frame_ms = 0;
+    bool failed = false;
+    const double started = now_ms();
+
+    for (long long n = n0; n < nend; n++) {
+        if (!mix_up_to(offline_framestart(n, offline_fps))) {
+            failed = true;
+            break;
+        }
+        offline_frame = n;
+        double t0 = now_ms();
+        ShowFrame(target);
+        // The range ends at the end marker: the frame that reaches it is no
+        // longer part of the show.
+        if (demo.currentevent > SHOW_LASTSCENE)
+            break;
+        glFinish();
+        double ms = now_ms() - t0;
+        if (first < 0) {
+            first = n;
+            first_frame_ms = ms;
+        }
+        last = n;
+        done++;
+
+        if (bench) {
+            EventTimes& t = events[demo.currentevent % TIMING_MAXEVENTS];
+            t.real.push_back(ms);
+            double f0 = now_ms();
+            floor_chain(trivial, target, demo.blend > 0);
+            t.floor.push_back(now_ms() - f0);
+        } else {
+            read_upright(&rgb, &scratch);
+            if (render) {
+                char name[64];
+                snprintf(name, sizeof name, "/frame_%06lld.png", n);
+                if (!write_png(std::string(o->output) + name, rgb)) {
+                    printf("cannot write %s%s\n", o->output, name);
+                    failed = true;
+                    break;
+                }
+            } else if (fwrite(rgb.data(), 1, rgb.size(), ffmpeg) != rgb.size()) {
+                printf("cannot capture %s: ffmpeg stopped reading frames\n", o->output);
+                failed = true;
+                break;
+            }
+        }
+        progress(done, total, started, false);
+
+        glfwPollEvents();
+        if (glfwWindowShouldClose(GFX_window))
+            break;  // Escape
+        // A show without an end marker ends with its music.
+        if (o->to < 0 && ShowMusicFrames() >= (long long)snd_demomusic.samples)
+            break;
+    }
+    progress(done, done, started, true);
+
+    if (ffmpeg != NULL && pclose(ffmpeg) != 0 && !failed) {
+        printf("cannot capture %s: ffmpeg failed to encode the frames\n", o->output);
+        failed = true;
+    }
+    if (!failed && done == 0) {
+        printf("nothing to render: no frame of the show lies in the range asked for\n");
+        failed = true;
+    }
+    if (failed) {
+        if (capture)
+            remove(video_tmp.c_str());
+        return 1;
+    }
+
+    if (bench) {
+        print_bench(events, mount_ms, times, first_frame_ms);
+        return 0;
+    }
+
+    // The sound of exactly the rendered frames, cut to the sample.
+    long long a0 = offline_framestart(first, offline_fps);
+    long long a1 = offline_framestart(last + 1, offline_fps);
+    while (mixed_frames() < a1) {
+        if (!complete_pass()) {
+            printf("cannot render: the manual audio device is not running\n");
+            if (capture)
+                remove(video_tmp.c_str());
+            return 1;
+        }
+    }
+    if (!offline_writewav(audio_path.c_str(), mix_output.data() + a0 * kChannels, a1 - a0, kChannels, kRate)) {
+        printf("cannot write %s\n", audio_path.c_str());
+        if (capture)
+            remove(video_tmp.c_str());
+        return 1;
+    }
+    if (capture) {
+        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + shell_quote(video_tmp) + " -i " +
+                          shell_quote(audio_path) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k " +
+                          container_option(o->output) + shell_quote(o->output);
+        int status = system(cmd.c_str());
+        remove(video_tmp.c_str());
+        remove(audio_path.c_str());
+        if (status != 0) {
+            printf("cannot capture %s: ffmpeg failed to add the music\n", o->output);
+            return 1;
+        }
+        printf("captured %lld frames (%.2f s) to %s\n", done, (double)done / offline_fps, o->output);
+    } else {
+        printf("rendered frames %lld to %lld into %s\n", first, last, o->output);
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- public functions
 
 long long offline_framestart(long long n, int fps)
@@ -283,202 +506,33 @@ int offline_writewav(const char* path, const short* samples, long long frames, i
 
 int RunOffline(const s_options* o, double mount_ms)
 {
-    const bool bench = o->mode == OPTIONS_BENCH;
     const bool capture = o->mode == OPTIONS_CAPTURE;
     const bool render = o->mode == OPTIONS_RENDER;
     offline_fps = o->fps;
 
-    std::string video_tmp, audio_path;
-    if (render) {
-        if (!make_dir(o->output)) {
-            printf("cannot render into %s: not a folder that can be made\n", o->output);
-            return 1;
-        }
-        audio_path = std::string(o->output) + "/audio.wav";
-    }
-    if (capture) {
-        if (!on_path("ffmpeg")) {
-            printf("cannot capture %s: ffmpeg was not found on the PATH (install the ffmpeg package)\n",
-                   o->output);
-            return 1;
-        }
-        video_tmp = std::string(o->output) + ".video.mp4";
-        audio_path = std::string(o->output) + ".audio.wav";
-    }
-
-    waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
-    waveout_manual_settap(tap, NULL);
-    if (getenv("DISPLAY") == NULL) {
+    // Everything that can be refused without a window is refused first, so
+    // nothing is made on disk for a run that cannot happen.
+    const char* display = getenv("DISPLAY");
+    if (display == NULL || *display == 0) {
         printf("no display found (DISPLAY is not set): offline rendering needs one for its OpenGL "
                "context; run it under scripts/with-display.sh or xvfb-run\n");
         return 1;
     }
+    if (capture && !on_path("ffmpeg")) {
+        printf("cannot capture %s: ffmpeg was not found on the PATH (install the ffmpeg package)\n", o->output);
+        return 1;
+    }
+    if (render && !make_dir(o->output)) {
+        printf("cannot render into %s: not a folder that can be made\n", o->output);
+        return 1;
+    }
+
+    waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
+    waveout_manual_settap(tap, NULL);
     s_showstartup times;
     if (ShowStart(false, &times) != 0)
         return 1;
-    passes_setclock(frame_clock);
-    // The last pass goes into a frame buffer of the show's size, whatever the
-    // window is, so the picture read back is exactly 1920x1080.
-    int target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
-    int trivial = bench ? GFX_InitShader(vv_default, (char*)kTrivialShader) : -1;
-
-    if (snd_demomusic.samples == 0) {
-        printf("cannot render: the show has no music (oskav.wav), so its clock would not move\n");
-        return 1;
-    }
-
-    update_tempo();
-    double from = o->from;
-    if (o->event >= 0)
-        from = (double)(uint64_t)((float)demo.events[o->event].start * DEMOTIMING_ROWTIME) / kRate;
-    long long n0 = (long long)ceil(from * offline_fps - 1e-9);
-    long long nend = o->to >= 0 ? (long long)ceil(o->to * offline_fps - 1e-9) : LLONG_MAX;
-    // Expected end for the progress line: the end marker, else the music's end.
-    double end_frames = snd_demomusic.samples;
-    if (demo.numevents > SHOW_LASTSCENE + 1)
-        end_frames = std::min(end_frames, (double)demo.events[SHOW_LASTSCENE + 1].start * DEMOTIMING_ROWTIME);
-    long long total = o->to >= 0 ? nend - n0 : (long long)ceil(end_frames * offline_fps / kRate) - n0;
-    if (total < 1)
-        total = 1;
-
-    FILE* ffmpeg = NULL;
-    if (capture) {
-        char size[32], rate[16];
-        snprintf(size, sizeof size, "%dx%d", SHOW_WIDTH, SHOW_HEIGHT);
-        snprintf(rate, sizeof rate, "%d", offline_fps);
-        std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s ") +
-                          size + " -r " + rate + " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p " +
-                          shell_quote(video_tmp);
-        signal(SIGPIPE, SIG_IGN);
-        ffmpeg = popen(cmd.c_str(), "w");
-        if (ffmpeg == NULL) {
-            printf("cannot capture %s: ffmpeg could not be started\n", o->output);
-            return 1;
-        }
-    }
-
-    std::vector<unsigned char> rgb, scratch;
-    struct EventTimes {
-        std::vector<double> real, floor;
-    };
-    std::vector<EventTimes> events(256);
-    long long first = -1, last = -1, done = 0;
-    double first_frame_ms = 0;
-    bool failed = false;
-    const double started = now_ms();
-
-    for (long long n = n0; n < nend; n++) {
-        long long want = offline_framestart(n, offline_fps);
-        while (ShowMusicFrames() < want && !failed) {
-            if (!complete_pass()) {
-                printf("cannot render: the manual audio device is not running\n");
-                failed = true;
-            }
-        }
-        if (failed)
-            break;
-        offline_frame = n;
-        double t0 = now_ms();
-        ShowFrame(target);
-        // Without an end time the range ends at the end marker; that frame is
-        // no longer part of the show.
-        if (o->to < 0 && demo.currentevent > SHOW_LASTSCENE)
-            break;
-        glFinish();
-        double ms = now_ms() - t0;
-        if (first < 0) {
-            first = n;
-            first_frame_ms = ms;
-        }
-        last = n;
-        done++;
-
-        if (bench) {
-            int e = demo.currentevent & 255;
-            events[e].real.push_back(ms);
-            double f0 = now_ms();
-            floor_chain(trivial, target, demo.blend > 0);
-            events[e].floor.push_back(now_ms() - f0);
-        } else {
-            read_upright(&rgb, &scratch);
-            if (render) {
-                char name[64];
-                snprintf(name, sizeof name, "/frame_%06lld.png", n);
-                if (!write_png(std::string(o->output) + name, rgb)) {
-                    printf("cannot write %s%s\n", o->output, name);
-                    failed = true;
-                    break;
-                }
-            } else if (fwrite(rgb.data(), 1, rgb.size(), ffmpeg) != rgb.size()) {
-                printf("cannot capture %s: ffmpeg stopped reading frames\n", o->output);
-                failed = true;
-                break;
-            }
-            progress(done, total, started, false);
-        }
-
-        glfwPollEvents();
-        if (glfwWindowShouldClose(GFX_window))
-            break;  // Escape
-        // A show without an end marker ends with its music.
-        if (o->to < 0 && ShowMusicFrames() >= (long long)snd_demomusic.samples)
-            break;
-    }
-    if (!bench)
-        progress(done, done, started, true);
-
-    if (ffmpeg != NULL && pclose(ffmpeg) != 0 && !failed) {
-        printf("cannot capture %s: ffmpeg failed to encode the frames\n", o->output);
-        failed = true;
-    }
-    if (failed)
-        return 1;
-    if (done == 0) {
-        printf("nothing to render: no frame of the show lies in the range asked for\n");
-        return 1;
-    }
-
-    if (bench) {
-        for (int e = 0; e < 256; e++) {
-            const EventTimes& t = events[e];
-            if (t.real.empty())
-                continue;
-            double x = median(t.real), z = median(t.floor);
-            printf("bench event=%d frames=%zu median_ms=%.2f worst_ms=%.2f floor_ms=%.2f ratio=%.2f\n", e,
-                   t.real.size(), x, *std::max_element(t.real.begin(), t.real.end()), z, z > 0 ? x / z : 0.0);
-        }
-        printf("bench startup mount_ms=%.2f window_ms=%.2f pictures_ms=%.2f shaders_ms=%.2f first_frame_ms=%.2f\n",
-               mount_ms, times.window_ms, times.pictures_ms, times.shaders_ms, first_frame_ms);
-        return 0;
-    }
-
-    // The sound of exactly the rendered frames, cut to the sample.
-    long long a0 = offline_framestart(first, offline_fps);
-    long long a1 = offline_framestart(last + 1, offline_fps);
-    while (mixed_frames() < a1) {
-        if (!complete_pass()) {
-            printf("cannot render: the manual audio device is not running\n");
-            return 1;
-        }
-    }
-    if (!offline_writewav(audio_path.c_str(), mix_output.data() + a0 * kChannels, a1 - a0, kChannels, kRate)) {
-        printf("cannot write %s\n", audio_path.c_str());
-        return 1;
-    }
-    if (capture) {
-        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + shell_quote(video_tmp) + " -i " +
-                          shell_quote(audio_path) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k " +
-                          shell_quote(o->output);
-        int status = system(cmd.c_str());
-        remove(video_tmp.c_str());
-        remove(audio_path.c_str());
-        if (status != 0) {
-            printf("cannot capture %s: ffmpeg failed to add the music\n", o->output);
-            return 1;
-        }
-        printf("captured %lld frames (%.2f s) to %s\n", done, (double)done / offline_fps, o->output);
-    } else {
-        printf("rendered frames %lld to %lld into %s\n", first, last, o->output);
-    }
-    return 0;
+    int status = render_range(o, mount_ms, times);
+    glfwTerminate();
+    return status;
 }

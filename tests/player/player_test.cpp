@@ -138,9 +138,10 @@ TEST_F(PlayerTest, TwoRendersOfARangeAreIdenticalAndCarryTheMixedMusic)
     long long wrong = 0;
     for (long long f = first; f < end; f++) {
         int expect = (MusicSample(f) * 127) >> 8;
-        if (s[(f - first) * 2] != expect || s[(f - first) * 2 + 1] != expect)
+        if (s[(f - first) * 2] != expect || s[(f - first) * 2 + 1] != expect) {
             if (wrong++ < 3)
                 ADD_FAILURE() << "frame " << f << ": " << s[(f - first) * 2] << " not " << expect;
+        }
     }
     EXPECT_EQ(wrong, 0);
 }
@@ -184,6 +185,101 @@ TEST_F(PlayerTest, FramesShowTheEventTheTimingPutsThere)
         checked++;
     }
     EXPECT_GE(checked, 6);
+}
+
+// The colour of the scene in a rendered frame, read at its centre.
+bool FrameShowsScene(const std::string& path, int scene, std::string* why)
+{
+    Picture p;
+    if (!LoadPicture(path, &p)) {
+        *why = "cannot read " + path;
+        return false;
+    }
+    unsigned char c[3];
+    SceneColour(scene, c);
+    const unsigned char* px = p.at(960, 540);
+    if (px[0] == c[0] && px[1] == c[1] && px[2] == c[2])
+        return true;
+    *why = path + ": " + std::to_string(px[0]) + "," + std::to_string(px[1]) + "," + std::to_string(px[2]) +
+           " is not scene " + std::to_string(scene);
+    return false;
+}
+
+TEST_F(PlayerTest, RangesStartAtAnEventAndStopAtTheEndMarker)
+{
+    const int fps = 10;
+    std::string out, why;
+
+    // --event 3 starts at the first frame at or after event 3's start.
+    const std::string at3 = tmp->file("render-event3");
+    ASSERT_EQ(Run("--render " + Quote(at3) + " --fps 10 --event 3 --to " + std::to_string(EventStartSeconds(4)), &out),
+              0)
+        << out;
+    const int first = (int)std::ceil(EventStartSeconds(3) * fps - 1e-9);
+    EXPECT_FALSE(testutil::FileExists(Frame(at3, first - 1)));
+    EXPECT_TRUE(FrameShowsScene(Frame(at3, first), 3, &why)) << why << "\n" << out;
+
+    // An end past the end marker still stops there.
+    const std::string tail = tmp->file("render-tail");
+    ASSERT_EQ(Run("--render " + Quote(tail) + " --fps 10 --from 2.5 --to 10", &out), 0) << out;
+    const int last = (int)std::ceil(EventStartSeconds(12) * fps - 1e-9) - 1;
+    EXPECT_TRUE(FrameShowsScene(Frame(tail, last), 11, &why)) << why << "\n" << out;
+    EXPECT_FALSE(testutil::FileExists(Frame(tail, last + 1))) << out;
+    std::string wav = testutil::ReadFile(tail + "/audio.wav");
+    EXPECT_EQ((long long)wav.size(), 44 + (FrameStart(last + 1, fps) - FrameStart(25, fps)) * 4);
+
+    // Ranges with nothing of the show in them fail clearly.
+    struct Case {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"--event 40", "cannot start at event 40: the timing script has 13 events"},
+        {"--from 5 --to 6", "nothing to render"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(Run("--bench " + c.args, &out), 1) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
+}
+
+TEST_F(PlayerTest, WorkingFromAFolderRendersTheSameShow)
+{
+    const std::string dir = tmp->file("render-folder");
+    std::string out, why;
+    ASSERT_EQ(Run("--data stage --render " + Quote(dir) + " --fps 5 --from 1.2 --to 1.3", &out), 0) << out;
+    EXPECT_TRUE(FrameShowsScene(Frame(dir, 6), 1, &why)) << why << "\n" << out;
+}
+
+TEST_F(PlayerTest, OfflineModesRefuseClearlyWhatTheMachineLacks)
+{
+    // Each refusal comes before anything is made on disk.
+    struct Case {
+        std::string env;
+        std::string args;
+        const char* says;
+        std::string not_made;
+    } cases[] = {
+        {"-u DISPLAY", "--render " + Quote(tmp->file("no-display")), "no display found",
+         tmp->file("no-display")},
+        {"DISPLAY=", "--bench", "no display found", ""},
+        {"PATH=/nonexistent", "--capture " + Quote(tmp->file("no-ffmpeg.mp4")),
+         "ffmpeg was not found on the PATH", tmp->file("no-ffmpeg.mp4.video.mp4")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env + " " + c.args);
+        std::string out;
+        EXPECT_EQ(testutil::RunCommand("cd " + Quote(tmp->path()) + " && env " + c.env + " " + Quote(OskavPath()) +
+                                           " " + c.args,
+                                       &out),
+                  1)
+            << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        if (!c.not_made.empty()) {
+            EXPECT_FALSE(testutil::FileExists(c.not_made));
+        }
+    }
 }
 
 TEST_F(PlayerTest, CaptureMakesAnH264VideoWithTheMusicOfEqualLength)
