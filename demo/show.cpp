@@ -200,6 +200,10 @@ void ShowSeekEvent(int index)
         index = 0;
     if (index >= demo.numevents && demo.numevents > 0)
         index = demo.numevents - 1;
+    // Called before the first frame too, when the row length is not yet
+    // computed from the tempo.
+    DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * 44100 / 60;
+    DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / 64;
     demo.currentevent = index;
     seek_to_start(index);
 }
