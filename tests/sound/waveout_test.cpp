@@ -1,0 +1,330 @@
+// The wave-out service: queue order, flags, messages, errors, re-entrant
+// callbacks, reset and close, and the silent device's pacing.
+
+#include "platform/waveout.h"
+#include "tests/sound/soundtest.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <gtest/gtest.h>
+
+using soundtest::CaptureOutput;
+
+namespace {
+
+const WAVEFORMATEX kStereo16 = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+
+struct Message {
+    unsigned message;
+    WAVEHDR* header;
+    uint32_t flags;
+    std::thread::id thread;
+};
+
+// What the callback saw, and what it does with done buffers.
+struct Listener {
+    std::mutex lock;
+    std::vector<Message> messages;
+    bool requeue = false;
+    int requeuelimit = 1 << 30;  // done messages after which requeueing stops
+    int done = 0;
+    std::condition_variable changed;
+};
+
+void listen(HWAVEOUT handle, unsigned message, uintptr_t instance, uintptr_t p1, uintptr_t)
+{
+    Listener* l = (Listener*)instance;
+    WAVEHDR* hdr = (WAVEHDR*)p1;
+    bool requeue;
+    {
+        std::lock_guard<std::mutex> guard(l->lock);
+        l->messages.push_back({message, hdr, hdr ? hdr->flags : 0, std::this_thread::get_id()});
+        if (message == WOM_DONE) l->done++;
+        requeue = message == WOM_DONE && l->requeue && l->done <= l->requeuelimit;
+    }
+    if (requeue) {
+        // The calls the driver's refill makes from inside the callback.
+        EXPECT_EQ(waveOutUnprepareHeader(handle, hdr, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        EXPECT_EQ(waveOutPrepareHeader(handle, hdr, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        EXPECT_EQ(waveOutWrite(handle, hdr, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+    }
+    std::lock_guard<std::mutex> guard(l->lock);
+    l->changed.notify_all();
+}
+
+class WaveOutTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (handle) {
+            waveOutReset(handle);
+            EXPECT_EQ(waveOutClose(handle), (MMRESULT)MMSYSERR_NOERROR);
+        }
+        waveout_setdevice(WAVEOUT_DEVICE_AUTO);
+        waveout_silent_setclock(nullptr);
+        EXPECT_EQ(waveout_openhandles(), 0);
+    }
+    MMRESULT open(int device, const WAVEFORMATEX& format = kStereo16)
+    {
+        waveout_setdevice(device);
+        MMRESULT r;
+        CaptureOutput([&] {
+            r = waveOutOpen(&handle, WAVE_MAPPER, &format, (uintptr_t)listen, (uintptr_t)&listener,
+                            CALLBACK_FUNCTION);
+        });
+        return r;
+    }
+    void queue(WAVEHDR* hdr, char* data, unsigned bytes)
+    {
+        *hdr = WAVEHDR();
+        hdr->data = data;
+        hdr->bufferlength = bytes;
+        ASSERT_EQ(waveOutPrepareHeader(handle, hdr, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(handle, hdr, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+    }
+    std::vector<WAVEHDR*> doneheaders()
+    {
+        std::lock_guard<std::mutex> guard(listener.lock);
+        std::vector<WAVEHDR*> v;
+        for (const Message& m : listener.messages)
+            if (m.message == WOM_DONE) v.push_back(m.header);
+        return v;
+    }
+    HWAVEOUT handle = nullptr;
+    Listener listener;
+    char data[4][64] = {};
+    WAVEHDR hdr[4];
+};
+
+TEST_F(WaveOutTest, ManualDeviceCompletesInQueueOrderOnTheCallersThread)
+{
+    ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_MANUAL);
+    for (int i : {2, 0, 1}) queue(&hdr[i], data[i], 64);
+    EXPECT_EQ(hdr[0].flags, (uint32_t)(WHDR_PREPARED | WHDR_INQUEUE));
+    EXPECT_EQ(waveout_manual_queued(), 3);
+
+    EXPECT_EQ(waveout_manual_complete(2), 2);
+    EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[2], &hdr[0]}));
+    for (const Message& m : listener.messages) {
+        if (m.message != WOM_DONE) continue;
+        EXPECT_EQ(m.flags, (uint32_t)(WHDR_PREPARED | WHDR_DONE));
+        EXPECT_EQ(m.thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(listener.messages.front().message, (unsigned)WOM_OPEN);
+    EXPECT_EQ(waveout_manual_complete(5), 1);
+    EXPECT_EQ(waveout_manual_complete(1), 0);
+}
+
+TEST_F(WaveOutTest, TapSeesEachCompletedBuffersBytes)
+{
+    std::vector<std::string> seen;
+    waveout_manual_settap(
+        [](const void* d, unsigned n, void* user) {
+            ((std::vector<std::string>*)user)->emplace_back((const char*)d, n);
+        },
+        &seen);
+    ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
+    memcpy(data[0], "abcdefgh", 8);
+    memcpy(data[1], "ijklmnopqrstuvwx", 16);
+    queue(&hdr[0], data[0], 8);
+    queue(&hdr[1], data[1], 18);  // the partial frame is not played
+    EXPECT_EQ(waveout_manual_complete(2), 2);
+    waveout_manual_settap(nullptr, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"abcdefgh", "ijklmnopqrstuvwx"}));
+}
+
+TEST_F(WaveOutTest, CallbackMayRequeueFromInsideTheDoneMessage)
+{
+    listener.requeue = true;
+    ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
+    queue(&hdr[0], data[0], 64);
+    queue(&hdr[1], data[1], 64);
+    EXPECT_EQ(waveout_manual_complete(6), 6);
+    EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[0], &hdr[1], &hdr[0], &hdr[1]}));
+    EXPECT_EQ(waveout_manual_queued(), 2);
+    std::lock_guard<std::mutex> guard(listener.lock);
+    listener.requeue = false;
+}
+
+TEST_F(WaveOutTest, ErrorsOfTheService)
+{
+    WAVEHDR loose = WAVEHDR();
+    loose.data = data[3];
+    loose.bufferlength = 64;
+    EXPECT_EQ(waveOutPrepareHeader(nullptr, &loose, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutWrite(nullptr, &loose, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutReset(nullptr), (MMRESULT)MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutClose(nullptr), (MMRESULT)MMSYSERR_INVALHANDLE);
+
+    WAVEFORMATEX bad = kStereo16;
+    bad.bitspersample = 24;
+    bad.blockalign = 6;
+    EXPECT_EQ(open(WAVEOUT_DEVICE_MANUAL, bad), (MMRESULT)WAVERR_BADFORMAT);
+    EXPECT_EQ(handle, nullptr);
+
+    ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
+    HWAVEOUT second = nullptr;
+    EXPECT_EQ(waveOutOpen(&second, WAVE_MAPPER, &kStereo16, (uintptr_t)listen, 0, CALLBACK_FUNCTION),
+              (MMRESULT)MMSYSERR_ALLOCATED);
+    EXPECT_EQ(second, nullptr);
+
+    EXPECT_EQ(waveOutWrite(handle, &loose, sizeof(WAVEHDR)), (MMRESULT)WAVERR_UNPREPARED);
+    queue(&hdr[0], data[0], 64);
+    EXPECT_EQ(waveOutWrite(handle, &hdr[0], sizeof(WAVEHDR)), (MMRESULT)WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutUnprepareHeader(handle, &hdr[0], sizeof(WAVEHDR)), (MMRESULT)WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutClose(handle), (MMRESULT)WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveout_manual_queued(), 1);
+}
+
+TEST_F(WaveOutTest, ResetReturnsEveryQueuedBufferDoneOnTheCallingThreadThenCloseSucceeds)
+{
+    ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
+    for (int i = 0; i < 3; i++) queue(&hdr[i], data[i], 64);
+    EXPECT_EQ(waveOutReset(handle), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2]}));
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(hdr[i].flags, (uint32_t)(WHDR_PREPARED | WHDR_DONE));
+        EXPECT_EQ(waveOutUnprepareHeader(handle, &hdr[i], sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        EXPECT_EQ(hdr[i].flags, (uint32_t)WHDR_DONE);
+    }
+    EXPECT_EQ(waveOutClose(handle), (MMRESULT)MMSYSERR_NOERROR);
+    handle = nullptr;
+    EXPECT_EQ(listener.messages.back().message, (unsigned)WOM_CLOSE);
+}
+
+TEST_F(WaveOutTest, DeviceNamesSelectDevices)
+{
+    EXPECT_EQ(waveout_setdevicebyname("silent"), 1);
+    EXPECT_EQ(waveout_getdevice(), WAVEOUT_DEVICE_SILENT);
+    EXPECT_EQ(waveout_setdevicebyname("loud"), 0);
+    EXPECT_EQ(waveout_getdevice(), WAVEOUT_DEVICE_SILENT);
+    EXPECT_EQ(waveout_setdevice(7), 0);
+    for (int d : {WAVEOUT_DEVICE_AUTO, WAVEOUT_DEVICE_ALSA, WAVEOUT_DEVICE_SILENT, WAVEOUT_DEVICE_MANUAL}) {
+        EXPECT_EQ(waveout_setdevicebyname(waveout_devicename(d)), 1);
+        EXPECT_EQ(waveout_getdevice(), d);
+    }
+}
+
+TEST_F(WaveOutTest, DefaultDeviceFallsBackToSilentWithOneLine)
+{
+    waveout_setdevice(WAVEOUT_DEVICE_ALSA);
+    HWAVEOUT probe = nullptr;
+    MMRESULT alsa = waveOutOpen(&probe, WAVE_MAPPER, &kStereo16, (uintptr_t)listen,
+                                (uintptr_t)&listener, CALLBACK_FUNCTION);
+    if (alsa == MMSYSERR_NOERROR) {
+        waveOutClose(probe);
+        GTEST_SKIP() << "this machine has an ALSA device";
+    }
+    EXPECT_EQ(probe, nullptr);
+    waveout_setdevice(WAVEOUT_DEVICE_AUTO);
+    std::string out = CaptureOutput([&] {
+        EXPECT_EQ(waveOutOpen(&handle, WAVE_MAPPER, &kStereo16, (uintptr_t)listen,
+                              (uintptr_t)&listener, CALLBACK_FUNCTION),
+                  (MMRESULT)MMSYSERR_NOERROR);
+    });
+    EXPECT_EQ(out, "AUDIO: no sound device, playing without sound\n");
+    EXPECT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_SILENT);
+}
+
+// A clock that the test moves: every sleep wakes `late` nanoseconds after
+// its deadline, and the test can jump the time forward.
+struct FakeClock {
+    std::mutex lock;
+    uint64_t now = 1000000000ull;
+    uint64_t late = 0;
+    std::vector<uint64_t> deadlines;
+};
+
+uint64_t fakenow(void* user)
+{
+    FakeClock* c = (FakeClock*)user;
+    std::lock_guard<std::mutex> guard(c->lock);
+    return c->now;
+}
+
+void fakesleep(uint64_t deadline, void* user)
+{
+    FakeClock* c = (FakeClock*)user;
+    std::lock_guard<std::mutex> guard(c->lock);
+    c->deadlines.push_back(deadline);
+    if (deadline > c->now) c->now = deadline;
+    c->now += c->late;
+}
+
+class SilentDeviceTest : public WaveOutTest {
+protected:
+    void start(uint64_t late)
+    {
+        clock.late = late;
+        waveout_clock wc = {fakenow, fakesleep, &clock};
+        waveout_silent_setclock(&wc);
+        ASSERT_EQ(open(WAVEOUT_DEVICE_SILENT), (MMRESULT)MMSYSERR_NOERROR);
+    }
+    void waitdone(int n)
+    {
+        std::unique_lock<std::mutex> lk(listener.lock);
+        bool reached = listener.changed.wait_for(lk, std::chrono::seconds(20),
+                                                 [&] { return listener.done >= n; });
+        ASSERT_TRUE(reached) << "only " << listener.done << " of " << n << " buffers completed";
+    }
+    FakeClock clock;
+};
+
+// Frame count n at 44100 Hz in nanoseconds, as the device computes it.
+uint64_t at(uint64_t frames)
+{
+    return frames / 44100 * 1000000000ull + frames % 44100 * 1000000000ull / 44100;
+}
+
+TEST_F(SilentDeviceTest, CompletesOnItsOwnThreadAtEachBuffersPlayTimeWithoutDrift)
+{
+    static char block[4][2048];
+    listener.requeue = true;
+    listener.requeuelimit = 40;
+    // Every wake-up 3 ms late: a device that waited "one buffer after the
+    // last completion" would drift by 3 ms per buffer.
+    start(3000000);
+    uint64_t t0 = clock.now;
+    queue(&hdr[0], block[0], 512);  // 128 frames, like the driver's first buffers
+    for (int i = 1; i < 4; i++) queue(&hdr[i], block[i], 2048);
+    waitdone(44);
+
+    std::vector<WAVEHDR*> done = doneheaders();
+    std::lock_guard<std::mutex> guard(clock.lock);
+    ASSERT_GE(clock.deadlines.size(), 44u);
+    ASSERT_GE(done.size(), 44u);
+    uint64_t frames = 0;
+    for (size_t k = 0; k < 44; k++) {
+        frames += done[k] == &hdr[0] ? 128 : 512;
+        EXPECT_EQ(clock.deadlines[k], t0 + at(frames)) << "buffer " << k;
+    }
+    for (const Message& m : listener.messages)
+        if (m.message == WOM_DONE) {
+            EXPECT_NE(m.thread, std::this_thread::get_id());
+        }
+}
+
+TEST_F(SilentDeviceTest, TimeLineRestartsWhenTheQueueRanDry)
+{
+    static char block[2][2048];
+    start(0);
+    queue(&hdr[0], block[0], 2048);
+    waitdone(1);
+    {
+        std::lock_guard<std::mutex> guard(clock.lock);
+        clock.now += 5000000000ull;  // five seconds without a buffer
+    }
+    uint64_t resumed = fakenow(&clock);
+    queue(&hdr[1], block[1], 2048);
+    waitdone(2);
+    std::lock_guard<std::mutex> guard(clock.lock);
+    ASSERT_EQ(clock.deadlines.size(), 2u);
+    // Not a burst to catch up the five seconds: one buffer after the restart.
+    EXPECT_EQ(clock.deadlines[1], resumed + at(512));
+}
+
+}  // namespace
