@@ -1,0 +1,108 @@
+#version 120
+// The signature: written stroke by stroke along the pen path stored in its
+// mask, the fresh ink glowing hot and cooling to amber behind the pen. Once
+// it is signed, the date appears under it. Dust drifts through warm light.
+
+uniform float time;
+uniform int state;
+uniform float statetime;
+uniform vec3 spectrum;
+uniform vec3 absfft;
+uniform vec4 fft;
+uniform vec2 resolution;
+uniform sampler2D texture0; // black ground
+uniform sampler2D texture1; // signature ink
+uniform sampler2D texture2; // pen path: order in R and G, pressure in B, defined where A
+uniform sampler2D texture3; // date
+varying vec2 texCoord;
+
+const vec3 kGround = vec3(0.020, 0.027, 0.060);
+const vec3 kAmber = vec3(1.000, 0.690, 0.251);
+const vec3 kHot = vec3(1.000, 0.930, 0.800);
+const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
+const vec2 kSigCentre = vec2(960.0, 610.0);
+const vec2 kSigSize = vec2(1024.0, 512.0) * 1.25;
+const vec2 kDateCentre = vec2(1240.0, 300.0);
+const vec2 kDateSize = vec2(512.0, 128.0);
+const float kWriting = 7.2;  // statetime units the pen takes (two and a quarter bars)
+
+vec4 pic(sampler2D s, vec2 uv)
+{
+    return texture2D(s, vec2(uv.x, 1.0 - uv.y));
+}
+
+float level(float band)
+{
+    return 1.0 - exp(-0.28 * max(band, 0.0));
+}
+
+float hash(vec2 p)
+{
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+
+void main()
+{
+    vec2 p = texCoord * resolution;
+    float t = time * 2.0;
+    float st = max(statetime, 0.0);
+    float beat = fract(st * 1.25);
+    float low = level(fft.x);
+    float mid = level(fft.y);
+    float mid2 = level(fft.z);
+    float high = level(fft.w);
+
+    // The pen moves through the first state; a later state finds it signed.
+    float progress = state >= 1 ? 1.02 : clamp(statetime / kWriting, 0.0, 1.02);
+    progress = progress * progress * (1.5 - 0.5 * progress);  // it starts slowly
+    float signedness = smoothstep(0.98, 1.02, progress);
+    float dateIn = state >= 1 ? smoothstep(0.0, 1.6, st) : smoothstep(kWriting + 0.3, kWriting + 1.9, statetime);
+
+    // Ground: the black card lit by a warm pool that swells with the chords.
+    vec3 col = pic(texture0, texCoord).rgb;
+    vec2 lp = (p - vec2(960.0, 560.0)) / vec2(1100.0, 620.0);
+    col += kAmber * 0.10 * exp(-dot(lp, lp) * 2.0) * (0.7 + 0.5 * mid);
+    col += kGround * (1.0 - texCoord.y * 0.5);
+
+    // Dust in the light, drifting up.
+    vec2 dq = p / 90.0 + vec2(0.0, -t * 0.25);
+    vec2 dc = floor(dq);
+    float dh = hash(dc);
+    vec2 dpos = vec2(hash(dc + 3.1), hash(dc + 7.7)) * 0.8 + 0.1;
+    float dd = length(fract(dq) - dpos) * 90.0;
+    col += kAmber * step(0.86, dh) * smoothstep(2.2, 0.3, dd) * (0.25 + 0.6 * high) * exp(-dot(lp, lp));
+
+    // The ink, revealed along the pen path with an antialiased front.
+    vec2 us = (p - kSigCentre) / kSigSize + 0.5;
+    if (us.x > -0.01 && us.x < 1.01 && us.y > -0.01 && us.y < 1.01) {
+        vec4 ink = pic(texture1, us);
+        vec4 m = pic(texture2, us);
+        float order = (m.r * 65280.0 + m.g * 255.0) / 65535.0;
+        float behind = progress - order;
+        float reveal = smoothstep(-0.0015, 0.0015, behind) * m.a;
+        // Fresh ink is hot and cools to amber; the pen tip burns brightest
+        // where it presses hardest.
+        float heat = exp(-max(behind, 0.0) / 0.035) * reveal * (1.0 - signedness);
+        float tip = exp(-behind * behind / 0.00002) * m.a * (0.5 + m.b) * (1.0 - signedness);
+        vec3 inkc = ink.rgb * (0.9 + 0.35 * mid2 + 0.25 * signedness * exp(-beat * 3.0) * low);
+        inkc = mix(inkc, kHot * ink.a, heat * 0.7);
+        col = col * (1.0 - ink.a * reveal) + inkc * reveal;
+        col += kAmber * tip * 0.9 + kHot * tip * tip * 0.6;
+        // The halo the pen leaves, within the mask's reach around the ink.
+        col += kAmber * heat * (m.a - ink.a * reveal) * 0.35;
+    }
+
+    // The date, wiped in from the left with a soft edge.
+    vec2 ud = (p - kDateCentre) / kDateSize + 0.5;
+    if (dateIn > 0.0 && ud.x > -0.01 && ud.x < 1.01 && ud.y > -0.01 && ud.y < 1.01) {
+        vec4 date = pic(texture3, ud);
+        float wipe = smoothstep(ud.x - 0.1, ud.x + 0.1, dateIn * 1.2 - 0.1);
+        col = col * (1.0 - date.a * wipe) + date.rgb * wipe * (0.95 + 0.2 * mid);
+        col += kMagenta * 0.35 * date.a * exp(-abs(ud.x - (dateIn * 1.2 - 0.1)) * 12.0) * (1.0 - dateIn);
+    }
+
+    col += (hash(gl_FragCoord.xy) - hash(gl_FragCoord.yx + 17.0)) / 255.0;
+    gl_FragColor = vec4(col, 1.0);
+}
