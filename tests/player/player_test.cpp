@@ -251,6 +251,38 @@ TEST_F(PlayerTest, WorkingFromAFolderRendersTheSameShow)
     EXPECT_TRUE(FrameShowsScene(Frame(dir, 6), 1, &why)) << why << "\n" << out;
 }
 
+TEST_F(PlayerTest, FramesAreWrittenUpright)
+{
+    // Event 0's scene shows its picture (top half red, bottom half blue)
+    // the way the show's shaders sample pictures: t flipped, since a decoded
+    // PNG's first row is its top.
+    const std::string stage = tmp->file("upright-stage");
+    ASSERT_TRUE(WriteShowFiles(stage));
+    std::vector<unsigned char> px;
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 2; x++)
+            px.insert(px.end(), {(unsigned char)(y < 4 ? 255 : 0), 0, (unsigned char)(y < 4 ? 0 : 255), 255});
+    ASSERT_EQ(lodepng_encode32_file((stage + "/clock.png").c_str(), px.data(), 2, 8), 0u);
+    ASSERT_TRUE(testutil::WriteFile(stage + "/fx_clock.glsl",
+                                    std::string("#version 120\nuniform sampler2D texture0;\nvarying vec2 texCoord;\n"
+                                                "void main() { gl_FragColor = texture2D(texture0, "
+                                                "vec2(texCoord.x, 1.0 - texCoord.y)); }\n")));
+
+    const std::string dir = tmp->file("render-upright");
+    std::string out;
+    ASSERT_EQ(Run("--data " + Quote(stage) + " --render " + Quote(dir) + " --fps 5 --from 0.2 --to 0.3", &out), 0)
+        << out;
+    Picture p;
+    ASSERT_TRUE(LoadPicture(Frame(dir, 1), &p)) << out;
+    for (unsigned x : {0u, 960u, 1919u}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(p.at(x, 270)[0], 255);
+        EXPECT_EQ(p.at(x, 270)[2], 0);
+        EXPECT_EQ(p.at(x, 810)[0], 0);
+        EXPECT_EQ(p.at(x, 810)[2], 255);
+    }
+}
+
 TEST_F(PlayerTest, OfflineModesRefuseClearlyWhatTheMachineLacks)
 {
     // Each refusal comes before anything is made on disk.
