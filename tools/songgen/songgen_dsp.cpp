@@ -262,8 +262,11 @@ void sg_hat(const sg_drum* d, float* out, int length, float velocity, uint32_t s
             phase[k] = wrap01(phase[k] + 310.0 * kHatRatios[k] / SG_RATE);
             metal += phase[k] < 0.5 ? 1.0 : -1.0;
         }
-        float src = (float)(0.6 * sg_noise_next(&n) + 0.4 * metal / 6.0);
-        float v = sg_svf_process(&hp, sg_svf_process(&bp, src, SG_FILTER_BANDPASS), SG_FILTER_HIGHPASS);
+        float src = (float)(d->noise * sg_noise_next(&n) + (1.0 - d->noise) * metal / 6.0);
+        double v = sg_svf_process(&hp, sg_svf_process(&bp, src, SG_FILTER_BANDPASS), SG_FILTER_HIGHPASS);
+        // Two ringing modes of the metal: pure partials that the filters
+        // would otherwise smear into noise.
+        v += d->ringlevel * (std::sin(2.0 * kPi * d->ring1 * t) + std::sin(2.0 * kPi * d->ring2 * t));
         double rise = t < 0.0005 ? t / 0.0005 : 1.0;
         out[i] += (float)(velocity * 2.0 * v * rise * std::exp(-t / d->decay)) * tail_fade(i, length);
     }
@@ -397,15 +400,46 @@ void sg_delay_process(const float* in, float* outl, float* outr, size_t n, int d
     }
 }
 
+// Interpolation taps for the points a quarter, a half and three quarters of
+// the way from sample i to i + 1: a Hann-windowed sinc over the samples
+// i - 7 .. i + 8, the same kind of 4x oversampling a true-peak meter does.
+static const int kPeakTaps = 16;
+static const int kPeakFirst = -7;
+
+static const float* peak_taps(void)
+{
+    static float taps[3][kPeakTaps];
+    static bool made = false;
+    if (!made) {
+        for (int p = 0; p < 3; p++) {
+            double frac = (p + 1) / 4.0;
+            for (int k = 0; k < kPeakTaps; k++) {
+                double t = frac - (k + kPeakFirst);
+                double sinc = std::sin(kPi * t) / (kPi * t);
+                double window = 0.5 + 0.5 * std::cos(kPi * t / 8.0);
+                taps[p][k] = (float)(sinc * window);
+            }
+        }
+        made = true;
+    }
+    return &taps[0][0];
+}
+
 float sg_peak_at(const float* x, size_t n, size_t i)
 {
     float peak = std::fabs(x[i]);
-    if (i + 1 < n) {
-        float x0 = i > 0 ? x[i - 1] : 0.0f;
-        float x3 = i + 2 < n ? x[i + 2] : 0.0f;
-        float mid = (-x0 + 9.0f * x[i] + 9.0f * x[i + 1] - x3) / 16.0f;
-        if (std::fabs(mid) > peak)
-            peak = std::fabs(mid);
+    if (i + 1 >= n)
+        return peak;
+    const float* taps = peak_taps();
+    for (int p = 0; p < 3; p++) {
+        float v = 0.0f;
+        for (int k = 0; k < kPeakTaps; k++) {
+            long long j = (long long)i + k + kPeakFirst;
+            if (j >= 0 && j < (long long)n)
+                v += x[j] * taps[p * kPeakTaps + k];
+        }
+        if (std::fabs(v) > peak)
+            peak = std::fabs(v);
     }
     return peak;
 }
@@ -420,8 +454,8 @@ void sg_limit(float* l, float* r, size_t n, float ceiling, int lookahead, float 
     std::vector<float> need(n);
     for (size_t i = 0; i < n; i++) {
         float p = std::fmax(sg_peak_at(l, n, i), sg_peak_at(r, n, i));
-        // The half-way estimate of sample i looks at i + 1 too: both ends
-        // of that interval get the gain.
+        // The estimates between samples i and i + 1 depend on both: both
+        // ends of that interval get the gain.
         need[i] = p > ceiling ? ceiling / p : 1.0f;
     }
     for (size_t i = n - 1; i > 0; i--)

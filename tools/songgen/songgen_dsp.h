@@ -57,8 +57,11 @@ struct sg_drum {
     float freq_end;  // kick: end pitch
     float sweep;     // kick: pitch fall time constant, seconds
     float decay;     // main amplitude decay, seconds
-    float noise;     // snare: noise level against the body; kick: click level
+    float noise;     // snare: noise level against the body; kick: click level; hat: noise
+                     // against the metallic squares
     float drive;     // kick: soft saturation amount (1 = none)
+    float ring1, ring2; // hat: two ringing partials, Hz
+    float ringlevel; // hat: their level against the filtered source
 };
 
 // Freeverb-style stereo reverb: eight damped combs and four allpasses per side.
@@ -133,7 +136,8 @@ void sg_delay_process(const float* in, float* outl, float* outr, size_t n, int d
 // half-way point between samples exceeds ceiling; it recovers with the
 // release time constant (seconds).
 void sg_limit(float* l, float* r, size_t n, float ceiling, int lookahead, float release);
-// The larger of |x[i]| and the cubic estimate of |x| half-way between i and
-// i + 1: the peak that the limiter holds under its ceiling, which keeps the
-// peaks between samples (what a true-peak meter sees) close to it as well.
+// The largest of |x[i]| and the windowed-sinc estimates of |x| a quarter, a
+// half and three quarters of the way to i + 1: the peak that the limiter
+// holds under its ceiling, so that the peaks between samples (what a
+// true-peak meter sees) stay under it as well.
 float sg_peak_at(const float* x, size_t n, size_t i);

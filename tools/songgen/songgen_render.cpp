@@ -396,7 +396,10 @@ int sg_wav_write(const char* path, const int16_t* samples, uint32_t frames, int 
 {
     unsigned char h[44];
     sg_wav_header(h, frames, channels, rate);
-    FILE* f = fopen(path, "wb");
+    // Written under a temporary name and renamed: a build that stops half
+    // way never leaves a short file that looks finished.
+    const std::string temp = std::string(path) + ".part";
+    FILE* f = fopen(temp.c_str(), "wb");
     if (!f)
         return 0;
     bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
@@ -412,5 +415,9 @@ int sg_wav_write(const char* path, const int16_t* samples, uint32_t frames, int 
         ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (fclose(f) != 0)
         ok = false;
+    if (ok && rename(temp.c_str(), path) != 0)
+        ok = false;
+    if (!ok)
+        remove(temp.c_str());
     return ok ? 1 : 0;
 }

@@ -88,7 +88,7 @@ static void default_instrument(sg_instrument* in, const std::string& name)
     in->cutoff = 8000.0f;
     in->fenvshape = {0.005f, 0.3f, 0.0f, 0.1f};
     in->vibratorate = 5.0f;
-    in->drum = {60.0f, 45.0f, 0.04f, 0.3f, 0.3f, 1.0f};
+    in->drum = {60.0f, 45.0f, 0.04f, 0.3f, 0.3f, 1.0f, 0.0f, 0.0f, 0.0f};
     in->length = 0.5f;
     in->gain = 0.5f;
 }
@@ -197,6 +197,8 @@ static int set_instrument_key(parser* p, sg_instrument* in, const std::string& k
         {"vibratorate", &in->vibratorate}, {"octave", &in->octave},
         {"freq", &in->drum.freq},         {"freqend", &in->drum.freq_end},
         {"sweep", &in->drum.sweep},       {"drive", &in->drum.drive},
+        {"ring1", &in->drum.ring1},       {"ring2", &in->drum.ring2},
+        {"ringlevel", &in->drum.ringlevel},
         {"length", &in->length},          {"gain", &in->gain},
         {"pan", &in->pan},                {"reverb", &in->reverb},
         {"delay", &in->delay},            {"duck", &in->duck},
