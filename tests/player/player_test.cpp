@@ -339,6 +339,15 @@ TEST_F(PlayerTest, CaptureMakesAnH264VideoWithTheMusicOfEqualLength)
     ASSERT_EQ(durations.size(), 2u) << probe;
     EXPECT_NEAR(durations[0], 1.2, 0.01) << probe;
     EXPECT_NEAR(durations[1], 1.2, 0.03) << probe;
+
+    // A name without an extension still gets MP4.
+    const std::string bare = tmp->file("capture-bare");
+    ASSERT_EQ(Run("--capture " + Quote(bare) + " --fps 5 --to 0.4", &out), 0) << out;
+    ASSERT_EQ(testutil::RunCommand("ffprobe -v error -show_entries format=format_name -of default=noprint_wrappers=1 " +
+                                       Quote(bare),
+                                   &probe, false),
+              0);
+    EXPECT_NE(probe.find("mp4"), std::string::npos) << probe;
 }
 
 TEST_F(PlayerTest, BenchPrintsOneLinePerEventAndTheStartupLine)
