@@ -1,0 +1,32 @@
+#version 120
+// Flash: the outgoing scene burns out into "color", the incoming one comes
+// back out of it. The brightest parts of the picture blow out first, as on
+// film; the change of scene hides in the middle, under the full flash.
+
+uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
+uniform sampler2D texture1;  // incoming scene
+uniform float blend;         // 0: outgoing only .. 1: incoming only
+uniform vec2 resolution;
+varying vec2 texCoord;
+
+const vec3 CYAN = vec3(0.125, 0.910, 1.000);
+uniform vec3 color;
+
+void main()
+{
+    vec4 a = texture2D(texture0, texCoord);
+    vec4 b = texture2D(texture1, texCoord);
+    if (blend <= 0.0) {
+        gl_FragColor = a;
+    } else if (blend >= 1.0) {
+        gl_FragColor = b;
+    } else {
+        // 0 at both ends, 1 in the middle; quick to rise, slow to fade.
+        float x = blend < 0.5 ? blend * 2.0 : (1.0 - blend) * 2.0;
+        float flash = blend < 0.5 ? x * x * x : x * x;
+        vec3 base = mix(a.rgb, b.rgb, smoothstep(0.45, 0.55, blend));
+        float luma = dot(base, vec3(0.2126, 0.7152, 0.0722));
+        vec3 burnt = base + color * flash * (1.0 + 2.0 * luma);
+        gl_FragColor = vec4(mix(burnt, color, smoothstep(0.55, 1.0, flash)), 1.0);
+    }
+}

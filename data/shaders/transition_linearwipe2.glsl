@@ -1,0 +1,51 @@
+#version 120
+// Second linear wipe: the screen is cut into slats across the direction
+// "custom" (degrees, 0 moves right); each slat wipes on its own, a little
+// behind or ahead of its neighbours, so the edge arrives as a ragged,
+// sliced front with light on each slat's edge.
+
+uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
+uniform sampler2D texture1;  // incoming scene
+uniform float blend;         // 0: outgoing only .. 1: incoming only
+uniform vec2 resolution;
+varying vec2 texCoord;
+
+const vec3 CYAN = vec3(0.125, 0.910, 1.000);
+uniform float custom;
+
+const float SOFT = 0.02;
+// Slats across the screen (1080 / 12 = 90 rows each: their borders fall
+// between pixel rows when the wipe runs horizontally).
+const float SLATS = 12.0;
+// How far the last slat trails the first, in units of the whole wipe.
+const float SPREAD = 0.35;
+
+void main()
+{
+    vec4 a = texture2D(texture0, texCoord);
+    vec4 b = texture2D(texture1, texCoord);
+    if (blend <= 0.0) {
+        gl_FragColor = a;
+    } else if (blend >= 1.0) {
+        gl_FragColor = b;
+    } else {
+        float aspect = resolution.x / resolution.y;
+        vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0);
+        float angle = radians(custom);
+        vec2 d = vec2(cos(angle), sin(angle));
+        vec2 across = vec2(-d.y, d.x);
+        float extent = 0.5 * (abs(d.x) * aspect + abs(d.y));
+        float width = 0.5 * (abs(across.x) * aspect + abs(across.y));
+        float s = dot(p, d) / extent * 0.5 + 0.5;
+        float slat = floor((dot(p, across) / width * 0.5 + 0.5) * SLATS);
+        // Each slat's delay, 0..1, scattered but fixed.
+        float delay = fract(slat * 0.618034 + 0.31);
+        float own = clamp(blend * (1.0 + SPREAD) - SPREAD * delay, 0.0, 1.0);
+        float edge = own * (1.0 + 2.0 * SOFT) - SOFT;
+        float m = 1.0 - smoothstep(edge - SOFT, edge + SOFT, s);
+        vec3 c = mix(a.rgb, b.rgb, m);
+        float pixels = abs(s - edge) * 2.0 * extent * resolution.y;
+        c += CYAN * exp(-pixels * 0.2) * 0.7 * sin(own * 3.14159);
+        gl_FragColor = vec4(c, 1.0);
+    }
+}

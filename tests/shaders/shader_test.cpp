@@ -1,0 +1,410 @@
+// The show's shader files: each one builds cleanly against the default
+// vertex shader (Mesa and glslangValidator), every scene reads each picture
+// its scene gives it and the music, and the transitions start and end on
+// their two pictures exactly.
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/testutil.h"
+
+namespace {
+
+// The default vertex shader every show program is linked with.
+const char* const kVertexShader =
+    "#version 120\n"
+    "varying vec2 texCoord;\n"
+    "void main() {\n"
+    "texCoord = gl_MultiTexCoord0.xy;\n"
+    "gl_Position = ftransform();\n"
+    "}";
+
+struct ShaderFile {
+    const char* name;
+    int units;  // texture units the pass binds for it (scenes: its pictures)
+    bool scene;
+};
+
+const ShaderFile kFiles[] = {
+    {"post.glsl", 1, false},
+    {"blur.glsl", 1, false},
+    {"fx_clock.glsl", 1, true},
+    {"fx_logo.glsl", 4, true},
+    {"fx_intronew.glsl", 7, true},
+    {"fx_fiber2.glsl", 4, true},
+    {"fx_waves.glsl", 5, true},
+    {"fx_hands2.glsl", 5, true},
+    {"fx_credits.glsl", 10, true},
+    {"fx_cd.glsl", 4, true},
+    {"fx_greetings.glsl", 4, true},
+    {"fx_scape.glsl", 6, true},
+    {"fx_signature.glsl", 4, true},
+    {"fx_outro.glsl", 3, true},
+    {"transition_dissolve.glsl", 2, false},
+    {"transition_flash.glsl", 2, false},
+    {"transition_linearwipe.glsl", 2, false},
+    {"transition_linearwipe2.glsl", 2, false},
+    {"transition_lumawipe.glsl", 2, false},
+    {"transition_aperture.glsl", 2, false},
+    {"transition_radialwipe.glsl", 2, false},
+    {"transition_boxwipe.glsl", 2, false},
+};
+
+std::string ShaderPath(const char* name)
+{
+    return testutil::SourceDir() + "/data/shaders/" + name;
+}
+
+// One hidden window and context for the whole test program.
+bool OpenContext()
+{
+    static int state = 0;  // 0 not tried, 1 open, -1 failed
+    if (state != 0)
+        return state == 1;
+    state = -1;
+    if (!glfwInit())
+        return false;
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    GLFWwindow* window = glfwCreateWindow(64, 64, "shader test", NULL, NULL);
+    if (window == NULL)
+        return false;
+    glfwMakeContextCurrent(window);
+    if (glewInit() != GLEW_OK)
+        return false;
+    state = 1;
+    return true;
+}
+
+struct Built {
+    GLuint program = 0;
+    bool compiled = false;
+    bool linked = false;
+    std::string log;  // every compiler and linker message, labelled
+};
+
+std::string ShaderLog(GLuint shader)
+{
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(length > 0 ? length : 0, '\0');
+    if (length > 0)
+        glGetShaderInfoLog(shader, length, NULL, &log[0]);
+    return log.c_str();
+}
+
+Built Build(const std::string& fragment_text)
+{
+    Built b;
+    GLuint vs = glCreateShader(GL_VERTEX_SHADER);
+    GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
+    const char* v = kVertexShader;
+    const char* f = fragment_text.c_str();
+    glShaderSource(vs, 1, &v, NULL);
+    glShaderSource(fs, 1, &f, NULL);
+    glCompileShader(vs);
+    glCompileShader(fs);
+    GLint ok_v = 0, ok_f = 0;
+    glGetShaderiv(vs, GL_COMPILE_STATUS, &ok_v);
+    glGetShaderiv(fs, GL_COMPILE_STATUS, &ok_f);
+    b.compiled = ok_v && ok_f;
+    std::string vlog = ShaderLog(vs), flog = ShaderLog(fs);
+    if (!vlog.empty())
+        b.log += "vertex: " + vlog;
+    if (!flog.empty())
+        b.log += "fragment: " + flog;
+    b.program = glCreateProgram();
+    glAttachShader(b.program, fs);
+    glAttachShader(b.program, vs);
+    glLinkProgram(b.program);
+    GLint linked = 0;
+    glGetProgramiv(b.program, GL_LINK_STATUS, &linked);
+    b.linked = linked != 0;
+    GLint length = 0;
+    glGetProgramiv(b.program, GL_INFO_LOG_LENGTH, &length);
+    if (length > 1) {
+        std::string plog(length, '\0');
+        glGetProgramInfoLog(b.program, length, NULL, &plog[0]);
+        b.log += "program: " + std::string(plog.c_str());
+    }
+    return b;
+}
+
+// Uniforms the linker kept: the ones the shader's output depends on.
+std::set<std::string> ActiveUniforms(GLuint program)
+{
+    std::set<std::string> names;
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; i++) {
+        char name[128] = {0};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, (GLuint)i, sizeof name, NULL, &size, &type, name);
+        names.insert(name);
+    }
+    return names;
+}
+
+void PrintTo(const ShaderFile& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class ShaderFileTest : public ::testing::TestWithParam<ShaderFile> {};
+
+std::string ParamName(const ::testing::TestParamInfo<ShaderFile>& info)
+{
+    std::string n = info.param.name;
+    n = n.substr(0, n.find('.'));
+    return n;
+}
+
+TEST_P(ShaderFileTest, BuildsOnMesaWithAnEmptyLog)
+{
+    std::string text = testutil::ReadFile(ShaderPath(GetParam().name));
+    ASSERT_FALSE(text.empty()) << "missing or empty: " << ShaderPath(GetParam().name);
+    ASSERT_TRUE(OpenContext()) << "no OpenGL context (run under scripts/with-display.sh)";
+    Built b = Build(text);
+    EXPECT_TRUE(b.compiled);
+    EXPECT_TRUE(b.linked);
+    EXPECT_EQ(b.log, "");
+    glDeleteProgram(b.program);
+}
+
+TEST_P(ShaderFileTest, PassesGlslangValidatorLinkedWithTheVertexShader)
+{
+    std::string text = testutil::ReadFile(ShaderPath(GetParam().name));
+    ASSERT_FALSE(text.empty()) << "missing or empty: " << ShaderPath(GetParam().name);
+    testutil::TempDir dir;
+    // The validator takes each stage from the file's extension.
+    ASSERT_TRUE(testutil::WriteFile(dir.file("default.vert"), std::string(kVertexShader)));
+    ASSERT_TRUE(testutil::WriteFile(dir.file("shader.frag"), text));
+    std::string out;
+    int status = testutil::RunCommand(
+        "glslangValidator -l '" + dir.file("default.vert") + "' '" + dir.file("shader.frag") + "'", &out);
+    EXPECT_EQ(status, 0) << out;
+}
+
+// Every picture the scene table puts on a unit, and the music, must reach
+// the output: the linker drops uniforms the picture does not depend on.
+TEST_P(ShaderFileTest, ReadsEveryTextureItIsGiven)
+{
+    const ShaderFile& file = GetParam();
+    std::string text = testutil::ReadFile(ShaderPath(file.name));
+    ASSERT_FALSE(text.empty()) << "missing or empty: " << ShaderPath(file.name);
+    ASSERT_TRUE(OpenContext());
+    Built b = Build(text);
+    ASSERT_TRUE(b.linked) << b.log;
+    std::set<std::string> active = ActiveUniforms(b.program);
+    for (int unit = 0; unit < file.units; unit++)
+        EXPECT_TRUE(active.count("texture" + std::to_string(unit))) << "texture" << unit << " unused";
+    if (file.scene) {
+        EXPECT_TRUE(active.count("time")) << "does not move with time";
+        EXPECT_TRUE(active.count("state") || active.count("statetime")) << "ignores its states";
+        EXPECT_TRUE(active.count("fft") || active.count("spectrum") || active.count("absfft"))
+            << "does not hear the music";
+    }
+    glDeleteProgram(b.program);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFiles, ShaderFileTest, ::testing::ValuesIn(kFiles), ParamName);
+
+// ---------------------------------------------------------------- transitions
+
+const int kW = 96, kH = 54;
+
+GLuint MakeTexture(const std::vector<unsigned char>& rgba)
+{
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    // As the show's frame buffers: sampled pixel for pixel.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return t;
+}
+
+// Two different busy pictures: gradients, a pattern and odd low bits, so a
+// transition that rounds, offsets or flips its input shows it.
+std::vector<unsigned char> Picture(int seed)
+{
+    std::vector<unsigned char> px((size_t)kW * kH * 4);
+    for (int y = 0; y < kH; y++) {
+        for (int x = 0; x < kW; x++) {
+            unsigned char* p = &px[((size_t)y * kW + x) * 4];
+            p[0] = (unsigned char)(x * 255 / (kW - 1));
+            p[1] = (unsigned char)((y * 37 + seed * 91) % 256);
+            p[2] = (unsigned char)(((x ^ y) * 13 + seed * 50) % 256);
+            p[3] = 255;
+        }
+    }
+    return px;
+}
+
+struct Transition {
+    const char* file;
+    int mode;
+    float custom;
+};
+
+// The transitions as the show registers them, plus the other mode of the
+// two that have one.
+const Transition kTransitions[] = {
+    {"transition_dissolve.glsl", 0, 0.0f},     {"transition_flash.glsl", 0, 0.0f},
+    {"transition_linearwipe.glsl", 0, 180.0f}, {"transition_linearwipe.glsl", 0, -85.0f},
+    {"transition_linearwipe2.glsl", 0, 0.0f},  {"transition_lumawipe.glsl", 0, 0.0f},
+    {"transition_aperture.glsl", 1, 0.0f},     {"transition_aperture.glsl", 0, 0.0f},
+    {"transition_radialwipe.glsl", 0, 0.0f},   {"transition_boxwipe.glsl", 0, 0.0f},
+    {"transition_boxwipe.glsl", 1, 0.0f},
+};
+
+void PrintTo(const Transition& t, std::ostream* os)
+{
+    *os << t.file << " mode " << t.mode << " custom " << t.custom;
+}
+
+class TransitionTest : public ::testing::TestWithParam<Transition> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(OpenContext());
+        std::string text = testutil::ReadFile(ShaderPath(GetParam().file));
+        ASSERT_FALSE(text.empty());
+        built_ = Build(text);
+        ASSERT_TRUE(built_.linked) << built_.log;
+        from_ = Picture(1);
+        to_ = Picture(2);
+        glActiveTexture(GL_TEXTURE1);
+        tex_to_ = MakeTexture(to_);
+        glActiveTexture(GL_TEXTURE0);
+        tex_from_ = MakeTexture(from_);
+        glGenTextures(1, &target_);
+        glBindTexture(GL_TEXTURE_2D, target_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
+        glGenFramebuffersEXT(1, &fbo_);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target_, 0);
+        ASSERT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), (GLenum)GL_FRAMEBUFFER_COMPLETE_EXT);
+        glBindTexture(GL_TEXTURE_2D, tex_from_);
+    }
+
+    void TearDown() override
+    {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glDeleteFramebuffersEXT(1, &fbo_);
+        GLuint t[3] = {tex_from_, tex_to_, target_};
+        glDeleteTextures(3, t);
+        glDeleteProgram(built_.program);
+    }
+
+    // Draws the transition over the whole target the way the show's pass
+    // does (a quad whose texture coordinates run (0,0) lower-left to (1,1))
+    // and reads the result back, bottom row first like the inputs.
+    std::vector<unsigned char> Render(float blend)
+    {
+        GLuint prog = built_.program;
+        glUseProgram(prog);
+        glUniform1i(glGetUniformLocation(prog, "texture0"), 0);
+        glUniform1i(glGetUniformLocation(prog, "texture1"), 1);
+        glUniform2f(glGetUniformLocation(prog, "resolution"), 1920.0f, 1080.0f);
+        glUniform1f(glGetUniformLocation(prog, "blend"), blend);
+        glUniform1f(glGetUniformLocation(prog, "timingProgress"), blend);
+        glUniform1f(glGetUniformLocation(prog, "sintime"), blend);
+        glUniform1f(glGetUniformLocation(prog, "curvetime"), blend);
+        glUniform1f(glGetUniformLocation(prog, "time"), 3.0f);
+        glUniform1f(glGetUniformLocation(prog, "custom"), GetParam().custom);
+        glUniform1i(glGetUniformLocation(prog, "mode"), GetParam().mode);
+        glUniform3f(glGetUniformLocation(prog, "color"), 1.0f, 1.0f, 1.0f);
+        glViewport(0, 0, kW, kH);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0); glVertex2f(-1, -1);
+        glTexCoord2f(1, 0); glVertex2f(1, -1);
+        glTexCoord2f(1, 1); glVertex2f(1, 1);
+        glTexCoord2f(0, 1); glVertex2f(-1, 1);
+        glEnd();
+        glUseProgram(0);
+        std::vector<unsigned char> out((size_t)kW * kH * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    }
+
+    static int DifferingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+    {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2])
+                n++;
+        return n;
+    }
+
+    Built built_;
+    std::vector<unsigned char> from_, to_;
+    GLuint tex_from_ = 0, tex_to_ = 0, target_ = 0, fbo_ = 0;
+};
+
+std::string TransitionName(const ::testing::TestParamInfo<Transition>& info)
+{
+    std::string n = info.param.file;
+    n = n.substr(11, n.find('.') - 11);  // drop "transition_" and ".glsl"
+    n += "_mode" + std::to_string(info.param.mode);
+    if (info.param.custom != 0.0f)
+        n += info.param.custom < 0 ? "_minus" + std::to_string((int)-info.param.custom)
+                                   : "_" + std::to_string((int)info.param.custom);
+    return n;
+}
+
+TEST_P(TransitionTest, StartsOnTheOutgoingPictureAndEndsOnTheIncoming)
+{
+    EXPECT_EQ(DifferingPixels(Render(0.0f), from_), 0);
+    EXPECT_EQ(DifferingPixels(Render(1.0f), to_), 0);
+}
+
+// Half way the picture is neither of the two, and it changes a little at a
+// time: a small step of blend moves few pixels far (no pop).
+TEST_P(TransitionTest, MovesSmoothlyThroughTheMiddle)
+{
+    std::vector<unsigned char> half = Render(0.5f);
+    EXPECT_GT(DifferingPixels(half, from_), kW * kH / 10);
+    EXPECT_GT(DifferingPixels(half, to_), kW * kH / 10);
+
+    int jumps = 0;
+    std::vector<unsigned char> before = Render(0.0f);
+    for (int step = 1; step <= 40; step++) {
+        std::vector<unsigned char> now = Render(step / 40.0f);
+        int far = 0;
+        for (size_t i = 0; i < now.size(); i += 4) {
+            int d = 0;
+            for (int c = 0; c < 3; c++)
+                d = std::max(d, std::abs((int)now[i + c] - (int)before[i + c]));
+            if (d > 96)
+                far++;
+        }
+        // A wipe may move its edge across a few columns per step; nothing
+        // may change most of the picture by a large amount at once.
+        jumps = std::max(jumps, far);
+        before = now;
+    }
+    EXPECT_LT(jumps, kW * kH / 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Show, TransitionTest, ::testing::ValuesIn(kTransitions), TransitionName);
+
+}  // namespace
