@@ -228,8 +228,20 @@ TEST_F(Corepack, ExtractRefusesNamesThatLeaveTheFolderAndWritesNothing) {
         EXPECT_FALSE(testutil::FileExists(dir_.file("evil.txt"))) << name;
         EXPECT_FALSE(testutil::FileExists("/abs.txt")) << name;
     }
+    // A link already in the folder is not followed out of it.
+    std::string linked = dir_.file("linked");
+    std::string outside = dir_.file("outside");
+    fs::create_directories(linked);
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, linked + "/link");
+    std::string image = WriteImage("link.dat", {corepack_entry("link/evil.txt", "escaped")});
+    Result r = Run("extract " + image + " " + linked);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("link"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadTree(outside).empty());
+
     // ".." inside a longer component is an ordinary name.
-    std::string image = WriteImage("fine.dat", {corepack_entry("a..b/..c", "ok")});
+    image = WriteImage("fine.dat", {corepack_entry("a..b/..c", "ok")});
     ASSERT_EQ(Run("extract " + image + " " + out).status, 0);
     EXPECT_EQ(testutil::ReadFile(out + "/a..b/..c"), "ok");
 }

@@ -57,6 +57,8 @@ static bool readwhole(const std::string& path, std::string* out) {
 // leaves a half-written output under the final name.
 static bool writewhole(const std::string& path, const std::string& bytes) {
     std::string temporary = path + ".tmp";
+    // A leftover (or a link) under the temporary name is removed, not followed.
+    std::remove(temporary.c_str());
     FILE* f = fopen(temporary.c_str(), "wb");
     if (f == nullptr) return false;
     bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -123,6 +125,18 @@ static bool unsafename(const char* name) {
         if (p[length] == '\0') return false;
         p += length + 1;
     }
+}
+
+// Whether writing name below outdir would pass through a link that is
+// already in outdir, which could lead anywhere.
+static bool followslink(const std::string& outdir, const std::string& name) {
+    fs::path current = outdir;
+    for (const fs::path& part : fs::path(name).parent_path()) {
+        current /= part;
+        std::error_code ec;
+        if (fs::is_symlink(current, ec)) return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- commands
@@ -204,6 +218,12 @@ static int cmd_extract(char** args) {
             corefile_closeimage();
             return fail(path, "entry " + std::to_string(i) + " \"" + name +
                                   "\": name is empty, absolute or has a \"..\" component");
+        }
+        if (followslink(outdir, corefile_image.names[i])) {
+            std::string name = corefile_image.names[i];
+            corefile_closeimage();
+            return fail(path, "entry " + std::to_string(i) + " \"" + name +
+                                  "\": a folder on its way is a link in " + outdir);
         }
     }
     std::vector<std::string> written;
