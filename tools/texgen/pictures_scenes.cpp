@@ -818,14 +818,52 @@ void pic_hotoverlay(s_canvas* c, int arg)
         }
 }
 
+// Ink box of a mask's nonzero pixels; false when it is empty.
+static bool ink_box(const s_mask& m, int* x0, int* y0, int* x1, int* y1)
+{
+    *x0 = m.w;
+    *y0 = m.h;
+    *x1 = -1;
+    *y1 = -1;
+    for (int y = 0; y < m.h; y++)
+        for (int x = 0; x < m.w; x++)
+            if (m.v[(size_t)y * m.w + x] > 0.0f) {
+                *x0 = std::min(*x0, x);
+                *x1 = std::max(*x1, x);
+                *y0 = std::min(*y0, y);
+                *y1 = std::max(*y1, y);
+            }
+    return *x1 >= 0;
+}
+
 void pic_numbers(s_canvas* c, int)
 {
+    // Cells of 64 x 128, baseline 104, digits 80 px high. Glyphs wider than
+    // the cell less a margin (the percent sign) are drawn smaller, never
+    // squeezed, so that linear filtering never mixes two cells.
     const char* chars = "0123456789.:-+/%";
+    const int cellw = 64, baseline = 104;
+    const float maxink = cellw - 6;
     s_mask m = mask_make(c->w, c->h);
-    float size = font_size_for_cap(FACE_CONDBOLD, 76);
     for (int i = 0; i < 16; i++) {
         char s[2] = {chars[i], 0};
-        font_draw(&m, FACE_CONDBOLD, size, s, i * 64 + 32, 102, ALIGN_CENTER);
+        float size = font_size_for_cap(FACE_CONDBOLD, 80);
+        s_mask g = mask_make(cellw * 3, c->h);
+        int x0, y0, x1, y1;
+        font_draw(&g, FACE_CONDBOLD, size, s, cellw * 1.5f, baseline, ALIGN_CENTER);
+        if (!ink_box(g, &x0, &y0, &x1, &y1))
+            continue;
+        if (x1 + 1 - x0 > maxink) {
+            size *= maxink / (x1 + 1 - x0);
+            g = mask_make(cellw * 3, c->h);
+            font_draw(&g, FACE_CONDBOLD, size, s, cellw * 1.5f, baseline, ALIGN_CENTER);
+            ink_box(g, &x0, &y0, &x1, &y1);
+        }
+        // Centre the ink, not the advance, in the cell.
+        int shift = i * cellw + (cellw - (x1 + 1 - x0)) / 2 - x0;
+        for (int y = 0; y < c->h; y++)
+            for (int x = x0; x <= x1; x++)
+                mask_max_at(&m, x + shift, y, g.v[(size_t)y * g.w + x]);
     }
     canvas_over(c, m, white(), 1.0f);
 }

@@ -127,6 +127,10 @@ void pic_clock(s_canvas* c, int)
     paint_glow(c, numerals, 5, cyan, 0.6f, 0.0f);
     canvas_over(c, numerals, rgb_hex(PAL_TEXT), 1.0f);
     canvas_over(c, brand, rgb_mix(cyan, rgb_hex(0xffffff), 0.4f), 0.8f);
+    // The rim's glow ends with the dial: nothing outside radius 505.
+    s_mask dial = mask_make(c->w, c->h);
+    mask_disc(&dial, cx, cy, 504.5f);
+    canvas_multiply(c, dial);
 }
 
 // ---- logo ----
@@ -185,8 +189,13 @@ void pic_mvtnormal(s_canvas* c, int)
     s_mask inner = height;
     mask_blur(&inner, 5);
     // Bevel: the blur rounds the edges, the coverage keeps the outline.
-    for (size_t i = 0; i < height.v.size(); i++)
+    // Heights below one step of the alpha byte are ground, so that the
+    // normals are flat wherever A reads 0.
+    for (size_t i = 0; i < height.v.size(); i++) {
         height.v[i] = height.v[i] * smoothstep01(0.0f, 0.8f, inner.v[i]);
+        if (height.v[i] < 0.5f / 255.0f)
+            height.v[i] = 0.0f;
+    }
     const float strength = 9.0f;
     for (int y = 0; y < c->h; y++)
         for (int x = 0; x < c->w; x++) {
@@ -332,11 +341,12 @@ static std::vector<std::vector<float>> signature_strokes()
         // underline flourish
         {96, 392, 240, 404, 420, 400, 620, 380, 760, 350, 850, 326},
     };
-    // Scale the sketch up to fill the picture.
+    // Scale the sketch (x 80 .. 850, y 128 .. 404) to fill the picture,
+    // keeping the pen's glow inside it.
     for (auto& s : strokes)
         for (size_t i = 0; i < s.size(); i += 2) {
-            s[i] = 90 + (s[i] - 80) * 1.48f;
-            s[i + 1] = 256 + (s[i + 1] - 265) * 1.45f;
+            s[i] = 512 + (s[i] - 465) * 1.14f;
+            s[i + 1] = 256 + (s[i + 1] - 266) * 1.14f;
         }
     return strokes;
 }
@@ -459,7 +469,7 @@ void pic_morvelt1(s_canvas* c, int)
 void pic_morvelt2(s_canvas* c, int)
 {
     s_mask m = mask_make(c->w, c->h);
-    logo_emblem(&m, 256, 256, 230);
+    logo_emblem(&m, 256, 256, 205);
     paint_glow(c, m, 14, rgb_hex(PAL_MAGENTA), 0.8f, 0.5f);
     paint_glow(c, m, 4, rgb_hex(PAL_CYAN), 0.5f, 0.5f);
     paint_vgrad(c, m, rgb_hex(0xffffff), rgb_mix(rgb_hex(PAL_CYAN), rgb_hex(0xffffff), 0.4f), 40,

@@ -12,6 +12,7 @@
 
 #include <lodepng.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,40 +31,40 @@ static const long long TEXGEN_PIXEL_BUDGET = 96ll * 1024 * 1024;
 // ---- the catalogue, in the show's load order ----
 const s_picture texgen_pictures[] = {
     {"clock.png", 1024, 1024, pic_clock, 0, KIND_LAYER},
-    {"mvt.png", 1024, 512, pic_mvt, 0, KIND_LAYER},
-    {"mvt2.png", 1024, 512, pic_mvt2, 0, KIND_LAYER},
+    {"mvt.png", 1024, 512, pic_mvt, 0, KIND_LAYER, 12},
+    {"mvt2.png", 1024, 512, pic_mvt2, 0, KIND_LAYER, 12},
     {"mvtnormal.png", 1024, 512, pic_mvtnormal, 0, KIND_DATA},
     {"introbg.png", 1024, 1024, pic_introbg, 0, KIND_OPAQUE},
-    {"introtext1.png", 1024, 256, pic_introtext, 0, KIND_LAYER},
-    {"introtext1b.png", 1024, 256, pic_introtext, 1, KIND_LAYER},
-    {"introtext2.png", 1024, 256, pic_introtext, 2, KIND_LAYER},
-    {"oskavtitle2.png", 1536, 384, pic_title, 0, KIND_LAYER},
-    {"dot.png", 256, 256, pic_dot, 0, KIND_LAYER},
+    {"introtext1.png", 1024, 256, pic_introtext, 0, KIND_LAYER, 12},
+    {"introtext1b.png", 1024, 256, pic_introtext, 1, KIND_LAYER, 12},
+    {"introtext2.png", 1024, 256, pic_introtext, 2, KIND_LAYER, 12},
+    {"oskavtitle2.png", 1536, 384, pic_title, 0, KIND_LAYER, 12},
+    {"dot.png", 256, 256, pic_dot, 0, KIND_LAYER, 12},
     {"rgbline.png", 1024, 64, pic_rgbline, 0, KIND_LAYER},
     {"nocables1a.png", 1024, 576, pic_cables, 0, KIND_LAYER},
     {"nocables1b.png", 1024, 576, pic_fibres, 0, KIND_LAYER},
     {"scopeoverlay.png", 1280, 720, pic_scopeoverlay, 0, KIND_LAYER},
     {"bramel1b.png", 1024, 512, pic_amplifier, 0, KIND_LAYER},
-    {"amp_chip.png", 256, 256, pic_ampicon, 0, KIND_LAYER},
-    {"amp_heart.png", 256, 256, pic_ampicon, 1, KIND_LAYER},
-    {"amp_headphones.png", 256, 256, pic_ampicon, 2, KIND_LAYER},
+    {"amp_chip.png", 256, 256, pic_ampicon, 0, KIND_LAYER, 12},
+    {"amp_heart.png", 256, 256, pic_ampicon, 1, KIND_LAYER, 12},
+    {"amp_headphones.png", 256, 256, pic_ampicon, 2, KIND_LAYER, 12},
     {"neon1.png", 512, 512, pic_neon, 0, KIND_OPAQUE},
     {"neon2.png", 512, 512, pic_neon, 1, KIND_OPAQUE},
     {"neon3.png", 512, 512, pic_neon, 2, KIND_OPAQUE},
-    {"wirehand3a.png", 768, 1024, pic_hand, 0, KIND_LAYER},
-    {"wirehand3b.png", 768, 1024, pic_hand, 1, KIND_LAYER},
-    {"flare2.png", 512, 512, pic_flare, 0, KIND_LAYER},
-    {"credits_intro.png", 1024, 256, pic_credits, 0, KIND_LAYER},
-    {"credits_tavik.png", 1024, 256, pic_credits, 1, KIND_LAYER},
-    {"credits_ostrevo.png", 1024, 256, pic_credits, 2, KIND_LAYER},
-    {"credits_pemdra.png", 1024, 256, pic_credits, 3, KIND_LAYER},
-    {"credits_sordavex.png", 1024, 256, pic_credits, 4, KIND_LAYER},
-    {"credits_miradel.png", 1024, 256, pic_credits, 5, KIND_LAYER},
-    {"credits_quenno.png", 1024, 256, pic_credits, 6, KIND_LAYER},
+    {"wirehand3a.png", 768, 1024, pic_hand, 0, KIND_LAYER, 12},
+    {"wirehand3b.png", 768, 1024, pic_hand, 1, KIND_LAYER, 12},
+    {"flare2.png", 512, 512, pic_flare, 0, KIND_LAYER, 12},
+    {"credits_intro.png", 1024, 256, pic_credits, 0, KIND_LAYER, 12},
+    {"credits_tavik.png", 1024, 256, pic_credits, 1, KIND_LAYER, 12},
+    {"credits_ostrevo.png", 1024, 256, pic_credits, 2, KIND_LAYER, 12},
+    {"credits_pemdra.png", 1024, 256, pic_credits, 3, KIND_LAYER, 12},
+    {"credits_sordavex.png", 1024, 256, pic_credits, 4, KIND_LAYER, 12},
+    {"credits_miradel.png", 1024, 256, pic_credits, 5, KIND_LAYER, 12},
+    {"credits_quenno.png", 1024, 256, pic_credits, 6, KIND_LAYER, 12},
     {"tech2.png", 512, 512, pic_grid, 0, KIND_LAYER},
     {"studio.png", 1280, 720, pic_studio, 0, KIND_OPAQUE},
-    {"cdlabel.png", 768, 768, pic_cdlabel, 0, KIND_LAYER},
-    {"cdoverlay.png", 512, 512, pic_cdoverlay, 0, KIND_LAYER},
+    {"cdlabel.png", 768, 768, pic_cdlabel, 0, KIND_LAYER, 12},
+    {"cdoverlay.png", 512, 512, pic_cdoverlay, 0, KIND_LAYER, 12},
     {"ledfont.png", 128, 96, pic_ledfont, 0, KIND_DATA},
     {"ledfont2.png", 256, 192, pic_ledfont, 1, KIND_DATA},
     {"hotoverlay3a.png", 512, 256, pic_hotoverlay, 0, KIND_LAYER},
@@ -73,11 +74,11 @@ const s_picture texgen_pictures[] = {
     {"space1.png", 1536, 432, pic_mountains, 0, KIND_LAYER},
     {"space2.png", 1536, 432, pic_mountains, 1, KIND_LAYER},
     {"space3.png", 512, 512, pic_ground, 0, KIND_OPAQUE},
-    {"signature2.png", 1024, 512, pic_signature, 0, KIND_LAYER},
+    {"signature2.png", 1024, 512, pic_signature, 0, KIND_LAYER, 12},
     {"signaturemask.png", 1024, 512, pic_signaturemask, 0, KIND_DATA},
-    {"sigdate.png", 512, 128, pic_sigdate, 0, KIND_LAYER},
-    {"morvelt1.png", 1024, 512, pic_morvelt1, 0, KIND_LAYER},
-    {"morvelt2.png", 512, 512, pic_morvelt2, 0, KIND_LAYER},
+    {"sigdate.png", 512, 128, pic_sigdate, 0, KIND_LAYER, 12},
+    {"morvelt1.png", 1024, 512, pic_morvelt1, 0, KIND_LAYER, 12},
+    {"morvelt2.png", 512, 512, pic_morvelt2, 0, KIND_LAYER, 12},
     {"morveltbg.png", 960, 540, pic_morveltbg, 0, KIND_OPAQUE},
     {"blackbg.png", 64, 64, pic_blackbg, 0, KIND_OPAQUE},
     {"noise.png", 256, 256, pic_noise, 0, KIND_DATA},
@@ -112,23 +113,59 @@ struct s_job {
     double drawtime, writetime;
 };
 
+// A layer is stored as a valid premultiplied picture: no channel above its
+// alpha. Glows are drawn as added light, which may leave colour where the
+// coverage is lower; raising the alpha to the brightest channel keeps their
+// look over a dark ground and lets a shader use A as coverage.
+static void make_premultiplied(s_canvas* c)
+{
+    for (size_t i = 0; i < c->px.size(); i += 4) {
+        float* p = &c->px[i];
+        for (int k = 0; k < 3; k++)
+            p[k] = clamp01(p[k]);
+        p[3] = std::max(clamp01(p[3]), std::max(p[0], std::max(p[1], p[2])));
+    }
+}
+
+static void fade_border(s_canvas* c, float width)
+{
+    for (int y = 0; y < c->h; y++)
+        for (int x = 0; x < c->w; x++) {
+            float d = (float)std::min(std::min(x, c->w - 1 - x), std::min(y, c->h - 1 - y));
+            float k = smoothstep01(0.0f, width, d);
+            float* p = canvas_at(c, x, y);
+            for (int i = 0; i < 4; i++)
+                p[i] *= k;
+        }
+}
+
 static bool make_picture(s_job* job, const std::string& outdir)
 {
     const s_picture& p = *job->pic;
     auto t0 = std::chrono::steady_clock::now();
     s_canvas c = canvas_make(p.width, p.height);
     p.fn(&c, p.arg);
-    // Data pictures are exact: no dither, values round to their byte. The
-    // dither pattern of the others is seeded by the picture's place in the
-    // catalogue, so that no two pictures share it.
-    bool dither = p.kind != KIND_DATA;
-    unsigned seed = 1000u + (unsigned)(job->pic - texgen_pictures);
+    if (p.fade > 0)
+        fade_border(&c, (float)p.fade);
+    if (p.kind == KIND_LAYER)
+        make_premultiplied(&c);
     if (p.kind == KIND_OPAQUE)
         for (size_t i = 3; i < c.px.size(); i += 4)
             c.px[i] = 1.0f;
+    // Data pictures are exact: no dither, values round to their byte. The
+    // dither pattern of the others is seeded by the picture's place in the
+    // catalogue, so that no two pictures share it.
+    unsigned seed = 1000u + (unsigned)(job->pic - texgen_pictures);
+    std::vector<unsigned char> pix = canvas_to_rgba8(c, p.kind != KIND_DATA, seed);
+    // Each channel is dithered on its own; keep the colour of a layer within
+    // its alpha after rounding too.
+    if (p.kind == KIND_LAYER)
+        for (size_t i = 0; i < pix.size(); i += 4)
+            for (int k = 0; k < 3; k++)
+                pix[i + k] = std::min(pix[i + k], pix[i + 3]);
     job->drawtime = seconds_since(t0);
     auto t1 = std::chrono::steady_clock::now();
-    job->ok = canvas_write_png(c, outdir + "/" + p.name, dither, seed);
+    job->ok = png_write(pix, p.width, p.height, outdir + "/" + p.name);
     job->writetime = seconds_since(t1);
     return job->ok;
 }

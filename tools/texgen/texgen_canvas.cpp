@@ -135,7 +135,11 @@ std::vector<unsigned char> canvas_to_rgba8(const s_canvas& c, bool dither, unsig
 
 bool canvas_write_png(const s_canvas& c, const std::string& path, bool dither, unsigned seed)
 {
-    std::vector<unsigned char> pix = canvas_to_rgba8(c, dither, seed);
+    return png_write(canvas_to_rgba8(c, dither, seed), c.w, c.h, path);
+}
+
+bool png_write(const std::vector<unsigned char>& pix, int w, int h, const std::string& path)
+{
     unsigned char* png = nullptr;
     size_t size = 0;
     // A short window without lazy matching encodes three to four times
@@ -146,7 +150,7 @@ bool canvas_write_png(const s_canvas& c, const std::string& path, bool dither, u
     state.encoder.zlibsettings.windowsize = 256;
     state.encoder.zlibsettings.nicematch = 32;
     state.encoder.zlibsettings.lazymatching = 0;
-    unsigned err = lodepng_encode(&png, &size, pix.data(), c.w, c.h, &state);
+    unsigned err = lodepng_encode(&png, &size, pix.data(), w, h, &state);
     lodepng_state_cleanup(&state);
     if (err) {
         printf("texgen: cannot encode %s: %s\n", path.c_str(), lodepng_error_text(err));

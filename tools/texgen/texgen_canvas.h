@@ -49,6 +49,8 @@ void canvas_multiply(s_canvas* c, const s_mask& m);
 // dither (a seed keeps the patterns of different pictures apart); without,
 // values are rounded to the nearest byte. Returns false on failure.
 bool canvas_write_png(const s_canvas& c, const std::string& path, bool dither, unsigned seed);
+// Writes 8-bit RGBA pixels, row 0 at the top, as a PNG file.
+bool png_write(const std::vector<unsigned char>& pix, int w, int h, const std::string& path);
 // The 8-bit pixels canvas_write_png would store.
 std::vector<unsigned char> canvas_to_rgba8(const s_canvas& c, bool dither, unsigned seed);
 

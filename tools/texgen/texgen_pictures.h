@@ -21,6 +21,10 @@ struct s_picture {
     t_picture_fn fn;
     int arg;
     e_kind kind;
+    // Free-standing layers fade to nothing over this many pixels at their
+    // border, so that a glow never ends in a hard line where the player
+    // clamps the texture to its transparent border.
+    int fade = 0;
 };
 
 extern const s_picture texgen_pictures[];
