@@ -23,6 +23,7 @@ cd build
 for arg in "$@"; do
     case "$arg" in
     --render|--capture|--bench) exec ../scripts/with-display.sh ./oskav "$@" ;;
+    --help|--version) exec ./oskav "$@" ;;
     esac
 done
 
