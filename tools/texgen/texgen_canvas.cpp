@@ -290,32 +290,58 @@ void mask_roundbox_outline(s_mask* m, float x0, float y0, float x1, float y1, fl
     });
 }
 
-// One box pass of radius r along rows (horizontal) or columns, outside = 0.
-static void box_pass(s_mask* m, int r, bool horizontal)
+// One box pass of radius r along each row, outside = 0.
+static void box_pass_rows(s_mask* m, int r)
 {
-    int n = horizontal ? m->w : m->h;
-    int lines = horizontal ? m->h : m->w;
-    size_t step = horizontal ? 1 : (size_t)m->w;
-    std::vector<float> line(n), out(n);
-    float norm = 1.0f / (2 * r + 1);
-    for (int l = 0; l < lines; l++) {
-        size_t base = horizontal ? (size_t)l * m->w : (size_t)l;
-        for (int i = 0; i < n; i++)
-            line[i] = m->v[base + i * step];
+    const int n = m->w;
+    std::vector<float> line(n);
+    const float norm = 1.0f / (2 * r + 1);
+    for (int l = 0; l < m->h; l++) {
+        float* row = &m->v[(size_t)l * n];
+        std::copy(row, row + n, line.begin());
         double sum = 0.0;
-        for (int i = -r; i <= r; i++)
-            if (i >= 0 && i < n)
-                sum += line[i];
+        for (int i = 0; i <= r && i < n; i++)
+            sum += line[i];
         for (int i = 0; i < n; i++) {
-            out[i] = (float)(sum * norm);
+            row[i] = (float)(sum * norm);
             int add = i + r + 1, sub = i - r;
             if (add < n)
                 sum += line[add];
             if (sub >= 0)
                 sum -= line[sub];
         }
-        for (int i = 0; i < n; i++)
-            m->v[base + i * step] = out[i];
+    }
+}
+
+// The same along each column, walking whole rows at a time so that memory
+// is read in order (a column walk over a large mask misses the cache on
+// every pixel).
+static void box_pass_columns(s_mask* m, int r)
+{
+    const int w = m->w, h = m->h;
+    const float norm = 1.0f / (2 * r + 1);
+    std::vector<double> sum(w, 0.0);
+    std::vector<float> src = m->v;
+    for (int i = 0; i <= r && i < h; i++) {
+        const float* row = &src[(size_t)i * w];
+        for (int x = 0; x < w; x++)
+            sum[x] += row[x];
+    }
+    for (int y = 0; y < h; y++) {
+        float* out = &m->v[(size_t)y * w];
+        for (int x = 0; x < w; x++)
+            out[x] = (float)(sum[x] * norm);
+        int add = y + r + 1, sub = y - r;
+        if (add < h) {
+            const float* row = &src[(size_t)add * w];
+            for (int x = 0; x < w; x++)
+                sum[x] += row[x];
+        }
+        if (sub >= 0) {
+            const float* row = &src[(size_t)sub * w];
+            for (int x = 0; x < w; x++)
+                sum[x] -= row[x];
+        }
     }
 }
 
@@ -326,8 +352,8 @@ void mask_blur(s_mask* m, float sigma)
     if (r < 1)
         r = 1;
     for (int k = 0; k < 3; k++) {
-        box_pass(m, r, true);
-        box_pass(m, r, false);
+        box_pass_rows(m, r);
+        box_pass_columns(m, r);
     }
 }
 
