@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "demo/demotiming.h"
 #include "demo/options.h"
+#include "demo/show.h"
 
 namespace {
 
@@ -99,6 +101,32 @@ TEST(PlayerOptions, BadLinesSayWhatIsWrong)
         EXPECT_FALSE(Parse(c.words, &o, &error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+// --event seeks before the first frame has computed the tempo's row length;
+// the seek must use the start tempo's, as the key Right does in a frame.
+TEST(PlayerOptions, EventSeeksTheMusicToTheEventsStartBeforeTheFirstFrame)
+{
+    snd_demomusic.channels = 2;
+    demo.numevents = 3;
+    const int starts[3] = {0, 256, 1024};  // stored units
+    for (int i = 0; i < 3; i++)
+        demo.events[i].start = starts[i];
+    // 131 beats: 3008.90625 sample frames a row.
+    struct Case {
+        int event;
+        int32_t frames;
+    } cases[] = {{2, 3081120}, {1, 770280}, {0, 0}, {7, 3081120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        s_options o;
+        std::string error;
+        std::string n = std::to_string(c.event);
+        ASSERT_TRUE(Parse({"--event", n.c_str()}, &o, &error)) << error;
+        Soundsystem_SetSoundOffset(&snd_demomusic, 12345);
+        ShowSeekEvent(o.event);
+        EXPECT_EQ(Soundsystem_GetSoundOffset(snd_demomusic), c.frames);
     }
 }
 
