@@ -16,6 +16,12 @@
 #include <ctime>
 #include <string>
 
+// ---------------------------------------------------------------- constants
+
+// A device that has taken no buffer for this long has stopped (the play
+// position moves every 11.6 ms while it plays).
+static const double STALL_SECONDS = 2.0;
+
 // ---------------------------------------------------------------- internal functions
 
 static double seconds_now(void)
@@ -68,6 +74,14 @@ int main(int argc, char** argv)
     }
 
     Soundsystem_Init(44100, 16, 2);
+    if (waveout_openhandles() == 0) {
+        // Only a device chosen by name can fail to open; the default falls
+        // back to the silent device.
+        fprintf(stderr, "playwav: the %s device cannot be opened\n",
+                waveout_devicename(waveout_getdevice()));
+        Soundsystem_CloseAudio();
+        return 1;
+    }
     s_sound sound = s_sound();
     Soundsystem_LoadSound(name.c_str(), &sound);
     printf("\n");
@@ -83,14 +97,27 @@ int main(int argc, char** argv)
     Soundsystem_PlayMusic(&sound, 0);
     bool manual = waveout_openeddevice() == WAVEOUT_DEVICE_MANUAL;
     double start = seconds_now();
+    double moved = start;
+    int32_t last = 0;
+    int status = 0;
     // Music in stereo output is never stopped by the mixer; the play
     // position tells when the data has been played.
     while ((uint32_t)Soundsystem_GetSoundOffset(sound) < sound.samples) {
-        if (limit > 0.0 && seconds_now() - start >= limit) break;
+        double now = seconds_now();
+        if (limit > 0.0 && now - start >= limit) break;
         if (manual) {
             if (!waveout_manual_complete(1)) break;
-        } else {
-            sleep_ms(20);
+            continue;
+        }
+        sleep_ms(20);
+        int32_t offset = Soundsystem_GetSoundOffset(sound);
+        if (offset != last) {
+            last = offset;
+            moved = now;
+        } else if (now - moved > STALL_SECONDS) {
+            fprintf(stderr, "playwav: the device stopped taking sound\n");
+            status = 1;
+            break;
         }
     }
     printf("playwav: played %d frames in %.2f s\n", Soundsystem_GetSoundOffset(sound),
@@ -98,5 +125,5 @@ int main(int argc, char** argv)
     Soundsystem_StopMusic(&sound);
     Soundsystem_CloseAudio();
     Soundsystem_DeleteSound(&sound);
-    return 0;
+    return status;
 }
