@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 // ---------------------------------------------------------------- types
 
@@ -44,6 +45,16 @@ static int cmd_render(char** argv)
     sg_song song;
     if (!load(argv[0], &song))
         return 1;
+    // A folder that cannot take the file is found before the rendering,
+    // not after it.
+    const std::string probe = std::string(argv[1]) + ".part";
+    FILE* f = fopen(probe.c_str(), "wb");
+    if (!f) {
+        fprintf(stderr, "songgen: %s: cannot write the file\n", argv[1]);
+        return 1;
+    }
+    fclose(f);
+    remove(probe.c_str());
     double t0 = now_seconds();
     std::vector<int16_t> samples;
     sg_render_song(&song, &samples);

@@ -358,7 +358,7 @@ static int parse_line(parser* p, const std::vector<std::string>& w, const std::s
             return fail(p, "include takes one file name");
         if (!finish_block(p))
             return 0;
-        return parse_file(p, dir + "/" + w[1]);
+        return parse_file(p, w[1][0] == '/' ? w[1] : dir + "/" + w[1]);
     }
     if (head == "song") {
         if (!finish_block(p))

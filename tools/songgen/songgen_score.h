@@ -4,6 +4,7 @@
 // (a word starting with '#' begins a comment; words are separated by blanks):
 //
 //   include FILE                   another score file, relative to this one
+//                                  unless its path is absolute
 //   song                           starts the song settings block
 //   instrument NAME                starts an instrument block
 //   KEY VALUE [KEY VALUE ...]      settings of the current block
