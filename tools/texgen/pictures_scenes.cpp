@@ -398,109 +398,165 @@ struct s_pt {
     float x, y;
 };
 
-// One tube of the wireframe from a to b with end radii ra, rb: its outline,
-// lengthwise lines and rings at both ends.
-static void wire_tube(s_mask* lines, s_mask* dots, s_pt a, s_pt b, float ra, float rb)
+// One part of the hand: a tapered capsule from a (radius ra) to b (radius rb).
+struct s_bone {
+    s_pt a, b;
+    float ra, rb;
+};
+
+// Distance to a tapered capsule (negative inside), the position along it
+// (0 at a, 1 at b) and across it (-1 .. 1 from one flank to the other).
+static float bone_sd(const s_bone& k, float px, float py, float* along, float* across)
 {
-    float dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-    if (len < 1e-3f)
-        return;
-    float ux = dx / len, uy = dy / len, nx = -uy, ny = ux;
-    const float offs[5] = {-1.0f, -0.7071f, 0.0f, 0.7071f, 1.0f};
-    for (float o : offs) {
-        float w = (o == -1.0f || o == 1.0f) ? 1.4f : 0.9f;
-        mask_segment(lines, a.x + nx * ra * o, a.y + ny * ra * o, b.x + nx * rb * o,
-                     b.y + ny * rb * o, w, o == 0 ? 0.7f : 1.0f);
-    }
-    for (int end = 0; end < 2; end++) {
-        s_pt p = end ? b : a;
-        float r = end ? rb : ra;
-        std::vector<float> ring;
-        for (int i = 0; i <= 24; i++) {
-            float t = i * PI / 24;
-            ring.push_back(p.x + nx * r * std::cos(t) + ux * r * 0.3f * std::sin(t));
-            ring.push_back(p.y + ny * r * std::cos(t) + uy * r * 0.3f * std::sin(t));
+    float dx = k.b.x - k.a.x, dy = k.b.y - k.a.y;
+    float l2 = dx * dx + dy * dy;
+    float t = clamp01(((px - k.a.x) * dx + (py - k.a.y) * dy) / l2);
+    float r = k.ra + (k.rb - k.ra) * t;
+    float qx = px - (k.a.x + dx * t), qy = py - (k.a.y + dy * t);
+    float len = std::sqrt(l2);
+    *along = t;
+    *across = (qx * -dy + qy * dx) / (len * r);
+    return std::hypot(qx, qy) - r;
+}
+
+// The bones of a right hand seen from its back, thumb on the left, wrist at
+// the bottom centre. Pressed fingers curl down towards the keys: seen from
+// behind, their segments shorten and the tips drop.
+static std::vector<s_bone> hand_bones(bool pressed)
+{
+    std::vector<s_bone> bones;
+    bones.push_back({{384, 1040}, {384, 900}, 78, 82});   // wrist
+    bones.push_back({{336, 850}, {326, 650}, 50, 46});    // palm, thumb side
+    bones.push_back({{432, 850}, {446, 660}, 50, 42});    // palm, little side
+    bones.push_back({{384, 860}, {386, 640}, 56, 50});    // palm, middle
+    const s_pt knuckle[4] = {{300, 604}, {364, 588}, {428, 596}, {488, 624}};
+    const float angle[4] = {-0.16f, -0.04f, 0.08f, 0.22f};
+    const float seglen[4][3] = {{118, 70, 52}, {132, 80, 56}, {122, 74, 52}, {96, 58, 44}};
+    const float width[4] = {20, 21, 19.5f, 17};
+    const float curl[3] = {0.78f, 0.42f, 0.30f};
+    for (int f = 0; f < 4; f++) {
+        s_pt p = knuckle[f];
+        float ang = angle[f] * (pressed ? 0.5f : 1.0f), r = width[f];
+        for (int j = 0; j < 3; j++) {
+            float l = seglen[f][j] * (pressed ? curl[j] : 1.0f);
+            s_pt q = {p.x + std::sin(ang) * l, p.y - std::cos(ang) * l};
+            float rn = r * (j == 2 ? 0.8f : 0.9f);
+            bones.push_back({p, q, r, rn});
+            p = q;
+            r = rn;
+            ang += 0.025f * (f - 1.5f);
         }
-        mask_polyline(lines, ring, 0.9f, false);
-        for (float o : offs)
-            mask_disc(dots, p.x + nx * r * o, p.y + ny * r * o, 2.3f);
     }
+    // Thumb: out to the left, tucked in towards the palm on the strike.
+    float ta = pressed ? -0.62f : -0.92f;
+    s_pt t0 = {310, 850};
+    s_pt t1 = {t0.x + std::sin(ta) * 120, t0.y - std::cos(ta) * 120};
+    s_pt t2 = {t1.x + std::sin(ta + 0.35f) * (pressed ? 62 : 84),
+               t1.y - std::cos(ta + 0.35f) * (pressed ? 62 : 84)};
+    bones.push_back({t0, t1, 28, 23});
+    bones.push_back({t1, t2, 23, 18});
+    // Drawn at 1.2 times the sketch's size about the wrist, to fill the
+    // picture's height.
+    for (s_bone& b : bones) {
+        for (s_pt* p : {&b.a, &b.b}) {
+            p->x = 384 + (p->x - 384) * 1.2f;
+            p->y = 1000 + (p->y - 1000) * 1.2f;
+        }
+        b.ra *= 1.2f;
+        b.rb *= 1.2f;
+    }
+    return bones;
+}
+
+// Polynomial smooth minimum: joins two distances with a fillet of size k.
+static float smin(float a, float b, float k)
+{
+    float t = clamp01(0.5f + 0.5f * (b - a) / k);
+    return b + (a - b) * t - k * t * (1.0f - t);
 }
 
 void pic_hand(s_canvas* c, int arg)
 {
     bool pressed = arg == 1;
-    s_mask lines = mask_make(c->w, c->h), dots = mask_make(c->w, c->h);
-    // Back of a right hand, thumb on the left; knuckles and wrist.
-    const s_pt knuckle[4] = {{300, 612}, {362, 588}, {424, 594}, {482, 624}};
-    const float angle[4] = {-0.15f, -0.02f, 0.10f, 0.24f};
-    const float seglen[4][3] = {{128, 78, 58}, {142, 88, 62}, {132, 82, 58}, {104, 64, 50}};
-    const float width[4] = {18, 19, 17.5f, 15};
-    // Pressing bends each joint away from the viewer: the segments shorten.
-    const float bend[3] = {0.72f, 0.38f, 0.28f};
-    for (int f = 0; f < 4; f++) {
-        s_pt p = knuckle[f];
-        float ang = angle[f] * (pressed ? 0.6f : 1.0f);
-        float r = width[f];
-        for (int s = 0; s < 3; s++) {
-            float l = seglen[f][s] * (pressed ? bend[s] : 1.0f);
-            s_pt q = {p.x + std::sin(ang) * l, p.y - std::cos(ang) * l};
-            float rn = r * 0.86f;
-            wire_tube(&lines, &dots, p, q, r, rn);
-            p = q;
-            r = rn;
-            ang += pressed ? 0.04f : 0.03f * (f - 1.5f);
-        }
-        mask_disc(&lines, p.x, p.y - (pressed ? 4 : 8), r * 0.5f, 0.0f);
+    std::vector<s_bone> bones = hand_bones(pressed);
+    const int w = c->w, h = c->h;
+    const size_t n = (size_t)w * h;
+    // Per pixel: the hand's distance (smooth union of the bones), the rings'
+    // coordinate (rows lifted by the surface's height, so they bulge over
+    // every finger like a scanned mesh), the meridians' coordinate across
+    // the nearest bone and how far that bone wins over the next.
+    std::vector<float> dist(n, 1e9f), rings(n, 0.0f), meridian(n, 0.0f), clear(n, 0.0f);
+    // Only the hand's box needs the bones.
+    float bx0 = 1e9f, by0 = 1e9f, bx1 = -1e9f, by1 = -1e9f;
+    for (const s_bone& b : bones) {
+        float r = std::max(b.ra, b.rb) + 8.0f;
+        bx0 = std::min(bx0, std::min(b.a.x, b.b.x) - r);
+        bx1 = std::max(bx1, std::max(b.a.x, b.b.x) + r);
+        by0 = std::min(by0, std::min(b.a.y, b.b.y) - r);
+        by1 = std::max(by1, std::max(b.a.y, b.b.y) + r);
     }
-    // Thumb: two segments out to the left, tucked in when pressing.
-    s_pt t0 = {262, 800};
-    float ta = pressed ? -0.55f : -0.85f;
-    s_pt t1 = {t0.x + std::sin(ta) * 120, t0.y - std::cos(ta) * 120};
-    s_pt t2 = {t1.x + std::sin(ta + 0.3f) * (pressed ? 60 : 85),
-               t1.y - std::cos(ta + 0.3f) * (pressed ? 60 : 85)};
-    wire_tube(&lines, &dots, t0, t1, 24, 20);
-    wire_tube(&lines, &dots, t1, t2, 20, 17);
-    // Palm: a curved quad mesh from the wrist to the knuckles.
-    const s_pt wristl = {292, 980}, wristr = {470, 980};
-    const int cols = 6, rows = 7;
-    auto palm = [&](float u, float v) {
-        // u across (0 = index side), v up (0 = wrist).
-        float kx, ky;
-        float fu = u * 3;
-        int k = std::min(2, (int)fu);
-        float t = fu - k;
-        kx = knuckle[k].x + (knuckle[k + 1].x - knuckle[k].x) * t;
-        ky = knuckle[k].y + (knuckle[k + 1].y - knuckle[k].y) * t;
-        kx += (u - 0.5f) * 2 * 20;  // the palm is wider than the knuckle line
-        float wx = wristl.x + (wristr.x - wristl.x) * u, wy = wristl.y;
-        float bulge = std::sin(u * PI) * 14 * std::sin(v * PI);
-        return s_pt{wx + (kx - wx) * v - bulge * (u - 0.5f), wy + (ky - wy) * v};
+    const int x0 = std::max(0, (int)bx0), x1 = std::min(w - 1, (int)bx1);
+    const int y0 = std::max(0, (int)by0), y1 = std::min(h - 1, (int)by1);
+    const float k = 7.0f;
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+            float px = x + 0.5f, py = y + 0.5f;
+            float d1 = 1e9f, d2 = 1e9f, across = 0, d = 1e9f;
+            for (const s_bone& b : bones) {
+                float al, ac;
+                float db = bone_sd(b, px, py, &al, &ac);
+                d = smin(d, db, k);
+                if (db < d1) {
+                    d2 = d1;
+                    d1 = db;
+                    across = ac;
+                } else if (db < d2) {
+                    d2 = db;
+                }
+            }
+            size_t i = (size_t)y * w + x;
+            dist[i] = d;
+            float height = std::sqrt(clamp01(-d / 42.0f));
+            rings[i] = (py + 30.0f * height) / 26.0f;
+            meridian[i] = std::asin(std::max(-1.0f, std::min(1.0f, across))) * (4.0f / PI);
+            clear[i] = clamp01((d2 - d1) / 10.0f);
+        }
+    // Lines where a coordinate crosses a whole number, one pixel wide
+    // whatever the coordinate's rate of change.
+    auto line = [&](const std::vector<float>& f, int x, int y, float width) {
+        size_t i = (size_t)y * w + x;
+        float gx = f[(size_t)y * w + std::min(x + 1, w - 1)] - f[(size_t)y * w + std::max(x - 1, 0)];
+        float gy = f[(size_t)std::min(y + 1, h - 1) * w + x] - f[(size_t)std::max(y - 1, 0) * w + x];
+        float g = std::hypot(gx, gy) * 0.5f + 1e-4f;
+        // A jump between bones is no line.
+        if (g > 0.5f)
+            return 0.0f;
+        float fr = f[i] - std::floor(f[i]);
+        float pix = std::min(fr, 1.0f - fr) / g;
+        return clamp01(width + 0.5f - pix);
     };
-    for (int i = 0; i <= cols; i++) {
-        std::vector<float> l;
-        for (int j = 0; j <= 20; j++) {
-            s_pt p = palm(i / (float)cols, j / 20.0f);
-            l.push_back(p.x);
-            l.push_back(p.y);
+    s_mask lines = mask_make(w, h), dots = mask_make(w, h), body = mask_make(w, h);
+    for (int y = std::max(1, y0); y <= std::min(h - 2, y1); y++)
+        for (int x = std::max(1, x0); x <= std::min(w - 2, x1); x++) {
+            size_t i = (size_t)y * w + x;
+            float d = dist[i];
+            if (d > 3.0f)
+                continue;
+            float inside = clamp01(0.5f - d);
+            float outline = clamp01(1.6f - std::fabs(d + 1.0f));
+            float r = line(rings, x, y, 0.45f) * inside;
+            float m = line(meridian, x, y, 0.45f) * inside * clear[i] *
+                      smoothstep01(0.0f, 6.0f, -d);
+            lines.v[i] = std::max(outline, std::max(r * 0.85f, m * 0.75f));
+            dots.v[i] = clamp01(r * m * 2.0f);
+            body.v[i] = inside;
         }
-        mask_polyline(&lines, l, (i == 0 || i == cols) ? 1.4f : 0.9f, false);
-    }
-    for (int j = 0; j <= rows; j++) {
-        std::vector<float> l;
-        for (int i = 0; i <= 20; i++) {
-            s_pt p = palm(i / 20.0f, j / (float)rows);
-            l.push_back(p.x);
-            l.push_back(p.y);
-        }
-        mask_polyline(&lines, l, 0.9f, false);
-        for (int i = 0; i <= cols; i++) {
-            s_pt p = palm(i / (float)cols, j / (float)rows);
-            mask_disc(&dots, p.x, p.y, 2.0f);
-        }
-    }
+    mask_blur(&dots, 1.0f);
+    mask_scale(&dots, 2.5f);
     s_rgb col = pressed ? rgb_hex(PAL_MAGENTA) : rgb_hex(PAL_CYAN);
-    paint_glow(c, lines, 6, col, 1.4f, 0.6f);
+    // A faint dark body, so the wireframe reads over bright neon.
+    canvas_over(c, body, rgb_hex(PAL_GROUND_DEEP), 0.35f);
+    paint_glow(c, lines, 5, col, 1.1f, 0.6f);
     canvas_over(c, lines, rgb_mix(col, white(), 0.3f), 1.0f);
     paint_glow(c, dots, 3, col, 0.8f, 0.5f);
     canvas_over(c, dots, rgb_mix(col, white(), 0.8f), 1.0f);

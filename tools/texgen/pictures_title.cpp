@@ -257,7 +257,8 @@ static void text_card(s_canvas* c, e_face face, float cap, const char* text, flo
                       float baseline, s_rgb col, s_rgb glow)
 {
     s_mask m = mask_make(c->w, c->h);
-    float size = fit_size(face, cap, text, c->w - 64.0f, tracking);
+    // Room for the glow at both ends: the card fades out before its edges.
+    float size = fit_size(face, cap, text, c->w - 160.0f, tracking);
     font_draw(&m, face, size, text, c->w * 0.5f, baseline, ALIGN_CENTER, tracking);
     paint_glow(c, m, cap * 0.08f, glow, 0.9f, 0.5f);
     canvas_over(c, m, col, 1.0f);
@@ -278,10 +279,12 @@ void pic_title(s_canvas* c, int)
 {
     const char* title = "OSKAVELDE";
     s_mask m = mask_make(c->w, c->h);
-    float size = fit_size(FACE_BOLD, 190, title, 1400, 8);
-    font_draw(&m, FACE_BOLD, size, title, 768, 192 + 95, ALIGN_CENTER, 8);
+    // As large as the width allows (caps about 150 px), centred on y = 192.
+    float size = fit_size(FACE_BOLD, 190, title, 1360, 8);
+    float cap = size / font_size_for_cap(FACE_BOLD, 1.0f);
+    font_draw(&m, FACE_BOLD, size, title, 768, 192 + cap * 0.5f, ALIGN_CENTER, 8);
     s_mask line = mask_make(c->w, c->h);
-    mask_segment(&line, 240, 330, 1296, 330, 1.5f);
+    mask_segment(&line, 240, 320, 1296, 320, 1.5f);
     paint_glow(c, m, 14, rgb_hex(PAL_MAGENTA), 0.7f, 0.5f);
     paint_glow(c, m, 4, rgb_hex(PAL_CYAN), 0.6f, 0.5f);
     paint_vgrad(c, m, rgb_hex(0xffffff), rgb_mix(rgb_hex(PAL_CYAN), rgb_hex(0xffffff), 0.35f), 100,
@@ -442,7 +445,7 @@ void pic_signaturemask(s_canvas* c, int)
 void pic_sigdate(s_canvas* c, int)
 {
     s_mask m = mask_make(c->w, c->h);
-    font_draw(&m, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 56), "12.10.2024", 256, 64 + 28,
+    font_draw(&m, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 48), "12.10.2024", 256, 64 + 24,
               ALIGN_CENTER, 6);
     paint_glow(c, m, 4, rgb_hex(PAL_AMBER), 0.9f, 0.4f);
     canvas_over(c, m, rgb_mix(rgb_hex(PAL_AMBER), rgb_hex(0xffffff), 0.35f), 1.0f);

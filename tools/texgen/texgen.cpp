@@ -2,7 +2,7 @@
 //
 //   texgen [-j N] [--times] OUTDIR [NAME.png ...]   every picture, or the named ones
 //   texgen --list                                   names, sizes and kinds
-//   texgen --sheet DIR OUT.png                      review sheet of the pictures in DIR
+//   texgen --sheet DIR OUT.png [NAME.png ...]       review sheet of the pictures in DIR
 //
 // Output is the same bytes on every run: nothing depends on time, on global
 // random state or on the number of threads.
@@ -215,18 +215,23 @@ static std::vector<unsigned char> shrink(const unsigned char* px, int w, int h, 
 // One picture of all the catalogue's files in DIR: each scaled down into a
 // cell over a dark checkerboard (layers composited premultiplied, data
 // pictures shown as their colour channels), its name under it.
-static int make_sheet(const std::string& dir, const std::string& outpath)
+static int make_sheet(const std::string& dir, const std::string& outpath,
+                      std::vector<const s_picture*> pics)
 {
-    const int cell = 256, label = 22, cols = 8;
-    const int rows = (texgen_numpictures + cols - 1) / cols;
+    if (pics.empty())
+        for (int i = 0; i < texgen_numpictures; i++)
+            pics.push_back(&texgen_pictures[i]);
+    const int count = (int)pics.size();
+    const int cell = count <= 4 ? 512 : 256, label = 22, cols = std::min(count, 8);
+    const int rows = (count + cols - 1) / cols;
     s_canvas sheet = canvas_make(cols * cell, rows * (cell + label));
     canvas_fill(&sheet, rgb_hex(0x101010));
     if (!font_init())
         return 1;
     s_mask names = mask_make(sheet.w, sheet.h);
     int missing = 0;
-    for (int i = 0; i < texgen_numpictures; i++) {
-        const s_picture& p = texgen_pictures[i];
+    for (int i = 0; i < count; i++) {
+        const s_picture& p = *pics[i];
         int cx = i % cols * cell, cy = i / cols * (cell + label);
         font_draw(&names, FACE_BOOK, 13.0f, p.name, cx + cell * 0.5f, cy + cell + 16.0f,
                   ALIGN_CENTER);
@@ -266,7 +271,7 @@ static void usage()
 {
     printf("usage: texgen [-j N] [--times] OUTDIR [NAME.png ...]\n"
            "       texgen --list\n"
-           "       texgen --sheet DIR OUT.png\n");
+           "       texgen --sheet DIR OUT.png [NAME.png ...]\n");
 }
 
 // ---- main ----
@@ -283,7 +288,16 @@ int main(int argc, char** argv)
                        texgen_pictures[i].height, kind_names[texgen_pictures[i].kind]);
             return 0;
         } else if (strcmp(argv[a], "--sheet") == 0 && a + 2 < argc) {
-            return make_sheet(argv[a + 1], argv[a + 2]);
+            std::vector<const s_picture*> pics;
+            for (int k = a + 3; k < argc; k++) {
+                const s_picture* p = find_picture(argv[k]);
+                if (!p) {
+                    printf("texgen: no picture named %s\n", argv[k]);
+                    return 1;
+                }
+                pics.push_back(p);
+            }
+            return make_sheet(argv[a + 1], argv[a + 2], pics);
         } else if (strcmp(argv[a], "-j") == 0 && a + 1 < argc) {
             threads = atoi(argv[++a]);
             if (threads < 1)
