@@ -283,6 +283,27 @@ TEST_F(PlayerTest, FramesAreWrittenUpright)
     }
 }
 
+TEST_F(PlayerTest, WallClockPassesGetTheFramesLiveTime)
+{
+    // The post pass paints its "time" (0.6 x seconds) into red: offline it is
+    // frame n / fps, never the real clock.
+    const std::string stage = tmp->file("clock-stage");
+    ASSERT_TRUE(WriteShowFiles(stage));
+    ASSERT_TRUE(testutil::WriteFile(stage + "/post.glsl",
+                                    std::string("#version 120\nuniform float time;\n"
+                                                "void main() { gl_FragColor = vec4(fract(time), 0.0, 0.0, 1.0); }\n")));
+    const std::string dir = tmp->file("render-clock");
+    std::string out;
+    ASSERT_EQ(Run("--data " + Quote(stage) + " --render " + Quote(dir) + " --fps 5 --from 1 --to 1.6", &out), 0) << out;
+    for (int n = 5; n <= 7; n++) {
+        SCOPED_TRACE(n);
+        Picture p;
+        ASSERT_TRUE(LoadPicture(Frame(dir, n), &p)) << out;
+        double t = 0.6 * n / 5;
+        EXPECT_NEAR(p.at(960, 540)[0], (t - std::floor(t)) * 255, 1.0);
+    }
+}
+
 TEST_F(PlayerTest, OfflineModesRefuseClearlyWhatTheMachineLacks)
 {
     // Each refusal comes before anything is made on disk.
