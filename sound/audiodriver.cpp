@@ -18,56 +18,87 @@ static const int32_t SAMPLE_MIN = -32767;
 
 // One sample of the data on the 16-bit scale; 8-bit data are unsigned with
 // 128 as silence, every other width is read as signed 16-bit little-endian.
-static inline int32_t fetch(const uint8_t* data, bool eightbit, uint64_t index)
+template <bool EIGHTBIT>
+static inline int32_t fetch(const uint8_t* data, uint64_t index)
 {
-    if (eightbit) return ((int32_t)data[index] - 128) * 256;
+    if (EIGHTBIT) return ((int32_t)data[index] - 128) * 256;
     return (int16_t)(uint16_t)(data[index * 2] | (data[index * 2 + 1] << 8));
 }
 
-// Mixes F frames of sound s into acc. Returns false when the sound ended
-// and left the table.
-static bool mixsound(s_sound* s, int32_t* acc, int frames, int outchannels)
-{
-    const uint32_t master = soundsystem.mastervolume;
-    const uint32_t v = (s->music == 1 ? soundsystem.musicvolume : soundsystem.effectvolume) * master;
-    const int32_t monogain = (int32_t)((s->volume * v) >> 16);
-    const int32_t leftgain = (int32_t)((s->leftvolume * v) >> 16);
-    const int32_t rightgain = (int32_t)((s->rightvolume * v) >> 16);
+struct mixgains {
+    int32_t mono, left, right;
+};
 
-    const bool stereosource = s->channels == 2;
-    const bool eightbit = s->bits == 8;
-    const uint64_t samplebytes = eightbit ? 1 : 2;
+// Mixes frames of sound s into acc, for one source format and output
+// channel count fixed at compile time so that the frame loop carries no
+// format tests. Returns false when the sound ended and left the table.
+template <int OUTCHANNELS, bool STEREOSOURCE, bool EIGHTBIT>
+static bool mixframes(s_sound* s, int32_t* acc, int frames, mixgains g)
+{
+    const uint64_t samplebytes = EIGHTBIT ? 1 : 2;
     // Frames that the data really hold: a file's header may claim more.
-    uint64_t readable = s->size / (samplebytes * (stereosource ? 2 : 1));
+    uint64_t readable = s->size / (samplebytes * (STEREOSOURCE ? 2 : 1));
     if (readable > s->samples) readable = s->samples;
     // The end, in the units of the position (single samples of the
     // interleaved data, 8 fraction bits), in 64 bits for long sounds.
-    const uint64_t end = (uint64_t)s->samples * (stereosource ? 2 : 1) * 256;
+    const uint64_t end = (uint64_t)s->samples * (STEREOSOURCE ? 2 : 1) * 256;
     // Music in stereo output is never end-tested: past its data it plays
     // silence while its position, the show's clock, runs on.
-    const bool endtest = outchannels != 2 || s->music != 1;
+    const bool endtest = OUTCHANNELS != 2 || s->music != 1;
     const uint8_t* data = (const uint8_t*)s->data;
     const uint64_t step = s->step;
+    // Below this position every read is inside the data and, since the
+    // data never reach past the end, no end test can fire.
+    const uint64_t inside = readable * (STEREOSOURCE ? 2 : 1) * 256;
     uint64_t pos = s->position;
 
-    for (int f = 0; f < frames; f++) {
+    for (int f = 0; f < frames;) {
+        // The run of frames that read inside the data and stay short of
+        // the end: no tests per frame.
+        uint64_t run = 0;
+        if (pos < inside) {
+            run = (uint64_t)(frames - f);
+            if (step && (inside - 1 - pos) / step < run) run = (inside - 1 - pos) / step;
+        }
+        for (int32_t* out = acc + f * OUTCHANNELS; run > 0; run--, f++, out += OUTCHANNELS) {
+            uint64_t index = pos >> 8;
+            if (STEREOSOURCE && OUTCHANNELS == 2) {
+                out[0] += fetch<EIGHTBIT>(data, index & ~(uint64_t)1) * g.left;
+                out[1] += fetch<EIGHTBIT>(data, index | 1) * g.right;
+            } else if (STEREOSOURCE) {
+                int32_t sum = fetch<EIGHTBIT>(data, index & ~(uint64_t)1) +
+                              fetch<EIGHTBIT>(data, index | 1);
+                out[0] += (sum >> 1) * g.mono;
+            } else if (OUTCHANNELS == 2) {
+                int32_t x = fetch<EIGHTBIT>(data, index);
+                out[0] += x * g.left;
+                out[1] += x * g.right;
+            } else {
+                out[0] += fetch<EIGHTBIT>(data, index) * g.mono;
+            }
+            pos += step;
+        }
+        if (f >= frames) break;
+
+        // One frame at the edge: past the data, or at the end of the sound.
         uint64_t index = pos >> 8;
         int32_t left = 0, right = 0;
-        if (stereosource) {
+        if (STEREOSOURCE) {
             uint64_t frame = index >> 1;
             if (frame < readable) {
-                left = fetch(data, eightbit, frame * 2);
-                right = fetch(data, eightbit, frame * 2 + 1);
+                left = fetch<EIGHTBIT>(data, frame * 2);
+                right = fetch<EIGHTBIT>(data, frame * 2 + 1);
             }
         } else if (index < readable) {
-            left = right = fetch(data, eightbit, index);
+            left = right = fetch<EIGHTBIT>(data, index);
         }
-        if (outchannels == 2) {
-            acc[2 * f] += left * leftgain;
-            acc[2 * f + 1] += right * rightgain;
+        if (OUTCHANNELS == 2) {
+            acc[2 * f] += left * g.left;
+            acc[2 * f + 1] += right * g.right;
         } else {
-            acc[f] += ((left + right) >> 1) * monogain;
+            acc[f] += ((left + right) >> 1) * g.mono;
         }
+        f++;
         pos += step;
         if (endtest && pos >= end) {
             if (s->callback) {
@@ -84,6 +115,32 @@ static bool mixsound(s_sound* s, int32_t* acc, int frames, int outchannels)
     }
     s->position = pos;
     return true;
+}
+
+template <int OUTCHANNELS>
+static bool mixsoundto(s_sound* s, int32_t* acc, int frames, mixgains g)
+{
+    const bool stereosource = s->channels == 2;
+    if (s->bits == 8) {
+        return stereosource ? mixframes<OUTCHANNELS, true, true>(s, acc, frames, g)
+                            : mixframes<OUTCHANNELS, false, true>(s, acc, frames, g);
+    }
+    return stereosource ? mixframes<OUTCHANNELS, true, false>(s, acc, frames, g)
+                        : mixframes<OUTCHANNELS, false, false>(s, acc, frames, g);
+}
+
+// Mixes F frames of sound s into acc. Returns false when the sound ended
+// and left the table.
+static bool mixsound(s_sound* s, int32_t* acc, int frames, int outchannels)
+{
+    const uint32_t master = soundsystem.mastervolume;
+    const uint32_t v = (s->music == 1 ? soundsystem.musicvolume : soundsystem.effectvolume) * master;
+    mixgains g;
+    g.mono = (int32_t)((s->volume * v) >> 16);
+    g.left = (int32_t)((s->leftvolume * v) >> 16);
+    g.right = (int32_t)((s->rightvolume * v) >> 16);
+    if (outchannels == 2) return mixsoundto<2>(s, acc, frames, g);
+    return mixsoundto<1>(s, acc, frames, g);
 }
 
 // ---------------------------------------------------------------- public functions
@@ -108,7 +165,8 @@ void audiodriver_mixbuffers(void* buffer, int length, int)
     if (frames > room) frames = room;
     const int values = frames * outchannels;
 
-    memset(acc, 0, (size_t)soundsystem.size);
+    // Only the values of this pass: the rest of the buffer is never read.
+    memset(acc, 0, (size_t)values * 4);
     for (int i = 0; i < soundsystem.numactive;) {
         s_sound* s = active_sounds[i];
         // A sound without data adds nothing (its file was missing).

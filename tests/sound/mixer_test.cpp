@@ -219,4 +219,120 @@ TEST(MixerTest, AccumulationBufferKeepsTheSumsOfThePass)
     Soundsystem_DeleteSound(&s);
 }
 
+// Long sounds over several whole passes, against the mixing rules applied
+// one frame at a time: the frames between the edges of a sound are mixed in
+// runs, and every run must end exactly where a read would leave the data or
+// an end test would fire, at any step (rates that do not divide 44100) and
+// in every source and output format.
+struct RuleSound {
+    int channels, bits, frequency, frames;
+    int datasamples;  // samples the data really hold (a header may claim more)
+    int loop;
+    int music;
+    uint64_t start;   // position in frames
+};
+
+// The rules of one pass for one sound, frame by frame: reads, sums and the
+// end test. Returns false when the sound ends (it then adds nothing more).
+bool rulepass(const RuleSound& r, const std::vector<int>& samples, uint64_t& pos, int outchannels,
+              std::vector<int64_t>& sums, int frames)
+{
+    uint64_t step = (uint64_t)((uint32_t)(r.frequency * 256u * r.channels) / 44100u);
+    uint64_t readable = (uint64_t)r.datasamples / r.channels;
+    if (readable > (uint64_t)r.frames) readable = (uint64_t)r.frames;
+    uint64_t end = (uint64_t)r.frames * r.channels * 256;
+    bool endtest = outchannels != 2 || r.music != 1;
+    int32_t gain = 127, mono = 253;
+    for (int f = 0; f < frames; f++) {
+        uint64_t index = pos >> 8;
+        int32_t left = 0, right = 0;
+        if (r.channels == 2) {
+            if ((index >> 1) < readable) {
+                left = samples[(index >> 1) * 2];
+                right = samples[(index >> 1) * 2 + 1];
+            }
+        } else if (index < readable) {
+            left = right = samples[index];
+        }
+        if (outchannels == 2) {
+            sums[2 * f] += left * gain;
+            sums[2 * f + 1] += right * gain;
+        } else {
+            sums[f] += ((left + right) >> 1) * mono;
+        }
+        pos += step;
+        if (endtest && pos >= end) {
+            if (!r.loop) {
+                pos = 0;
+                return false;
+            }
+            pos -= end;
+        }
+    }
+    return true;
+}
+
+int tosample(int64_t sum, int bits)
+{
+    int64_t v = sum >> 8;
+    if (v > 32767) v = 32767;
+    if (v < -32767) v = -32767;
+    return bits == 8 ? (int)((v >> 8) + 128) : (int)v;
+}
+
+TEST(MixerTest, RunsBetweenTheEdgesFollowTheFrameByFrameRules)
+{
+    const RuleSound sounds[] = {
+        // channels, bits, rate, frames, data samples, loop, music, start
+        {2, 16, 44100, 1300, 2600, 1, 1, 0},      // the show's music, looping
+        {2, 16, 44100, 700, 1400, 0, 1, 0},       // music past its end
+        {1, 16, 22050, 333, 333, 1, 0, 100},      // half rate, wraps mid-pass
+        {1, 8, 48000, 401, 401, 1, 0, 0},         // step 278: positions with fractions
+        {2, 8, 11025, 97, 194, 1, 0, 50},         // quarter rate stereo 8-bit
+        {2, 16, 32000, 900, 1000, 1, 0, 0},       // data shorter than the frames claim
+        {1, 16, 44100, 1500, 1500, 0, 0, 10},     // effect that ends in the third pass
+        {2, 16, 47000, 1234, 2468, 0, 0, 0},      // stereo effect, step 545
+    };
+    for (int outchannels = 1; outchannels <= 2; outchannels++) {
+        for (int outbits : {16, 8}) {
+            for (const RuleSound& r : sounds) {
+                SCOPED_TRACE(testing::Message() << r.channels << "ch " << r.bits << "bit " << r.frequency
+                                                << " Hz, " << r.frames << " frames, output "
+                                                << outchannels << "ch " << outbits << "bit");
+                ManualSoundSystem system((unsigned)outchannels);
+                soundsystem.bits = (uint16_t)outbits;
+                std::vector<int> samples((size_t)r.datasamples);
+                for (size_t i = 0; i < samples.size(); i++) {
+                    int v = (int)((i * 2654435761u) >> 16) % 50000 - 25000;
+                    samples[i] = r.bits == 8 ? (v >> 8) + 128 : v;
+                }
+                s_sound s;
+                MakeSound(&s, r.channels, r.bits, samples, r.frequency);
+                s.samples = (uint32_t)r.frames;
+                if (r.music)
+                    Soundsystem_PlayMusic(&s, r.loop);
+                else
+                    Soundsystem_PlaySound(&s, r.loop);
+                Soundsystem_SetSoundOffset(&s, r.start);
+
+                std::vector<int> scaled(samples);
+                if (r.bits == 8)
+                    for (int& v : scaled) v = (v - 128) * 256;
+                uint64_t pos = r.start * 256 * r.channels;
+                bool active = true;
+                for (int pass = 0; pass < 5; pass++) {
+                    std::vector<int64_t> sums((size_t)(512 * outchannels), 0);
+                    if (active) active = rulepass(r, scaled, pos, outchannels, sums, 512);
+                    std::vector<int> expected;
+                    for (int64_t sum : sums) expected.push_back(tosample(sum, outbits));
+                    ASSERT_EQ(Mix(512), expected) << "pass " << pass;
+                    ASSERT_EQ(s.position, pos) << "pass " << pass;
+                    ASSERT_EQ(soundsystem.numactive, active ? 1 : 0) << "pass " << pass;
+                }
+                Soundsystem_DeleteSound(&s);
+            }
+        }
+    }
+}
+
 }  // namespace
