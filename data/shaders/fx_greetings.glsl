@@ -3,7 +3,10 @@
 // ticker below runs the credits line. Both are spelled here, one LED per
 // font texel, from the two dot-matrix atlases. The lit dots follow the beat,
 // idle dots sparkle on the hats, and each state changes how the big matrix
-// moves and is coloured.
+// moves and is coloured: straight, riding a wave, jumping on the kick.
+//
+// Every read runs for every pixel on the software renderer (untaken
+// branches are not skipped), so each picture is read once per pixel.
 
 uniform float time;
 uniform int state;
@@ -76,7 +79,7 @@ vec4 pic(sampler2D s, vec2 uv)
 
 float level(float band)
 {
-    return 1.0 - exp(-0.28 * max(band, 0.0));
+    return 1.0 - exp(-0.3 * max(band, 0.0));
 }
 
 float hash(vec2 p)
@@ -86,30 +89,15 @@ float hash(vec2 p)
     return fract((q.x + q.y) * q.z);
 }
 
-// One texel of an atlas of 16 x 6 cells, character codes 32..127. The atlas
-// is addressed from its top row down, which is already the texture's t, so
-// no flip here. Texel centres only: each texel is one LED.
-float glyph(sampler2D atlas, vec2 atlasSize, vec2 cellSize, float code, vec2 texel)
+// Texture coordinate of one texel of an atlas of 16 x 6 cells holding the
+// character codes 32..127. The atlas is addressed from its top row down,
+// which is already the texture's t, so no flip here; texel centres only,
+// since each texel is one LED.
+vec2 glyphTexel(vec2 atlasSize, vec2 cellSize, float code, vec2 texel)
 {
     float c = clamp(code, 32.0, 127.0) - 32.0;
     vec2 cell = vec2(mod(c, 16.0), floor(c / 16.0));
-    vec2 uv = (cell * cellSize + texel + 0.5) / atlasSize;
-    return texture2D(atlas, uv).r;
-}
-
-// An LED: a round dot with an antialiased rim, a hot core and a little halo
-// inside its own cell.
-vec3 led(vec2 f, float pitch, float lit, vec3 tint, float idle)
-{
-    float d = length(f) * pitch;
-    float aa = max(fwidth(d), 0.6);
-    float r = 0.37 * pitch;
-    float dotm = smoothstep(r + aa, r - aa, d);
-    float core = exp(-d * d / (0.06 * pitch * pitch));
-    float halo = exp(-d / (0.22 * pitch)) * 0.35;
-    vec3 on = tint * (dotm + halo) + vec3(1.0, 0.95, 0.85) * core * 0.55;
-    vec3 off = (kGround * 2.5 + tint * 0.045 + idle * tint * 0.6) * dotm;
-    return mix(off, on, lit);
+    return (cell * cellSize + clamp(texel, vec2(0.0), cellSize - 1.0) + 0.5) / atlasSize;
 }
 
 void main()
@@ -123,72 +111,82 @@ void main()
     float mid2 = level(fft.z);
     float high = level(fft.w);
     float kick = exp(-beat * 5.0) * (0.35 + 0.65 * low);
-    int mode = state < 0 ? 0 : int(mod(float(state), 4.0));
+    float mode = state < 0 ? 0.0 : mod(float(state), 3.0);
 
-    // The housing: dark metal lit by the displays.
+    // The two displays. Every pixel works out its LED for the display it is
+    // on (or the nearer one); both fonts are read once, and one LED is drawn.
     vec2 bigHalf = vec2(960.0, 0.5 * kBigRows * kBigPitch);
     vec2 tickHalf = vec2(960.0, 0.5 * kTickRows * kTickPitch);
+    vec2 bigLocal = p - (kBigCentre - bigHalf);
+    vec2 tickLocal = p - (kTickCentre - tickHalf);
     float dBig = length(max(abs(p - kBigCentre) - bigHalf, 0.0));
     float dTick = length(max(abs(p - kTickCentre) - tickHalf, 0.0));
-    vec3 col = kGround * (0.8 + 0.4 * texCoord.y);
-    col += kAmber * 0.16 * exp(-dBig / 90.0) * (0.6 + 0.6 * kick);
-    col += kMagenta * 0.08 * exp(-dTick / 60.0);
+    bool big = p.y > 0.5 * (kBigCentre.y - bigHalf.y + kTickCentre.y + tickHalf.y);
 
-    if (dBig <= 0.0) {
-        vec2 local = p - (kBigCentre - bigHalf);
-        vec2 ledi = floor(local / kBigPitch);
-        vec2 f = fract(local / kBigPitch) - 0.5;
-        // Whole LEDs per step, as a real matrix scrolls.
-        float scroll = floor(t * 64.0 + absfft.y * 0.05);
-        float column = ledi.x + scroll;
-        float ch = floor(column / 16.0);
-        float cx = column - ch * 16.0;
-        float row = kBigRows - 1.0 - ledi.y;  // from the top
-        if (mode == 1)  // the line rides a wave
-            row -= floor(3.5 * sin(column * 0.09 - t * 3.0) + 0.5);
-        if (mode == 3)  // the line jumps on the kick
-            row += floor(2.0 * kick + 0.5);
-        float code = kBig[int(mod(ch, kBigLength))];
-        float texel = row + kBigRow0;
-        float lit = (texel >= 0.0 && texel < 32.0) ? glyph(texture1, vec2(256.0, 192.0), vec2(16.0, 32.0), code, vec2(cx, texel)) : 0.0;
+    // The big matrix scrolls in whole LEDs, as a real one does.
+    vec2 bi = floor(bigLocal / kBigPitch);
+    float bcol = bi.x + floor(t * 64.0);
+    float bch = floor(bcol / 16.0);
+    float brow = kBigRows - 1.0 - bi.y;  // from the top
+    if (mode == 1.0)  // the line rides a wave
+        brow -= floor(3.5 * sin(bcol * 0.09 - t * 3.0) + 0.5);
+    if (mode == 2.0)  // the line jumps on the kick
+        brow += floor(2.0 * kick + 0.5);
+    brow += kBigRow0;
+    float bcode = kBig[int(mod(bch, kBigLength))];
+    float blit = texture2D(texture1, glyphTexel(vec2(256.0, 192.0), vec2(16.0, 32.0), bcode, vec2(bcol - bch * 16.0, brow))).r;
+    blit *= step(0.0, brow) * step(brow, 31.0);
 
-        vec3 tint = kAmber;
-        if (mode == 1)
-            tint = mix(kAmber, kMagenta, ledi.y / kBigRows);
-        if (mode == 2)
-            tint = mod(ch, 2.0) < 1.0 ? kCyan : kMagenta;
-        if (mode == 3)
-            tint = mix(kCyan, mix(kMagenta, kAmber, smoothstep(0.4, 1.0, texCoord.x)), smoothstep(0.0, 0.6, texCoord.x));
-        float bright = 0.75 + 0.45 * kick + 0.2 * mid;
-        float idle = step(0.992, hash(ledi + floor(t * 8.0))) * high;
-        vec3 leds = led(f, kBigPitch, lit, tint * bright, idle);
+    // The ticker runs the credits line.
+    vec2 ti = floor(tickLocal / kTickPitch);
+    float tcol = ti.x + floor(t * 42.0);
+    float tch = floor(tcol / 8.0);
+    float tcode = kTicker[int(mod(tch, kTickerLength))];
+    float tlit = texture2D(texture0, glyphTexel(vec2(128.0, 96.0), vec2(8.0, 16.0), tcode, vec2(tcol - tch * 8.0, kTickRows - 1.0 - ti.y + kTickRow0))).r;
 
-        // Heat over the display, then its glass.
-        vec2 ud = local / (2.0 * bigHalf);
-        vec4 heat = pic(texture2, ud);
-        leds += heat.rgb * (0.25 + 0.55 * mid2 + 0.35 * kick);
-        vec4 glass = pic(texture3, ud);
-        col = leds * (1.0 - glass.a) + glass.rgb;
-    } else if (dTick <= 0.0) {
-        vec2 local = p - (kTickCentre - tickHalf);
-        vec2 ledi = floor(local / kTickPitch);
-        vec2 f = fract(local / kTickPitch) - 0.5;
-        float scroll = floor(t * 42.0);
-        float column = ledi.x + scroll;
-        float ch = floor(column / 8.0);
-        float cx = column - ch * 8.0;
-        float row = kTickRows - 1.0 - ledi.y;
-        float code = kTicker[int(mod(ch, kTickerLength))];
-        float lit = glyph(texture0, vec2(128.0, 96.0), vec2(8.0, 16.0), code, vec2(cx, row + kTickRow0));
-        vec3 tint = mix(kCyan, kMagenta, 0.5 + 0.5 * sin(column * 0.02 - t * 0.7));
-        vec3 leds = led(f, kTickPitch, lit, tint * (0.8 + 0.3 * mid), 0.0);
-        vec4 glass = pic(texture3, local / (2.0 * tickHalf));
-        col = leds * (1.0 - glass.a) + glass.rgb;
-    }
+    float pitch = big ? kBigPitch : kTickPitch;
+    vec2 local = big ? bigLocal : tickLocal;
+    float lit = big ? blit : tlit;
+    float inside = big ? step(dBig, 0.0) : step(dTick, 0.0);
+
+    vec3 tint = kAmber;
+    if (mode == 1.0)
+        tint = mix(kAmber, kMagenta, bi.y / kBigRows);
+    if (mode == 2.0)
+        tint = mod(bch, 2.0) < 1.0 ? kCyan : kMagenta;
+    if (!big)
+        tint = mix(kCyan, kMagenta, 0.5 + 0.5 * sin(tcol * 0.02 - t * 0.7));
+    tint *= big ? 0.75 + 0.45 * kick + 0.2 * mid : 0.8 + 0.3 * mid;
+
+    // The LED: a round dot with an antialiased rim, a hot core and a little
+    // halo inside its own cell; idle dots sparkle on the hats.
+    vec2 f = fract(local / pitch) - 0.5;
+    float d = length(f) * pitch;
+    float aa = max(fwidth(d), 0.6);
+    float r = 0.37 * pitch;
+    float dotm = smoothstep(r + aa, r - aa, d);
+    float core = clamp(1.0 - d / (0.3 * pitch), 0.0, 1.0);
+    float halo = clamp(1.0 - d / (0.75 * pitch), 0.0, 1.0);
+    float idle = big ? step(0.992, hash(bi + floor(t * 8.0))) * high : 0.0;
+    vec3 on = tint * (dotm + 0.3 * halo * halo) + vec3(1.0, 0.95, 0.85) * core * core * 0.55;
+    vec3 off = (kGround * 2.5 + tint * (0.045 + 0.6 * idle)) * dotm;
+    vec3 leds = mix(off, on, lit);
+
+    // Heat over the big display, then the glass over both.
+    vec2 ud = big ? bigLocal / (2.0 * bigHalf) : tickLocal / (2.0 * tickHalf);
+    vec4 heat = pic(texture2, bigLocal / (2.0 * bigHalf));
+    leds += heat.rgb * (0.25 + 0.55 * mid2 + 0.35 * kick) * (big ? 1.0 : 0.0);
+    vec4 glass = pic(texture3, ud);
+    leds = leds * (1.0 - glass.a) + glass.rgb;
+
+    // The housing: dark metal lit by the displays.
+    vec3 housing = kGround * (0.8 + 0.4 * texCoord.y);
+    housing += kAmber * 0.16 * (0.6 + 0.6 * kick) / (1.0 + dBig / 40.0) + kMagenta * 0.06 / (1.0 + dTick / 30.0);
+    vec3 col = mix(housing, leds, inside);
 
     // The state change hits the whole panel.
     col += kAmber * 0.22 * exp(-st * 5.0) * step(1.0, float(state));
 
-    col += (hash(gl_FragCoord.xy) - hash(gl_FragCoord.yx + 17.0)) / 255.0;
+    col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     gl_FragColor = vec4(col, 1.0);
 }

@@ -1,7 +1,11 @@
 #version 120
 // The outro: the group's emblem rises over the closing horizon, the wordmark
 // and its thanks follow on the next state, sparks drift up from the glow,
-// and the last state fades everything to black.
+// and the last state fades everything to black by the end of the show.
+//
+// Every read runs for every pixel on the software renderer (untaken
+// branches are not skipped), so each picture is read once per pixel and
+// the ray and ring effects avoid atan.
 
 uniform float time;
 uniform int state;
@@ -21,7 +25,7 @@ const vec3 kAmber = vec3(1.000, 0.690, 0.251);
 const vec2 kEmblemCentre = vec2(960.0, 735.0);
 const float kEmblemScale = 0.86;
 const vec2 kWordCentre = vec2(960.0, 360.0);
-const float kFadeOut = 4.4;  // statetime units of the last state's fade to black
+const float kFadeOut = 3.0;  // statetime units of the last state's fade to black (it lasts 3.2)
 const int kLastState = 2;
 
 vec4 pic(sampler2D s, vec2 uv)
@@ -62,43 +66,60 @@ void main()
     // picture repeats, so keep off its far edges.
     vec2 ub = clamp(texCoord, vec2(0.5 / 960.0, 0.5 / 540.0), vec2(1.0 - 0.5 / 960.0, 1.0 - 0.5 / 540.0));
     vec3 col = pic(texture2, ub).rgb;
+    // Rays: the direction from the centre against a slowly turning fan
+    // (fourteen blades from a cosine of the direction's angle, without atan).
     vec2 fromc = p - vec2(960.0, 440.0);
-    float ang = atan(fromc.y, fromc.x);
-    float rays = pow(0.5 + 0.5 * sin(ang * 14.0 + t * 0.12), 6.0) * exp(-length(fromc) / 700.0);
-    col += mix(kMagenta, kCyan, 0.5 + 0.5 * sin(ang * 3.0)) * rays * (0.05 + 0.08 * mid) * step(0.0, fromc.y);
-    float horizon = exp(-abs(p.y - 440.0) / 50.0);
+    float len = length(fromc) + 1.0;
+    vec2 dir = fromc / len;
+    vec2 turn = vec2(cos(t * 0.03), sin(t * 0.03));
+    float c = dot(dir, turn);
+    float c2 = 2.0 * c * c - 1.0;          // cos 2a
+    float c4 = 2.0 * c2 * c2 - 1.0;        // cos 4a
+    float c8 = 2.0 * c4 * c4 - 1.0;        // cos 8a
+    float c16 = 2.0 * c8 * c8 - 1.0;       // cos 16a
+    float blade = 0.5 + 0.5 * c16;
+    blade *= blade;
+    blade *= blade;
+    float rays = blade / (1.0 + len / 500.0) * step(0.0, fromc.y);
+    col += mix(kMagenta, kCyan, 0.5 + 0.5 * dir.x) * rays * (0.04 + 0.07 * mid);
+    float horizon = 1.0 / (1.0 + abs(p.y - 440.0) / 30.0);
     col += mix(kMagenta, kCyan, texCoord.x) * horizon * (0.08 + 0.22 * mid);
 
     // Sparks rising from the horizon glow.
     vec2 sq = vec2(p.x / 70.0, (p.y - 440.0) / 70.0 - t * 0.5);
-    vec2 sc = floor(sq);
-    float sh = hash(sc);
-    vec2 spos = vec2(hash(sc + 1.3), hash(sc + 5.9)) * 0.8 + 0.1;
+    float sh = hash(floor(sq));
+    vec2 spos = fract(vec2(sh * 13.7, sh * 71.3)) * 0.8 + 0.1;
     float sd = length(fract(sq) - spos) * 70.0;
-    float rise = step(0.0, p.y - 440.0) * exp(-(p.y - 440.0) / 380.0);
-    col += mix(kCyan, kMagenta, fract(sh * 13.0)) * step(0.88, sh) * smoothstep(2.0, 0.2, sd) * rise * (0.4 + 0.8 * high);
+    float rise = step(0.0, p.y - 440.0) / (1.0 + (p.y - 440.0) / 250.0);
+    col += mix(kCyan, kMagenta, fract(sh * 13.0)) * step(0.88, sh) * clamp(2.0 - sd, 0.0, 1.0) * rise * (0.4 + 0.8 * high);
 
     // The emblem, growing into place and ticking with the beat.
     float scale = kEmblemScale * (0.9 + 0.1 * emblemIn) * (1.0 + 0.012 * tick);
     vec2 ue = (p - kEmblemCentre) / (512.0 * scale) + 0.5;
-    if (all(greaterThan(ue, vec2(0.0))) && all(lessThan(ue, vec2(1.0)))) {
-        vec4 e = pic(texture1, ue);
+    {
+        // The picture repeats: keep to one copy.
+        float inside = step(abs(ue.x - 0.5), 0.5) * step(abs(ue.y - 0.5), 0.5);
+        vec4 e = pic(texture1, ue) * inside;
         // A light runs round the ring while it appears.
-        vec2 de = ue - 0.5;
-        float around = fract(atan(de.y, de.x) / 6.2832 + 0.25 - emblemIn * 1.5);
-        float run = smoothstep(0.8, 1.0, around) * (1.0 - emblemIn) * step(0.001, emblemIn);
+        vec2 de = normalize(ue - 0.5 + 1e-5);
+        float a = emblemIn * 9.0;
+        float run = max(dot(de, vec2(sin(a), cos(a))), 0.0);
+        run *= run;
+        run *= run;
+        run *= run * (1.0 - emblemIn) * step(0.001, emblemIn);
         e *= emblemIn;
-        col = col * (1.0 - e.a) + e.rgb * (1.0 + 0.25 * tick + 0.2 * low) + kCyan * run * e.a * 2.0;
+        col = col * (1.0 - e.a) + e.rgb * (0.85 + 0.2 * tick + 0.15 * low) + kCyan * run * e.a * 2.0;
     }
 
     // The wordmark and the thanks, rising a little as they appear.
     vec2 uw = (p - kWordCentre - vec2(0.0, 24.0 * (1.0 - wordIn))) / vec2(1024.0, 512.0) + 0.5;
-    if (wordIn > 0.0 && all(greaterThan(uw, vec2(0.0))) && all(lessThan(uw, vec2(1.0)))) {
-        vec4 w = pic(texture0, uw) * wordIn;
+    {
+        float inside = step(abs(uw.x - 0.5), 0.5) * step(abs(uw.y - 0.5), 0.5);
+        vec4 w = pic(texture0, uw) * wordIn * inside;
         col = col * (1.0 - w.a) + w.rgb * (0.95 + 0.15 * mid);
     }
 
     col *= fade * fade;
-    col += (hash(gl_FragCoord.xy) - hash(gl_FragCoord.yx + 17.0)) / 255.0 * fade;
+    col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0 * fade;
     gl_FragColor = vec4(col, 1.0);
 }

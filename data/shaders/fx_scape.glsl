@@ -4,6 +4,10 @@
 // light line sits on the horizon and scans the ground once a bar. Counters
 // read out the distance flown, the level of the music and the time. Each
 // state changes the height of the flight and starts with its number.
+//
+// Every read runs for every pixel on the software renderer (untaken
+// branches are not skipped), so each picture is read once per pixel: the
+// line and the numbers pick their coordinate by where the pixel is.
 
 uniform float time;
 uniform int state;
@@ -74,17 +78,8 @@ float heightFor(int s)
 // Digit k (0 = units) of a whole number.
 float digit(float value, float k)
 {
-    return mod(floor(value / pow(10.0, k) + 0.0001), 10.0);
-}
-
-// One readout: glyphs from the atlas at cell size `cell` (pixels), left edge
-// at `origin`. `slots` is the number of glyphs; `glyphs(slot)` below picks them.
-vec4 readout(vec2 p, vec2 origin, vec2 cell, float glyphIndex, float slot)
-{
-    vec2 l = (p - origin) / cell - vec2(slot, 0.0);
-    if (l.x < 0.0 || l.x >= 1.0 || l.y < 0.0 || l.y >= 1.0)
-        return vec4(0.0);
-    return pic(texture5, vec2((glyphIndex + l.x) / 16.0, l.y));
+    float scale = k < 0.5 ? 1.0 : (k < 1.5 ? 10.0 : (k < 2.5 ? 100.0 : 1000.0));
+    return mod(floor(value / scale + 0.0001), 10.0);
 }
 
 // The distance counter: four whole digits, a point and two decimals.
@@ -141,90 +136,86 @@ void main()
     float kick = exp(-beat * 4.0) * (0.3 + 0.7 * low);
 
     // Half-time: the flight rises or sinks to each state's height over a bar.
-    float camh = mix(heightFor(state - 1), heightFor(state), smoothstep(0.0, 3.2, st));
-    if (state <= 0)
-        camh = heightFor(0);
+    float camh = state <= 0 ? heightFor(0) : mix(heightFor(state - 1), heightFor(state), smoothstep(0.0, 3.2, st));
     float sway = 0.35 * sin(t * 0.16);  // a slow turn, which pans the ranges
     float travel = t * 1.1 + absfft.x * 0.002;
-
-    // Ground coordinates for every pixel, so their derivatives are defined
-    // on both sides of the horizon.
     float above = p.y - kHorizon;
-    float below = -above;
-    float z = camh * kFocal / max(below, 1.0);
+
+    // Sky, far range, near range.
+    float su = clamp(texCoord.x, 0.5 / 1024.0, 1.0 - 0.5 / 1024.0);
+    vec3 sky = pic(texture0, vec2(su, p.y / 1920.0 + t * 0.004)).rgb;
+    vec4 farr = pic(texture1, vec2(mirrored(p.x / (1536.0 * 1.8) + sway * 0.09 + 0.3, 1536.0), above / (432.0 * 1.8)));
+    vec4 nearr = pic(texture2, vec2(mirrored(p.x / 1536.0 + sway * 0.22 + 0.05, 1536.0), above / 432.0));
+
+    // Stars flare on the hats.
+    float h = hash(floor(p / 6.0));
+    sky += vec3(0.8, 0.9, 1.0) * step(0.9975, h) * high * abs(fract(t * 0.8 + h * 40.0) * 2.0 - 1.0);
+    sky = mix(sky, kHaze, exp(-max(above, 0.0) / 160.0) * 0.6);
+    // Haze thickens towards the horizon, more on the far range than the near.
+    float mist = exp(-max(above, 0.0) / 140.0);
+    vec3 far = farr.rgb * (0.75 + 0.4 * mid) + kHaze * farr.a * (0.45 + 0.9 * mist);
+    vec3 nearc = nearr.rgb * (0.85 + 0.4 * kick) + kHaze * nearr.a * 0.6 * mist;
+    vec3 land = (sky * (1.0 - farr.a) + far) * (1.0 - nearr.a) + nearc;
+
+    // The ground: a tile on a perspective plane scrolled by the flight,
+    // fading into haze before its texels shrink below a pixel of the show.
+    float below = max(-above, 1.0);
+    float z = camh * kFocal / below;
     vec2 g = vec2((p.x - 960.0) / kFocal * z + sway * 2.0, z + travel) * 0.55;
-    float texels = max(length(dFdx(g)), length(dFdy(g))) * 512.0;
+    float texels = max(length(dFdx(g)), length(dFdy(g))) / max(length(dFdx(p)), 0.001) * 512.0;
+    vec3 ground = pic(texture3, g).rgb;
+    ground = mix(vec3(0.05, 0.08, 0.14), ground * (1.6 + 0.8 * kick), smoothstep(3.0, 1.2, texels));
+    ground = mix(kHaze, ground, 1.0 - exp(-below / 60.0));
 
-    vec3 col;
-    if (above >= 0.0) {
-        // Near range first: where it is opaque nothing behind it shows.
-        vec2 un = vec2(mirrored(p.x / (1536.0 * 1.12) + sway * 0.22 + 0.05, 1536.0), above / (432.0 * 1.12));
-        vec4 nearr = pic(texture2, un);
-        col = nearr.rgb;
-        if (nearr.a < 0.999) {
-            vec2 uf = vec2(mirrored(p.x / (1536.0 * 1.3) + sway * 0.09 + 0.3, 1536.0), above / (432.0 * 1.3));
-            vec4 farr = pic(texture1, uf);
-            float su = clamp(texCoord.x, 0.5 / 1024.0, 1.0 - 0.5 / 1024.0);
-            vec3 sky = pic(texture0, vec2(su, p.y / 1920.0 + t * 0.004)).rgb;
-            // Stars flare on the hats.
-            vec2 cell = floor(p / 6.0);
-            float h = hash(cell);
-            sky += vec3(0.8, 0.9, 1.0) * step(0.9975, h) * high * (0.5 + 0.5 * sin(t * 5.0 + h * 40.0));
-            sky = mix(sky, kHaze, exp(-above / 160.0) * 0.6);
-            vec3 far = farr.rgb + kHaze * 0.35 * farr.a;
-            col = (sky * (1.0 - farr.a) + far) * (1.0 - nearr.a) + nearr.rgb;
-        }
-    } else {
-        // The ground: a tile on a perspective plane, scrolled by the flight,
-        // fading into haze before its texels shrink below a pixel.
-        vec3 ground = pic(texture3, g).rgb;
-        float fade = smoothstep(2.2, 0.8, texels);
-        ground = mix(vec3(0.05, 0.08, 0.14), ground * (1.0 + 0.5 * kick), fade);
-        col = mix(kHaze, ground, 1.0 - exp(-below / 70.0));
-    }
+    vec3 col = above >= 0.0 ? land : ground;
 
-    // The horizon line, and a second one that scans towards the viewer.
-    vec2 ul = vec2(texCoord.x, above / 64.0 + 0.5);
-    col += pic(texture4, ul).rgb * (0.6 + 0.8 * high + 0.4 * kick);
+    // The light line: on the horizon, or below it the scan that runs towards
+    // the viewer once a bar, thicker as it comes closer.
     float zs = mix(14.0, 0.9, bar * bar);
     float ys = kHorizon - camh * kFocal / zs;
     float thick = clamp(90.0 / zs, 4.0, 64.0);
-    vec2 us = vec2(texCoord.x, (p.y - ys) / thick * 0.5 + 0.5);
-    if (above < 0.0)
-        col += pic(texture4, us).rgb * 0.7 * (1.0 - bar);
+    bool onScan = above < -32.0;
+    vec2 ul = onScan ? vec2(texCoord.x, (p.y - ys) / thick * 0.5 + 0.5) : vec2(texCoord.x, above / 64.0 + 0.5);
+    float lineGain = onScan ? 0.7 * (1.0 - bar) : 0.6 + 0.8 * high + 0.4 * kick;
+    col += pic(texture4, ul).rgb * lineGain;
 
-    // Read-outs: distance (top left), level (top right), clock (bottom right).
-    vec3 hud = vec3(0.0);
+    // Read-outs: distance (top left), level (top right), clock (bottom
+    // right), and each state's number, large in the sky, fading over a bar.
+    // The pixel picks its read-out, its slot and its glyph; one read.
     vec2 cell = vec2(32.0, 64.0);
-    vec2 o1 = vec2(70.0, 960.0);
-    if (p.y > o1.y && p.y < o1.y + cell.y && p.x < o1.x + 7.0 * cell.x) {
-        float slot = floor((p.x - o1.x) / cell.x);
-        float dist = t * 37.5;
-        hud += readout(p, o1, cell, distanceGlyph(dist, slot), slot).rgb * kCyan;
+    vec2 o = vec2(70.0, 960.0);
+    float glyphs = 7.0;
+    vec3 tint = kCyan;
+    float slot = floor((p.x - o.x) / cell.x);
+    float gi = distanceGlyph(t * 37.5, slot);
+    if (p.x > 960.0 && p.y > 540.0) {
+        o = vec2(1850.0 - 6.0 * cell.x, 960.0);
+        glyphs = 6.0;
+        tint = kMagenta;
+        slot = floor((p.x - o.x) / cell.x);
+        gi = levelGlyph(fft.y * 9.99, slot);
     }
-    vec2 o2 = vec2(1850.0 - 6.0 * cell.x, 960.0);
-    if (p.y > o2.y && p.y < o2.y + cell.y && p.x > o2.x) {
-        float slot = floor((p.x - o2.x) / cell.x);
-        hud += readout(p, o2, cell, levelGlyph(fft.y * 9.99, slot), slot).rgb * kMagenta;
+    if (p.x > 960.0 && p.y < 540.0) {
+        o = vec2(1850.0 - 8.0 * cell.x, 60.0);
+        glyphs = 8.0;
+        tint = vec3(0.7, 0.8, 0.85);
+        slot = floor((p.x - o.x) / cell.x);
+        gi = clockGlyph(t, slot);
     }
-    vec2 o3 = vec2(1850.0 - 8.0 * cell.x, 60.0);
-    if (p.y > o3.y && p.y < o3.y + cell.y && p.x > o3.x) {
-        float slot = floor((p.x - o3.x) / cell.x);
-        hud += readout(p, o3, cell, clockGlyph(t, slot), slot).rgb * vec3(0.85, 0.95, 1.0) * 0.8;
-    }
-    col += hud * (0.85 + 0.3 * kick);
-
-    // Each state opens with its number, large in the sky, fading over a bar.
     float show = exp(-st * 1.2) * step(0.0, statetime);
-    vec2 big = vec2(96.0, 192.0);
-    vec2 ob = vec2(960.0 - big.x, 700.0);
-    if (show > 0.01 && p.y > ob.y && p.y < ob.y + big.y && abs(p.x - 960.0) < big.x) {
-        float n = float(state + 1);
-        float slot = floor((p.x - ob.x) / big.x);
-        vec4 num = readout(p, ob, big, digit(n, 1.0 - slot), slot);
-        col = col * (1.0 - num.a * show * 0.6) + num.rgb * kAmber * show;
+    if (abs(p.x - 960.0) < 200.0 && p.y > 800.0) {
+        cell = vec2(96.0, 192.0);
+        o = vec2(960.0 - cell.x, 850.0);
+        glyphs = 2.0;
+        tint = kAmber * show;
+        slot = floor((p.x - o.x) / cell.x);
+        gi = digit(float(state + 1), 1.0 - slot);
     }
+    vec2 l = (p - o) / cell - vec2(slot, 0.0);
+    float within = step(0.0, slot) * step(slot, glyphs - 1.0) * step(0.0, l.y) * step(l.y, 1.0);
+    vec4 num = pic(texture5, vec2((gi + clamp(l.x, 0.0, 1.0)) / 16.0, clamp(l.y, 0.0, 1.0))) * within;
+    col = col * (1.0 - 0.5 * num.a) + num.rgb * tint * (0.85 + 0.3 * kick);
 
-    col += (hash(gl_FragCoord.xy) - hash(gl_FragCoord.yx + 17.0)) / 255.0;
+    col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     gl_FragColor = vec4(col, 1.0);
 }

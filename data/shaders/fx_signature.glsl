@@ -2,6 +2,9 @@
 // The signature: written stroke by stroke along the pen path stored in its
 // mask, the fresh ink glowing hot and cooling to amber behind the pen. Once
 // it is signed, the date appears under it. Dust drifts through warm light.
+//
+// Every read runs for every pixel on the software renderer (untaken
+// branches are not skipped), so each picture is read once per pixel.
 
 uniform float time;
 uniform int state;
@@ -24,7 +27,7 @@ const vec2 kSigCentre = vec2(960.0, 610.0);
 const vec2 kSigSize = vec2(1024.0, 512.0) * 1.25;
 const vec2 kDateCentre = vec2(1240.0, 300.0);
 const vec2 kDateSize = vec2(512.0, 128.0);
-const float kWriting = 7.2;  // statetime units the pen takes (two and a quarter bars)
+const float kWriting = 5.6;  // statetime units the pen takes (a bar and three quarters)
 
 vec4 pic(sampler2D s, vec2 uv)
 {
@@ -58,7 +61,7 @@ void main()
     float progress = state >= 1 ? 1.02 : clamp(statetime / kWriting, 0.0, 1.02);
     progress = progress * progress * (1.5 - 0.5 * progress);  // it starts slowly
     float signedness = smoothstep(0.98, 1.02, progress);
-    float dateIn = state >= 1 ? smoothstep(0.0, 1.6, st) : smoothstep(kWriting + 0.3, kWriting + 1.9, statetime);
+    float dateIn = state >= 1 ? smoothstep(0.0, 1.6, st) : 0.0;
 
     // Ground: the black card lit by a warm pool that swells with the chords.
     vec3 col = pic(texture0, texCoord).rgb;
@@ -68,15 +71,14 @@ void main()
 
     // Dust in the light, drifting up.
     vec2 dq = p / 90.0 + vec2(0.0, -t * 0.25);
-    vec2 dc = floor(dq);
-    float dh = hash(dc);
-    vec2 dpos = vec2(hash(dc + 3.1), hash(dc + 7.7)) * 0.8 + 0.1;
+    float dh = hash(floor(dq));
+    vec2 dpos = fract(vec2(dh * 13.7, dh * 71.3)) * 0.8 + 0.1;
     float dd = length(fract(dq) - dpos) * 90.0;
-    col += kAmber * step(0.86, dh) * smoothstep(2.2, 0.3, dd) * (0.25 + 0.6 * high) * exp(-dot(lp, lp));
+    col += kAmber * step(0.86, dh) * clamp(2.0 - dd, 0.0, 1.0) * (0.25 + 0.6 * high) * (1.0 - min(dot(lp, lp), 1.0));
 
     // The ink, revealed along the pen path with an antialiased front.
     vec2 us = (p - kSigCentre) / kSigSize + 0.5;
-    if (us.x > -0.01 && us.x < 1.01 && us.y > -0.01 && us.y < 1.01) {
+    {
         vec4 ink = pic(texture1, us);
         vec4 m = pic(texture2, us);
         float order = (m.r * 65280.0 + m.g * 255.0) / 65535.0;
@@ -96,13 +98,13 @@ void main()
 
     // The date, wiped in from the left with a soft edge.
     vec2 ud = (p - kDateCentre) / kDateSize + 0.5;
-    if (dateIn > 0.0 && ud.x > -0.01 && ud.x < 1.01 && ud.y > -0.01 && ud.y < 1.01) {
+    {
         vec4 date = pic(texture3, ud);
         float wipe = smoothstep(ud.x - 0.1, ud.x + 0.1, dateIn * 1.2 - 0.1);
         col = col * (1.0 - date.a * wipe) + date.rgb * wipe * (0.95 + 0.2 * mid);
         col += kMagenta * 0.35 * date.a * exp(-abs(ud.x - (dateIn * 1.2 - 0.1)) * 12.0) * (1.0 - dateIn);
     }
 
-    col += (hash(gl_FragCoord.xy) - hash(gl_FragCoord.yx + 17.0)) / 255.0;
+    col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     gl_FragColor = vec4(col, 1.0);
 }
