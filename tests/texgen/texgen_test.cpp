@@ -506,8 +506,10 @@ TEST_F(TexgenTest, AtlasCellsHoldTheirCharactersOnTheBaseline)
         EXPECT_GT(t, f.baseline - 1 - f.cap / 2);
         lit_rows('g', &t, &b, &cols);
         EXPECT_GT(b, f.baseline - 1) << "no descender below the baseline";
-        lit_rows(' ', &t, &b, &cols);
-        EXPECT_EQ(cols, 0u);
+        for (unsigned blank : {32u, 127u}) {
+            lit_rows(blank, &t, &b, &cols);
+            EXPECT_EQ(cols, 0u) << "character " << blank << " is not dark";
+        }
     }
 }
 

@@ -218,25 +218,27 @@ void pic_amplifier(s_canvas* c, int)
     s_mask winedge = mask_make(c->w, c->h);
     mask_roundbox_outline(&winedge, 60, 150, 360, 360, 14, 1.0f);
     canvas_over(c, winedge, cyan, 0.5f);
-    const float vx = 210, vy = 400;
+    // The meter's pivot sits below the window; its scale arc stays inside.
+    const float vx = 210, vy = 400, vr = 165;
     s_mask scale = mask_make(c->w, c->h), hot = mask_make(c->w, c->h);
-    mask_arc(&scale, vx, vy, 190, 1.2f, -PI * 0.80f, -PI * 0.35f);
-    mask_arc(&hot, vx, vy, 190, 2.5f, -PI * 0.35f, -PI * 0.22f);
+    mask_arc(&scale, vx, vy, vr, 1.2f, -PI * 0.78f, -PI * 0.35f);
+    mask_arc(&hot, vx, vy, vr, 2.5f, -PI * 0.35f, -PI * 0.22f);
     for (int i = 0; i <= 12; i++) {
-        float a = -PI * 0.80f + (PI * 0.58f) * i / 12;
-        float l = (i % 3 == 0) ? 18 : 10;
-        mask_segment(a > -PI * 0.35f ? &hot : &scale, vx + std::cos(a) * 190,
-                     vy + std::sin(a) * 190, vx + std::cos(a) * (190 - l),
-                     vy + std::sin(a) * (190 - l), 1.2f);
+        float a = -PI * 0.78f + (PI * 0.56f) * i / 12;
+        float l = (i % 3 == 0) ? 16 : 9;
+        mask_segment(a > -PI * 0.35f ? &hot : &scale, vx + std::cos(a) * vr,
+                     vy + std::sin(a) * vr, vx + std::cos(a) * (vr - l),
+                     vy + std::sin(a) * (vr - l), 1.2f);
     }
-    font_draw(&scale, FACE_BOLD, font_size_for_cap(FACE_BOLD, 20), "VU", vx, 300, ALIGN_CENTER, 2);
+    font_draw(&scale, FACE_BOLD, font_size_for_cap(FACE_BOLD, 20), "VU", vx, 318, ALIGN_CENTER, 2);
     paint_glow(c, scale, 3, cyan, 0.6f, 0.0f);
     canvas_over(c, scale, rgb_mix(cyan, white(), 0.4f), 0.9f);
     paint_glow(c, hot, 3, magenta, 0.8f, 0.0f);
     canvas_over(c, hot, rgb_mix(magenta, white(), 0.3f), 0.95f);
     s_mask needle = mask_make(c->w, c->h);
-    mask_segment(&needle, vx, vy - 60, vx + std::cos(-PI * 0.72f) * 200,
-                 vy + std::sin(-PI * 0.72f) * 200, 1.3f);
+    mask_segment(&needle, vx + std::cos(-PI * 0.64f) * 50, vy + std::sin(-PI * 0.64f) * 50,
+                 vx + std::cos(-PI * 0.64f) * (vr + 6), vy + std::sin(-PI * 0.64f) * (vr + 6),
+                 1.3f);
     canvas_over(c, needle, rgb_hex(0xfff4e0), 0.9f);
     // Icon sockets and knobs.
     const float kx[3] = {520, 680, 840};
@@ -837,7 +839,8 @@ void pic_ledfont(s_canvas* c, int arg)
     const int cellw = arg ? 16 : 8, cellh = arg ? 32 : 16;
     const int size = arg ? 25 : 12, baseline = arg ? 24 : 12;
     std::vector<unsigned char> bits;
-    for (unsigned ch = 32; ch < 128; ch++) {
+    // 127 (delete) has no glyph and stays dark, like the space.
+    for (unsigned ch = 32; ch < 127; ch++) {
         font_draw_mono(FACE_CONDBOLD, size, ch, cellw, cellh, baseline, &bits);
         int ox = (ch - 32) % 16 * cellw, oy = (ch - 32) / 16 * cellh;
         for (int y = 0; y < cellh; y++)

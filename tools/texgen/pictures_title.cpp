@@ -223,23 +223,45 @@ void pic_introbg(s_canvas* c, int)
 {
     s_rgb deep = rgb_hex(PAL_GROUND_DEEP), ground = rgb_hex(PAL_GROUND);
     s_rgb cyan = rgb_hex(PAL_CYAN), magenta = rgb_hex(PAL_MAGENTA);
+    // The clouds are soft: drawn at half size and scaled up, which keeps the
+    // picture quick to make.
+    const int hw = c->w / 2, hh = c->h / 2;
+    std::vector<s_rgb> half((size_t)hw * hh);
+    for (int y = 0; y < hh; y++)
+        for (int x = 0; x < hw; x++) {
+            float u = (x + 0.5f) / 160.0f, v = (y + 0.5f) / 160.0f;
+            // Domain warp: clouds drawn through a slowly bent space.
+            float wx = fbm_turned(u * 0.5f, v * 0.5f, 4, 7) - 0.5f;
+            float wy = fbm_turned(u * 0.5f + 5.2f, v * 0.5f + 1.3f, 4, 8) - 0.5f;
+            float n1 = fbm_turned(u + wx * 2.2f, v + wy * 2.2f, 6, 11);
+            float n2 = fbm_turned(u * 1.2f - wy * 1.8f + 3.0f, v * 1.2f + wx * 1.8f, 6, 23);
+            float t = clamp01(0.25f + (y / (float)hh) * 0.45f + (n1 - 0.5f) * 0.5f);
+            s_rgb col = rgb_mix(deep, ground, t);
+            float cy1 = smoothstep01(0.44f, 0.8f, n1), mg = smoothstep01(0.48f, 0.84f, n2);
+            // Thin bright filaments where the clouds fold.
+            float fil = std::exp(-std::fabs(n1 - 0.6f) * 40.0f) * cy1 * 0.6f;
+            col.r += cyan.r * (cy1 * 0.14f + fil * 0.1f) + magenta.r * mg * 0.13f;
+            col.g += cyan.g * (cy1 * 0.14f + fil * 0.1f) + magenta.g * mg * 0.13f;
+            col.b += cyan.b * (cy1 * 0.14f + fil * 0.1f) + magenta.b * mg * 0.13f;
+            half[(size_t)y * hw + x] = col;
+        }
     for (int y = 0; y < c->h; y++)
         for (int x = 0; x < c->w; x++) {
-            float u = x / 256.0f, v = y / 256.0f;
-            float warp = fbm(u * 0.7f, v * 0.7f, 3, 7);
-            float n1 = fbm(u + warp * 1.5f, v, 5, 11);
-            float n2 = fbm(u * 1.3f + 4.0f, v * 1.3f - warp, 5, 23);
-            s_rgb col = rgb_mix(deep, ground, clamp01(0.3f + (y / (float)c->h) * 0.5f +
-                                                      (n1 - 0.5f) * 0.6f));
-            float cy1 = smoothstep01(0.5f, 0.85f, n1);
-            float mg = smoothstep01(0.55f, 0.9f, n2);
-            col.r += cyan.r * cy1 * 0.16f + magenta.r * mg * 0.14f;
-            col.g += cyan.g * cy1 * 0.16f + magenta.g * mg * 0.14f;
-            col.b += cyan.b * cy1 * 0.16f + magenta.b * mg * 0.14f;
+            float fx = std::max(0.0f, std::min(hw - 1.001f, x * 0.5f - 0.25f));
+            float fy = std::max(0.0f, std::min(hh - 1.001f, y * 0.5f - 0.25f));
+            int ix = (int)fx, iy = (int)fy;
+            float tx = fx - ix, ty = fy - iy;
+            const s_rgb& a = half[(size_t)iy * hw + ix];
+            const s_rgb& b = half[(size_t)iy * hw + ix + 1];
+            const s_rgb& d = half[(size_t)(iy + 1) * hw + ix];
+            const s_rgb& e = half[(size_t)(iy + 1) * hw + ix + 1];
+            s_rgb col = rgb_mix(rgb_mix(a, b, tx), rgb_mix(d, e, tx), ty);
+            // Faint fine grain.
+            float g = (hashf(x, y, 31) - 0.5f) * 0.012f;
             float* p = canvas_at(c, x, y);
-            p[0] = col.r;
-            p[1] = col.g;
-            p[2] = col.b;
+            p[0] = col.r + g;
+            p[1] = col.g + g;
+            p[2] = col.b + g;
             p[3] = 1.0f;
         }
     // A few faint distant points of light.

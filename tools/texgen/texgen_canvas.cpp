@@ -430,6 +430,22 @@ float fbm(float x, float y, int octaves, uint32_t seed, int periodx, int periody
     return sum / total;
 }
 
+float fbm_turned(float x, float y, int octaves, uint32_t seed)
+{
+    // About 37 degrees and a scale of 2.03 per octave.
+    const float c = 0.8f * 2.03f, s = 0.6f * 2.03f;
+    float sum = 0.0f, amp = 1.0f, total = 0.0f;
+    for (int o = 0; o < octaves; o++) {
+        sum += vnoise(x, y, seed + o * 101u) * amp;
+        total += amp;
+        amp *= 0.5f;
+        float nx = c * x - s * y + 17.3f, ny = s * x + c * y - 9.1f;
+        x = nx;
+        y = ny;
+    }
+    return sum / total;
+}
+
 // ---- curves ----
 
 std::vector<float> spline_points(const std::vector<float>& c, float step)

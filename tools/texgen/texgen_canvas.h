@@ -90,6 +90,9 @@ float hashf(uint32_t x, uint32_t y, uint32_t z);
 float vnoise(float x, float y, uint32_t seed, int periodx = 0, int periody = 0);
 // Sum of octaves of vnoise, normalised to 0 .. 1.
 float fbm(float x, float y, int octaves, uint32_t seed, int periodx = 0, int periody = 0);
+// Like fbm, but every octave turned by an odd angle, so that no lattice
+// direction shows in soft clouds. Does not repeat.
+float fbm_turned(float x, float y, int octaves, uint32_t seed);
 
 // ---- curves ----
 // Points of a Catmull-Rom spline through the control points, spaced about
