@@ -21,6 +21,7 @@ TEST(ShowEndToEnd, PlaysItsEventsToTheEndMarkerAndExitsZero)
 {
     testutil::TempDir tmp;
     ASSERT_TRUE(WriteShowFiles(tmp.file("stage")));
+    ASSERT_TRUE(testutil::WriteFile(tmp.file("run/.keep"), std::string()));  // the packer makes no folders
     ASSERT_TRUE(PackImage(tmp.file("stage"), tmp.file("run/oskav.dat")));
 
     std::string out;
