@@ -130,12 +130,26 @@ static bool on_path(const char* program)
     return false;
 }
 
-static bool make_dir(const char* path)
+// Makes the folder and any missing folders above it, as mkdir -p does.
+static bool make_dir(const std::string& path)
 {
     struct stat st;
-    if (stat(path, &st) == 0)
+    if (stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
-    return mkdir(path, 0777) == 0;
+    size_t slash = path.find_last_not_of('/');
+    slash = slash == std::string::npos ? std::string::npos : path.rfind('/', slash);
+    if (slash != std::string::npos && slash > 0 && !make_dir(path.substr(0, slash)))
+        return false;
+    return mkdir(path.c_str(), 0777) == 0 || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+// The folder that will hold a file, "." for a bare name.
+static std::string folder_of(const std::string& file)
+{
+    size_t slash = file.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
 }
 
 // Reads the frame buffer that holds the finished picture into rows from the
@@ -520,6 +534,11 @@ int RunOffline(const s_options* o, double mount_ms)
     }
     if (capture && !on_path("ffmpeg")) {
         printf("cannot capture %s: ffmpeg was not found on the PATH (install the ffmpeg package)\n", o->output);
+        return 1;
+    }
+    if (capture && access(folder_of(o->output).c_str(), W_OK) != 0) {
+        printf("cannot capture %s: the folder %s does not exist or cannot be written\n", o->output,
+               folder_of(o->output).c_str());
         return 1;
     }
     if (render && !make_dir(o->output)) {

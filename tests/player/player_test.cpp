@@ -245,7 +245,8 @@ TEST_F(PlayerTest, RangesStartAtAnEventAndStopAtTheEndMarker)
 
 TEST_F(PlayerTest, WorkingFromAFolderRendersTheSameShow)
 {
-    const std::string dir = tmp->file("render-folder");
+    // Missing folders above the frames' folder are made.
+    const std::string dir = tmp->file("render-folder/nested/frames");
     std::string out, why;
     ASSERT_EQ(Run("--data stage --render " + Quote(dir) + " --fps 5 --from 1.2 --to 1.3", &out), 0) << out;
     EXPECT_TRUE(FrameShowsScene(Frame(dir, 6), 1, &why)) << why << "\n" << out;
@@ -318,6 +319,8 @@ TEST_F(PlayerTest, OfflineModesRefuseClearlyWhatTheMachineLacks)
         {"DISPLAY=", "--bench", "no display found", ""},
         {"PATH=/nonexistent", "--capture " + Quote(tmp->file("no-ffmpeg.mp4")),
          "ffmpeg was not found on the PATH", tmp->file("no-ffmpeg.mp4.video.mp4")},
+        {"", "--capture " + Quote(tmp->file("missing/x.mp4")), "does not exist or cannot be written",
+         tmp->file("missing")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env + " " + c.args);
