@@ -160,6 +160,13 @@ int waveout_manual_queued(void);
 typedef void (*waveout_tap)(const void* data, unsigned bytes, void* user);
 void waveout_manual_settap(waveout_tap tap, void* user);
 
+// ---------------------------------------------------------------- ALSA device
+
+// The ALSA PCM that the alsa device opens next ("default" unless set; null
+// restores it). Tests route the device into a file through ALSA's file
+// plugin ("file:'PATH',raw"), or name a PCM that does not exist.
+void waveout_alsa_setpcm(const char* name);
+
 // ---------------------------------------------------------------- silent device clock
 
 // The silent device's clock, in nanoseconds of a monotonic time line.

@@ -7,6 +7,8 @@
 #include <alsa/asoundlib.h>
 #include <cerrno>
 #include <ctime>
+#include <mutex>
+#include <string>
 
 // ---------------------------------------------------------------- constants
 
@@ -21,6 +23,11 @@ struct alsa_state {
     uint32_t blockalign;
 };
 
+// ---------------------------------------------------------------- module state
+
+static std::mutex g_pcm_lock;             // guards g_pcm
+static std::string g_pcm = "default";     // the PCM the next open uses
+
 // ---------------------------------------------------------------- internal functions
 
 // ALSA reports every failed open on standard error; a machine without a
@@ -32,8 +39,13 @@ static void quiet_errors(const char*, int, const char*, int, const char*, ...)
 static void* alsa_open(HWAVEOUT, const WAVEFORMATEX* format)
 {
     snd_lib_error_set_handler(quiet_errors);
+    std::string name;
+    {
+        std::lock_guard<std::mutex> guard(g_pcm_lock);
+        name = g_pcm;
+    }
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+    if (snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
     snd_pcm_format_t sf = format->bitspersample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
     if (snd_pcm_set_params(pcm, sf, SND_PCM_ACCESS_RW_INTERLEAVED, format->channels,
                            format->samplespersec, 1, LATENCY_US) < 0) {
@@ -100,3 +112,9 @@ static void alsa_reset(void* state)
 const waveout_devops waveout_alsa_ops = {
     "alsa", true, alsa_open, alsa_close, alsa_play, alsa_reset,
 };
+
+void waveout_alsa_setpcm(const char* name)
+{
+    std::lock_guard<std::mutex> guard(g_pcm_lock);
+    g_pcm = name ? name : "default";
+}

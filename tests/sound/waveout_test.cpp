@@ -3,6 +3,7 @@
 
 #include "platform/waveout.h"
 #include "tests/sound/soundtest.h"
+#include "tests/testutil.h"
 
 #include <atomic>
 #include <chrono>
@@ -65,6 +66,7 @@ protected:
         }
         waveout_setdevice(WAVEOUT_DEVICE_AUTO);
         waveout_silent_setclock(nullptr);
+        waveout_alsa_setpcm(nullptr);
         EXPECT_EQ(waveout_openhandles(), 0);
     }
     MMRESULT open(int device, const WAVEFORMATEX& format = kStereo16)
@@ -209,16 +211,17 @@ TEST_F(WaveOutTest, DeviceNamesSelectDevices)
     }
 }
 
-TEST_F(WaveOutTest, DefaultDeviceFallsBackToSilentWithOneLine)
+TEST_F(WaveOutTest, DefaultDeviceFallsBackToSilentWithOneLineAndNoAlsaChatter)
 {
+    // A PCM that no machine has: the alsa device fails to open wherever
+    // this runs, the way it does on a machine without a sound card.
+    waveout_alsa_setpcm("oskav_no_such_pcm");
+    testing::internal::CaptureStderr();
     waveout_setdevice(WAVEOUT_DEVICE_ALSA);
     HWAVEOUT probe = nullptr;
-    MMRESULT alsa = waveOutOpen(&probe, WAVE_MAPPER, &kStereo16, (uintptr_t)listen,
-                                (uintptr_t)&listener, CALLBACK_FUNCTION);
-    if (alsa == MMSYSERR_NOERROR) {
-        waveOutClose(probe);
-        GTEST_SKIP() << "this machine has an ALSA device";
-    }
+    EXPECT_NE(waveOutOpen(&probe, WAVE_MAPPER, &kStereo16, (uintptr_t)listen, (uintptr_t)&listener,
+                          CALLBACK_FUNCTION),
+              (MMRESULT)MMSYSERR_NOERROR);
     EXPECT_EQ(probe, nullptr);
     waveout_setdevice(WAVEOUT_DEVICE_AUTO);
     std::string out = CaptureOutput([&] {
@@ -226,8 +229,66 @@ TEST_F(WaveOutTest, DefaultDeviceFallsBackToSilentWithOneLine)
                               (uintptr_t)&listener, CALLBACK_FUNCTION),
                   (MMRESULT)MMSYSERR_NOERROR);
     });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(out, "AUDIO: no sound device, playing without sound\n");
     EXPECT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_SILENT);
+}
+
+// The alsa device writes into ALSA's file plugin, which stores every frame
+// that ALSA is given: the bytes of each buffer, whole frames only, in queue
+// order, in 8-bit and 16-bit formats, with done messages from the device
+// thread.
+TEST_F(WaveOutTest, AlsaDeviceHandsEachBufferToAlsaInQueueOrder)
+{
+    const WAVEFORMATEX formats[] = {
+        kStereo16,
+        {WAVE_FORMAT_PCM, 1, 22050, 22050, 1, 8, 0},
+        {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0},
+    };
+    for (const WAVEFORMATEX& format : formats) {
+        SCOPED_TRACE(testing::Message() << format.channels << " channels, " << format.bitspersample
+                                        << " bits");
+        testutil::TempDir dir;
+        std::string raw = dir.file("out.raw");
+        waveout_alsa_setpcm(("file:'" + raw + "',raw").c_str());
+        testing::internal::CaptureStderr();
+        MMRESULT opened = open(WAVEOUT_DEVICE_ALSA, format);
+        std::string chatter = testing::internal::GetCapturedStderr();
+        if (opened != MMSYSERR_NOERROR) GTEST_SKIP() << "ALSA's file plugin is not available";
+        EXPECT_EQ(chatter, "");
+        EXPECT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_ALSA);
+
+        for (int i = 0; i < 4; i++)
+            for (int b = 0; b < 64; b++) data[i][b] = (char)(i * 64 + b);
+        std::string expected;
+        const int order[] = {3, 1, 0, 2};
+        for (int i : order) {
+            // 63 bytes: the last partial frame of a 16-bit buffer is not played.
+            queue(&hdr[i], data[i], 63);
+            expected.append(data[i], 63 - 63 % format.blockalign);
+        }
+        {
+            std::unique_lock<std::mutex> lk(listener.lock);
+            ASSERT_TRUE(listener.changed.wait_for(lk, std::chrono::seconds(10),
+                                                  [&] { return listener.done >= 4; }));
+        }
+        EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[3], &hdr[1], &hdr[0], &hdr[2]}));
+        for (const Message& m : listener.messages) {
+            if (m.message == WOM_DONE) {
+                EXPECT_NE(m.thread, std::this_thread::get_id());
+            }
+        }
+        EXPECT_EQ(waveOutClose(handle), (MMRESULT)MMSYSERR_NOERROR);
+        handle = nullptr;
+        // The plugin may round the stream up with silence; what it wrote
+        // first is what was queued.
+        std::string written = testutil::ReadFile(raw);
+        ASSERT_GE(written.size(), expected.size());
+        EXPECT_EQ(written.substr(0, expected.size()), expected);
+        std::lock_guard<std::mutex> guard(listener.lock);
+        listener.messages.clear();
+        listener.done = 0;
+    }
 }
 
 // A clock that the test moves: every sleep wakes `late` nanoseconds after
