@@ -91,18 +91,30 @@ std::map<std::string, DocEntry> ReadDocTable()
 
 class TexgenTest : public ::testing::Test {
 protected:
+    // The pictures ctest's fixture drew (OSKAV_TEXGEN_PICTURES, with texgen's
+    // output in the same name plus ".log"), or a set drawn here.
     static void SetUpTestSuite()
     {
-        dir_ = new testutil::TempDir();
-        status_ = testutil::RunCommand(std::string(OSKAV_TEXGEN) + " " + dir_->path(), &output_);
+        const char* shared = std::getenv("OSKAV_TEXGEN_PICTURES");
+        if (shared && *shared) {
+            dir_ = shared;
+            output_ = testutil::ReadFile(dir_ + ".log");
+            status_ = testutil::FileExists(dir_) ? 0 : -1;
+            return;
+        }
+        own_ = new testutil::TempDir();
+        dir_ = own_->path();
+        status_ = testutil::RunCommand(std::string(OSKAV_TEXGEN) + " " + dir_, &output_);
     }
     static void TearDownTestSuite()
     {
-        delete dir_;
-        dir_ = nullptr;
+        delete own_;
+        own_ = nullptr;
     }
 
     void SetUp() override { ASSERT_EQ(status_, 0) << output_; }
+
+    static std::string File(const std::string& name) { return dir_ + "/" + name; }
 
     static const Picture& Get(const std::string& name)
     {
@@ -110,18 +122,20 @@ protected:
         auto it = cache.find(name);
         if (it == cache.end()) {
             Picture p;
-            Decode(dir_->file(name), &p);
+            Decode(File(name), &p);
             it = cache.emplace(name, std::move(p)).first;
         }
         return it->second;
     }
 
-    static testutil::TempDir* dir_;
+    static testutil::TempDir* own_;
+    static std::string dir_;
     static int status_;
     static std::string output_;
 };
 
-testutil::TempDir* TexgenTest::dir_ = nullptr;
+testutil::TempDir* TexgenTest::own_ = nullptr;
+std::string TexgenTest::dir_;
 int TexgenTest::status_ = -1;
 std::string TexgenTest::output_;
 
@@ -130,7 +144,7 @@ std::string TexgenTest::output_;
 TEST_F(TexgenTest, WritesExactlyTheCatalogueAtTheDocumentedSizes)
 {
     std::set<std::string> written;
-    for (const auto& e : std::filesystem::directory_iterator(dir_->path()))
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
         written.insert(e.path().filename().string());
     std::set<std::string> expected(kCatalogue, kCatalogue + kCatalogueSize);
     EXPECT_EQ(written, expected);
@@ -199,7 +213,7 @@ TEST_F(TexgenTest, SecondRunOnOneThreadGivesTheSameBytes)
     int rc = testutil::RunCommand(std::string(OSKAV_TEXGEN) + " -j 1 " + again.path(), &out);
     ASSERT_EQ(rc, 0) << out;
     for (const char* name : kCatalogue) {
-        std::string a = testutil::ReadFile(dir_->file(name));
+        std::string a = testutil::ReadFile(File(name));
         std::string b = testutil::ReadFile(again.file(name));
         EXPECT_FALSE(a.empty()) << name;
         EXPECT_TRUE(a == b) << name << " differs between runs";
