@@ -5,7 +5,10 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "demo/demotiming.h"
+#include "demo/resources.h"
 #include "demo/show.h"
 #include "gfx/gfx.h"
 #include "platform/waveout.h"
@@ -14,6 +17,16 @@
 #include "tests/testutil.h"
 
 using namespace showtest;
+
+// The window title is read back from the X server. Declared here rather than
+// through the X11 and native GLFW headers (which need further development
+// packages); libX11 is linked in with GLEW already.
+extern "C" {
+void* glfwGetX11Display(void);
+unsigned long glfwGetX11Window(GLFWwindow* window);
+int XFetchName(void* display, unsigned long window, char** name);
+int XFree(void* data);
+}
 
 namespace {
 
@@ -70,6 +83,66 @@ TEST_F(FrameTest, FrameShowsTheCurrentSceneAndEndsAtTheMarker)
     ShowFrame(-1);
     EXPECT_EQ(demo.currentevent, 12);
     EXPECT_TRUE(glfwWindowShouldClose(GFX_window));
+}
+
+TEST_F(FrameTest, WindowCarriesTheShowsTitle)
+{
+    char* name = nullptr;
+    ASSERT_NE(XFetchName(glfwGetX11Display(), glfwGetX11Window(GFX_window), &name), 0);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Morvelt - Oskavelde (2024)");
+    XFree(name);
+}
+
+TEST_F(FrameTest, DebugModeChangesNothingOnScreen)
+{
+    PlayTo(EventStartSeconds(2) + 0.05);
+    demopaused = false;
+    showdebug = false;
+    Press(GLFW_KEY_TAB);
+    Press(GLFW_KEY_ENTER);  // pause: the next frames show the same moment
+    ASSERT_TRUE(demopaused);
+    ShowFrame(-1);
+    unsigned char with_debug[3], without[3];
+    WindowPixel(960, 540, with_debug);
+    Press(GLFW_KEY_TAB);
+    ASSERT_FALSE(showdebug);
+    ShowFrame(-1);
+    WindowPixel(960, 540, without);
+    unsigned char want[3];
+    SceneColour(2, want);
+    for (int c = 0; c < 3; c++) {
+        EXPECT_EQ(with_debug[c], want[c]);
+        EXPECT_EQ(without[c], want[c]);
+    }
+    // Leaving debug mode does not resume the music.
+    EXPECT_TRUE(demopaused);
+}
+
+TEST_F(FrameTest, ReloadKeysWorkOutsideDebugMode)
+{
+    ASSERT_FALSE(showdebug);
+    int post = shader_post;
+    int count = GFX_numshaders;
+    GLuint clock = bmp_clock.textureid;
+    ASSERT_NE(clock, 0u);
+    testing::internal::CaptureStdout();
+    Press(GLFW_KEY_S);
+    Press(GLFW_KEY_R);
+    std::string out = testing::internal::GetCapturedStdout();
+    // Every shader file of the image is built again into new handles.
+    int built = 0;
+    for (size_t at = out.find("Shader ID: "); at != std::string::npos; at = out.find("Shader ID: ", at + 1))
+        built++;
+    EXPECT_GT(built, 0) << out;
+    EXPECT_EQ(GFX_numshaders, count + built);
+    EXPECT_EQ(shader_post, count);
+    EXPECT_NE(shader_post, post);
+    EXPECT_NE(bmp_clock.textureid, 0u);
+    EXPECT_NE(bmp_clock.textureid, clock);
+    EXPECT_FALSE(glIsTexture(clock));
+    EXPECT_NE(out.find("load shadefile post.glsl, size: "), std::string::npos) << out;
+    EXPECT_NE(out.find("pngbuffer loaded: clock.png, "), std::string::npos) << out;
 }
 
 TEST_F(FrameTest, WindowOfAnotherSizeGetsThePictureFittedWithBlackBars)
