@@ -33,7 +33,7 @@ vec4 picture(sampler2D t, vec2 uv)
 // loud end from clipping every effect at once.
 float level(float band)
 {
-    return 1.0 - exp(-0.3 * band);
+    return band / (band + 3.0);
 }
 
 float dither()
@@ -75,7 +75,8 @@ void main()
 
     // Ground: deep blue, brighter towards the dial, with a halo on the rim.
     vec3 col = mix(GROUND1, GROUND0, smoothstep(0.2, 2.2, r));
-    float halo = exp(-max(r - 1.0, 0.0) * 7.0) * step(1.0, r);
+    float beyond = max(r - 1.0, 0.0) * 7.0;
+    float halo = step(1.0, r) / (1.0 + beyond * beyond);
     col += halo * CYAN * (0.06 + 0.22 * kick * (0.4 + 0.2 * stage));
 
     // The dial: the picture's repeats are cut off outside its disc.
@@ -86,47 +87,47 @@ void main()
     float reveal = smoothstep(0.0, 1.5, time + 0.3);
     dial.rgb *= spot * reveal * (0.85 + 0.3 * mid);
 
-    // Hands: a tick a beat; the clock reaches midnight as the scene ends.
+    // Hands: the second hand ticks once a beat, the minute hand once a bar
+    // (on the downbeat); the clock reaches midnight as the scene's eight
+    // bars end.
     float beat = time * BEATS_PER_TIME;
     float f = fract(beat);
     float tick = floor(beat) + 1.0 - exp(-16.0 * f) * cos(20.0 * f);
-    float seconds = 43200.0 - 32.0 + tick;
-    vec2 dsec = direction(seconds / 60.0);
-    vec2 dmin = direction(seconds / 3600.0);
-    vec2 dhour = direction(seconds / 43200.0);
+    float bar = beat * 0.25;
+    float fb = fract(bar) * 4.0;
+    float minutes = min(floor(bar) + 1.0 - exp(-10.0 * fb) * cos(12.0 * fb), 8.0);
+    float clockmin = 720.0 - 8.0 + minutes;  // minutes since midnight
+    vec2 dsec = direction(tick / 60.0);
+    vec2 dmin = direction(clockmin / 60.0);
+    vec2 dhour = direction(clockmin / 720.0);
     float k = 1.0 / DIAL / 1024.0;  // picture pixels to dial units
     float dh = hand(q, dhour, 250.0 * k, 40.0 * k, 16.0 * k);
     float dm = hand(q, dmin, 380.0 * k, 50.0 * k, 11.0 * k);
     float ds = hand(q, dsec, 420.0 * k, 90.0 * k, 4.0 * k);
     ds = min(ds, length(q) - 14.0 * k);
 
-    // Their shadow on the glass, down and to the right.
-    vec2 qs = q - vec2(0.012, -0.018);
-    float shadow = min(min(hand(qs, dhour, 250.0 * k, 40.0 * k, 16.0 * k),
-                           hand(qs, dmin, 380.0 * k, 50.0 * k, 11.0 * k)),
-                       hand(qs, dsec, 420.0 * k, 90.0 * k, 4.0 * k));
     float aa = px / radius;
-    dial.rgb *= 1.0 - 0.55 * dial.a * smoothstep(5.0 * aa, -3.0 * aa, shadow);
-
     col = col * (1.0 - dial.a) + dial.rgb;
 
     // A spark running round the rim once a beat, from the second state on.
     float around = fract(atan(q.x, q.y) / TAU);
     float lag = fract(f - around);
-    float rim = exp(-abs(r - 0.985) * 90.0);
-    col += rim * exp(-lag * 9.0) * min(stage, 1.0) * (0.5 + 0.8 * hats) * mix(CYAN, MAGENTA, stage / 3.0);
+    float rim = max(1.0 - abs(r - 0.985) * 60.0, 0.0);
+    float tail = max(1.0 - lag * 4.0, 0.0);
+    col += rim * rim * tail * tail * min(stage, 1.0) * (0.5 + 0.8 * hats) * mix(CYAN, MAGENTA, stage / 3.0);
 
     // Glow under the second hand, stronger with the drums.
-    col += exp(-max(ds, 0.0) * 60.0) * MAGENTA * (0.10 + 0.35 * kick) * reveal;
+    float near = max(ds, 0.0) * 60.0;
+    col += MAGENTA / (1.0 + near * near) * (0.10 + 0.35 * kick) * reveal;
 
     vec3 white = vec3(0.92, 0.98, 1.0);
     col = mix(col, white * 0.95, clamp(0.5 - dh / aa, 0.0, 1.0) * reveal);
     col = mix(col, white, clamp(0.5 - dm / aa, 0.0, 1.0) * reveal);
-    vec3 seccol = mix(MAGENTA, vec3(1.0, 0.8, 0.95), 0.25 + 0.5 * exp(-f * 6.0));
+    vec3 seccol = mix(MAGENTA, vec3(1.0, 0.8, 0.95), 0.25 + 0.5 * max(1.0 - f * 3.0, 0.0));
     col = mix(col, seccol, clamp(0.5 - ds / aa, 0.0, 1.0) * reveal);
 
     // A glint drifting across the glass, sparkling on the hats.
-    float glint = exp(-abs(dot(q, vec2(0.7, 0.7)) - 1.6 + fract(time * 0.07 + absfft.z * 0.0005) * 3.2) * 10.0);
+    float glint = max(1.0 - abs(dot(q, vec2(0.7, 0.7)) - 1.6 + fract(time * 0.07 + absfft.z * 0.0005) * 3.2) * 5.0, 0.0);
     col += glint * step(r, 0.98) * vec3(0.5, 0.8, 1.0) * (0.05 + 0.12 * hats) * reveal;
 
     gl_FragColor = vec4(col + dither() / 255.0, 1.0);

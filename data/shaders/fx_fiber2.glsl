@@ -27,7 +27,7 @@ vec4 picture(sampler2D t, vec2 uv)
 
 float level(float band)
 {
-    return 1.0 - exp(-0.3 * band);
+    return band / (band + 3.0);
 }
 
 float dither()
@@ -47,7 +47,7 @@ void main()
     float hats = level(fft.w);
 
     // The camera drifts and, in the last state, pushes in.
-    float push = 1.0 + 0.05 * smoothstep(2.0, 3.0, stage) * (1.0 + sin(time * 0.8));
+    float push = 1.0 + 0.05 * smoothstep(1.0, 2.0, stage) * (1.0 + sin(time * 0.8));
     vec2 drift = vec2(sin(time * 0.21), cos(time * 0.17)) * 0.012;
     // Both layers are 16:9 like the screen; they are zoomed just enough that
     // the drift never shows their edges.
@@ -62,7 +62,9 @@ void main()
     vec4 fibres = picture(texture2, back);
     float speed = 0.45 + 0.25 * stage;
     float along = back.x * 3.0 - time * speed * 2.0 - absfft.y * 0.003 + 0.6 * sin(back.y * 23.0);
-    float pulse = exp(-fract(along) * 7.0) * (0.5 + 0.5 * sin(back.y * 61.0 + time));
+    float k = 1.0 - fract(along);
+    k *= k;
+    float pulse = k * k * k * abs(fract(back.y * 9.7 + time * 0.16) * 2.0 - 1.0);
     vec3 pulsecol = mix(CYAN, MAGENTA, 0.5 + 0.5 * sin(floor(along) * 2.3 + stage));
     col += fibres.rgb * (0.35 + 0.25 * mid2);
     col += fibres.a * pulsecol * pulse * (0.6 + 1.4 * mid) * (0.4 + 0.2 * stage);

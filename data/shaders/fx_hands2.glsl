@@ -34,7 +34,7 @@ vec4 picture(sampler2D t, vec2 uv)
 
 float level(float band)
 {
-    return 1.0 - exp(-0.3 * band);
+    return band / (band + 3.0);
 }
 
 float dither()
@@ -70,12 +70,13 @@ void main()
     // the hands stay readable; the lattice comes up with the chords.
     vec2 n1 = p * 0.9 + vec2(time * 0.03, sin(time * 0.2) * 0.1);
     vec2 n2 = p * vec2(0.8, 0.8) - vec2(time * 0.02, absfft.y * 0.0008);
-    vec3 neon = picture(texture0, n1 + 0.5).rgb * (0.30 + 0.15 * kick);
-    neon += picture(texture1, n2 + 0.5).rgb * (0.10 + 0.25 * mid) * (0.5 + 0.25 * stage);
+    vec3 neon = picture(texture0, n1 + 0.5).rgb * (0.20 + 0.12 * kick);
+    neon += picture(texture1, n2 + 0.5).rgb * (0.06 + 0.2 * mid) * (0.5 + 0.25 * stage);
     vec3 col = max(neon * (1.0 - 0.45 * length(p)), GROUND0);
 
     // The hand, pushed down a little on its strike.
-    vec2 h = vec2(abs(p.x) - HAND_X, p.y + 0.5 - 0.01 + 0.012 * hit);
+    float sway = 0.012 * sin(time * 1.7 + right * 2.0);
+    vec2 h = vec2(abs(p.x) - HAND_X - sway, p.y + 0.5 - 0.01 + 0.012 * hit);
     vec2 uv = vec2(h.x / HAND_WIDTH + 0.5, h.y / HAND_HEIGHT);
     vec4 up = picture(texture2, uv);
     vec4 down = picture(texture3, uv);
@@ -86,7 +87,7 @@ void main()
     // The flare above the fingertips (about (384, 250) in the picture).
     vec2 tip = vec2(HAND_X, -0.5 + 0.01 + (1.0 - 250.0 / 1024.0) * HAND_HEIGHT);
     float size = 0.55 * (0.5 + hit) * (1.0 + 0.3 * kick);
-    vec2 fuv = (vec2(abs(p.x), p.y) - tip) / vec2(size * 1.6, size) + 0.5;
+    vec2 fuv = (vec2(abs(p.x) - sway, p.y) - tip) / vec2(size * 1.6, size) + 0.5;
     vec4 flare = picture(texture4, fuv);
     col += flare.rgb * hit * (0.7 + 0.6 * hats) * mix(vec3(1.0), mix(CYAN, MAGENTA, right), 0.3);
 

@@ -1,9 +1,9 @@
 #version 120
-// Scene 2: the title. One card a state over the nebula: "MORVELT",
-// "PRESENTS", "THE LIFE OF A SONG", then the title. A point of light runs
-// across each card and leaves the text behind it; the previous card fades
-// as the next one is written. The title carries a ghost of itself that
-// swells on the kick.
+// Scene 2: the title over the nebula: "MORVELT" with "PRESENTS" under it,
+// then "THE LIFE OF A SONG", then the title. A point of light runs across
+// each card and leaves the text behind it; the previous card fades as the
+// next one is written. The title carries a ghost of itself that swells on
+// the kick.
 
 uniform sampler2D texture0;  // introbg.png: nebula, mirrored repeat
 uniform sampler2D texture1;  // dot.png: soft light dot (clamps along s only)
@@ -36,7 +36,7 @@ vec4 picture(sampler2D t, vec2 uv)
 
 float level(float band)
 {
-    return 1.0 - exp(-0.3 * band);
+    return band / (band + 3.0);
 }
 
 float dither()
@@ -44,22 +44,27 @@ float dither()
     return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
 }
 
-float cardwidth(int card)
+// A card of width w (in screen heights) centred at height y, cut to its own
+// copy (the cards repeat) and scaled by show.
+vec4 card(sampler2D t, vec2 p, float y, float w, float show)
 {
-    return card >= 3 ? TITLE_WIDTH : CARD_WIDTH;
+    vec2 uv = (p - vec2(0.0, y)) / vec2(w, w * 0.25) + 0.5;
+    vec2 inside = step(vec2(0.0), uv) * step(uv, vec2(1.0));
+    return picture(t, uv) * (inside.x * inside.y * show);
 }
 
-// Card n (0..3) at screen point p, centred, with its drift.
-vec4 card(int n, vec2 p)
+// Where the light is on a card of width w being written, t state-time units
+// after it began.
+float lightx(float w, float t)
 {
-    vec2 uv = p / vec2(cardwidth(n), cardwidth(n) * 0.25) + 0.5;
-    if (n <= 0)
-        return picture(texture2, uv);
-    if (n == 1)
-        return picture(texture3, uv);
-    if (n == 2)
-        return picture(texture4, uv);
-    return picture(texture5, uv);
+    float s = clamp(t / SWEEP, 0.0, 1.0);
+    return mix(-0.62, 0.62, s * s * (3.0 - 2.0 * s)) * w;
+}
+
+// How much of the card at p the light at lx has written.
+float written(vec2 p, float lx)
+{
+    return smoothstep(lx + 0.02, lx - 0.12, p.x);
 }
 
 void main()
@@ -69,8 +74,20 @@ void main()
     float kick = level(fft.x);
     float mid = level(fft.y);
     float hats = level(fft.w);
-    int n = state < 0 ? 0 : (state > 3 ? 3 : state);
-    float t = statetime;
+
+    // The scene's own clock from its states (they begin 64 and 112 units in,
+    // 12.8 and 22.4 in state time). Three sections: "MORVELT" with
+    // "PRESENTS" under it, then "THE LIFE OF A SONG", then the title, which
+    // the last state (the fill) drives harder.
+    float sc = statetime + (state == 1 ? 12.8 : (state >= 2 ? 22.4 : 0.0));
+    float s0 = 1.0 - step(6.4, sc);               // first section
+    float s1 = step(6.4, sc) - step(12.8, sc);    // second
+    float s2 = step(12.8, sc);                    // the title
+    float lt = sc - 6.4 * s1 - 12.8 * s2;         // time in the section
+    float fill = state >= 2 ? 1.0 : 0.0;
+    // The section before fades and lifts while the new one is written.
+    float fade = 1.0 - smoothstep(0.0, 0.8, lt);
+    vec2 lifted = p - vec2(0.0, 0.04 * lt);
 
     // Ground: the nebula turning slowly, a little brighter on the kick.
     float a = time * 0.02 + absfft.x * 0.0004;
@@ -78,44 +95,48 @@ void main()
     vec3 col = picture(texture0, bp * (0.62 - 0.02 * sin(time * 0.3)) + 0.5).rgb * (0.55 + 0.15 * kick);
     col = max(col, GROUND0);
 
-    // The light crosses the current card from left to right; the text is
-    // there wherever it has passed.
-    float w = cardwidth(n);
-    float sweep = clamp(t / SWEEP, 0.0, 1.0);
-    float lx = mix(-0.62 * w, 0.62 * w, sweep * sweep * (3.0 - 2.0 * sweep));
-    float written = smoothstep(lx + 0.02, lx - 0.12, p.x);
-    vec4 cur = card(n, p) * written;
+    // The light: on the first row, then the second row of the first
+    // section, or on the section's one card.
+    float second = s0 * step(2.4, lt);
+    float w = mix(CARD_WIDTH, TITLE_WIDTH, s2);
+    float lx1 = lightx(CARD_WIDTH, lt);
+    float lx2 = lightx(CARD_WIDTH, lt - 2.4);
+    float lx = s0 > 0.5 ? mix(lx1, lx2, second) : lightx(w, lt);
+    float ly = s0 * mix(0.07, -0.085, second);
+    float sweep = clamp((lt - 2.4 * second) / SWEEP, 0.0, 1.0);
+    float on = 1.0 - smoothstep(0.9, 1.0, sweep);
+
+    // The cards, each read once, in the order they come.
+    vec4 c0 = card(texture2, s1 > 0.5 ? lifted : p, 0.07, CARD_WIDTH, s0 * written(p, lx1) + s1 * fade);
+    vec4 c1 = card(texture3, s1 > 0.5 ? lifted : p, -0.085, CARD_WIDTH, s0 * written(p, lx2) + s1 * fade);
+    vec4 c2 = card(texture4, s2 > 0.5 ? lifted : p, 0.0, CARD_WIDTH, s1 * written(p, lx) + s2 * fade);
+    vec4 c3 = card(texture5, p, 0.0, TITLE_WIDTH, s2 * written(p, lx));
+
     // Freshly written text glows, then settles.
-    float fresh = exp(-max(lx - p.x, 0.0) * 5.0) * (1.0 - sweep * 0.6);
-    vec3 tint = n >= 3 ? vec3(1.0) : mix(vec3(1.0), CYAN, 0.25);
-    vec3 text = cur.rgb * tint * (0.9 + 0.25 * mid + 0.8 * fresh);
+    float fresh = max(1.0 - max(lx - p.x, 0.0) * 4.0, 0.0) * (1.0 - sweep * 0.6) * on;
+    float glow = 0.9 + 0.25 * mid + 0.8 * fresh * max(1.0 - abs(p.y - ly) * 6.0, 0.0);
+    vec3 tint = mix(vec3(1.0), CYAN, 0.25);
+    col = col * (1.0 - c0.a) + c0.rgb * tint * glow;
+    col = col * (1.0 - c1.a) + c1.rgb * tint * glow;
+    col = col * (1.0 - c2.a) + c2.rgb * tint * glow;
 
-    // The card before fades out while the new one is written.
-    if (n > 0 && t < 0.8) {
-        vec4 prev = card(n - 1, p + vec2(0.0, 0.04 * t)) * (1.0 - smoothstep(0.0, 0.8, t));
-        col = col * (1.0 - prev.a) + prev.rgb;
-    }
-
-    // The title's ghost: a larger, magenta copy that swells with the kick.
-    if (n >= 3) {
-        float swell = 1.0 + 0.03 * kick + 0.02 * sin(time * 2.0);
-        vec2 guv = p / vec2(TITLE_WIDTH * swell, TITLE_WIDTH * swell * 0.25) + 0.5;
-        vec4 ghost = picture(texture6, guv);
-        col += ghost.rgb * MAGENTA * (0.25 + 0.45 * kick) * written;
-    }
-
-    col = col * (1.0 - cur.a) + text;
+    // The title's ghost: a larger, magenta copy that swells with the kick,
+    // further in the fill.
+    float swell = 1.0 + (0.03 + 0.05 * fill) * kick + 0.02 * sin(time * 2.0);
+    vec4 ghost = card(texture6, p / swell, 0.0, TITLE_WIDTH, s2 * written(p, lx));
+    col += ghost.rgb * MAGENTA * (0.25 + 0.45 * kick + 0.3 * fill);
+    col = col * (1.0 - c3.a) + c3.rgb * (glow + 0.3 * fill * kick);
 
     // The light itself: the dot, hot at its core, flickering with the hats.
     // Its picture repeats along t, so everything outside one copy is cut.
     float size = 0.34 * (1.0 + 0.15 * kick) * (1.0 - 0.5 * smoothstep(0.85, 1.0, sweep));
-    vec2 duv = (p - vec2(lx, 0.0)) / size + 0.5;
+    vec2 duv = (p - vec2(lx, ly)) / size + 0.5;
     float inside = step(0.0, duv.y) * step(duv.y, 1.0);
     vec4 light = picture(texture1, duv) * inside;
-    float on = 1.0 - smoothstep(0.9, 1.0, sweep);
     col += light.rgb * mix(CYAN, vec3(1.0), light.a * light.a) * on * (0.9 + 0.6 * hats);
     // A thin horizontal streak through the light.
-    col += CYAN * exp(-abs(p.y) * 160.0) * exp(-abs(p.x - lx) * 6.0) * on * 0.5;
+    float across = max(1.0 - abs(p.y - ly) * 120.0, 0.0) * max(1.0 - abs(p.x - lx) * 3.0, 0.0);
+    col += CYAN * across * across * on * 0.5;
 
     gl_FragColor = vec4(col + dither() / 255.0, 1.0);
 }

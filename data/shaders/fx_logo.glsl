@@ -1,7 +1,7 @@
 #version 120
 // Scene 1: the group's logo, lit through its normal map. A cyan light
-// sweeps across the bevel and throws the logo's shadow on the nebula behind;
-// later a magenta light joins, the halo comes up with the chords and the
+// sweeps across the bevel and pools on the nebula behind; later a magenta
+// light joins, the halo comes up with the chords and the
 // highlights flash on the kick.
 
 uniform sampler2D texture0;  // mvt.png: logo colour and coverage
@@ -27,7 +27,7 @@ vec4 picture(sampler2D t, vec2 uv)
 
 float level(float band)
 {
-    return 1.0 - exp(-0.3 * band);
+    return band / (band + 3.0);
 }
 
 float dither()
@@ -41,9 +41,15 @@ vec2 shade(vec3 lp, vec3 sp, vec3 n)
 {
     vec3 l = lp - sp;
     float fall = 1.0 / (1.0 + 5.0 * dot(l.xy, l.xy));
-    l = normalize(l);
-    vec3 h = normalize(l + vec3(0.0, 0.0, 1.0));
-    return vec2(max(dot(n, l), 0.0), pow(max(dot(n, h), 0.0), 48.0)) * fall;
+    l *= inversesqrt(dot(l, l));
+    vec3 h = l + vec3(0.0, 0.0, 1.0);
+    float spec = max(dot(n, h), 0.0) * inversesqrt(dot(h, h));
+    spec *= spec;
+    spec *= spec;
+    spec *= spec;
+    spec *= spec;
+    spec *= spec;  // a 32nd power: a tight highlight on the bevel
+    return vec2(max(dot(n, l), 0.0), spec) * fall;
 }
 
 void main()
@@ -69,17 +75,11 @@ void main()
     vec3 c1 = mix(CYAN, vec3(0.8, 0.95, 1.0), 0.3) * (0.9 + 0.8 * kick);
     vec3 c2 = MAGENTA * second * (0.6 + 0.6 * mid);
 
-    // Ground: the nebula, dim, lit by the same lights on a flat surface.
+    // Ground: the nebula, dim, in pools of the same lights.
     vec3 bg = picture(texture3, p * 0.55 + 0.5 + vec2(time * 0.006, 0.0)).rgb;
-    vec3 facing = vec3(0.0, 0.0, 1.0);
-    vec3 gp = vec3(p, 0.0);
-    vec3 ground = bg * (0.22 + 0.9 * (shade(l1, gp, facing).x * c1 + shade(l2, gp, facing).x * c2));
-    ground = max(ground, GROUND0 * 0.5);
-
-    // Shadow of the logo on the ground, thrown away from the first light.
-    vec2 away = normalize(p - l1.xy + vec2(1e-4)) * 0.018;
-    float shadow = picture(texture0, uv + away / vec2(width, width * 0.5)).a;
-    ground *= 1.0 - 0.7 * shadow;
+    vec2 g1 = p - l1.xy, g2 = p - l2.xy;
+    vec3 pools = c1 / (1.0 + 14.0 * dot(g1, g1)) + c2 / (1.0 + 14.0 * dot(g2, g2));
+    vec3 ground = max(bg * (0.22 + 0.7 * pools), GROUND0 * 0.5);
 
     // The halo sits between ground and logo and breathes with the chords.
     vec4 halo = picture(texture1, uv);
@@ -88,7 +88,7 @@ void main()
     // The bevelled logo, lit through its normal map.
     vec4 logo = picture(texture0, uv);
     vec4 nm = picture(texture2, uv);
-    vec3 n = normalize(nm.rgb * 2.0 - 1.0);
+    vec3 n = nm.rgb * 2.0 - 1.0;
     vec3 sp = vec3(p, nm.a * 0.03);
     vec2 s1 = shade(l1, sp, n);
     vec2 s2 = shade(l2, sp, n);

@@ -3,7 +3,8 @@
 // bands as waves (one trace at first, three once the drop has landed), the
 // amplifier's VU needle follows the kick, and its three icons pulse in
 // their sockets: the heart with the kick, the headphones with the chords,
-// the chip with the hats. The camera starts on the scope and pulls back.
+// the chip with the hats. The camera starts on the scope and pulls back
+// during the first state.
 
 uniform sampler2D texture0;  // amp_chip.png (repeats)
 uniform sampler2D texture1;  // amp_heart.png (repeats)
@@ -14,7 +15,6 @@ uniform float time;
 uniform int state;
 uniform float statetime;
 uniform vec4 fft;
-uniform vec3 spectrum;
 uniform vec2 resolution;
 varying vec2 texCoord;
 
@@ -44,7 +44,7 @@ vec4 icon(sampler2D t, vec2 uv)
 
 float level(float band)
 {
-    return 1.0 - exp(-0.3 * band);
+    return band / (band + 3.0);
 }
 
 float dither()
@@ -59,16 +59,19 @@ float roundrect(vec2 p, vec2 b, float r)
     return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - r;
 }
 
-// Light of one trace y = a*sin(f*u + ph) at scope pixel height y (both in
-// pixels from the centre line), with its slope for an even line width.
-vec3 trace(float u, float y, float a, float f, float ph, vec3 tint)
+// Light of one trace y = a * env(u) * sin(f * u + ph) at scope pixel height
+// y (pixels from the centre line). env and denv are the envelope sin(pi u)
+// and its slope; the slope of the trace keeps the line's width even.
+vec3 trace(float u, float y, float env, float denv, float a, float f, float ph, vec3 tint)
 {
-    float env = sin(u * 3.14159);
-    float w = a * env * sin(f * u + ph);
-    float dw = a * (3.14159 * cos(u * 3.14159) * sin(f * u + ph) + env * f * cos(f * u + ph)) / 1120.0;
-    float d = abs(y - w) / sqrt(1.0 + dw * dw);
+    float w = sin(f * u + ph);
+    float dw = a * (denv * w + env * f * cos(f * u + ph)) / 1120.0;
+    w *= a * env;
+    float d = abs(y - w) * inversesqrt(1.0 + dw * dw);
     float core = clamp(2.0 - d, 0.0, 1.0);
-    return tint * (core * 1.2 + exp(-d * 0.35) * 0.35 + exp(-d * 0.06) * 0.12);
+    float near = d * 0.3;
+    float far = d * 0.05;
+    return tint * (core * 1.2 + 0.35 / (1.0 + near * near) + 0.12 / (1.0 + far * far));
 }
 
 void main()
@@ -83,7 +86,7 @@ void main()
     // Screen pixels, 1920x1080 whatever the target. The camera starts close
     // on the scope and pulls back to the whole set over the first state.
     vec2 s = texCoord * vec2(1920.0, 1080.0);
-    float back = smoothstep(0.0, 1.0, stage);
+    float back = state >= 1 ? 1.0 : smoothstep(3.0, 9.0, statetime);
     vec2 focus = mix(vec2(960.0, 715.0), vec2(960.0, 540.0), back);
     float zoom = mix(1.3, 1.0, back) * (1.0 + 0.004 * kick);
     s = focus + (s - vec2(960.0, 540.0)) / zoom;
@@ -97,29 +100,34 @@ void main()
     // line 360; the traces live inside it.
     vec2 sp = vec2(s.x - SCOPE_TOPLEFT.x, SCOPE_TOPLEFT.y - s.y);  // from its top-left, down
     float screen = roundrect(sp - vec2(640.0, 360.0), vec2(560.0, 300.0), 24.0);
-    col += CYAN * 0.08 * (0.3 + kick) * exp(-max(screen, 0.0) * 0.01);
+    col += CYAN * 0.08 * (0.3 + kick) / (1.0 + max(screen, 0.0) * 0.01);
     vec4 scope = picture(texture4, vec2(sp.x / 1280.0, 1.0 - sp.y / 720.0));
     col = col * (1.0 - scope.a) + scope.rgb;
 
     float u = (sp.x - 80.0) / 1120.0;
     float y = 360.0 - sp.y;
     float ph = time * 5.0;
-    vec3 waves = trace(u, y, 40.0 + 200.0 * kick, TAU * 2.0, -ph, PHOSPHOR);
+    float env = sin(u * 3.14159);
+    float denv = 3.14159 * cos(u * 3.14159);
+    vec3 waves = trace(u, y, env, denv, 40.0 + 200.0 * kick, TAU * 2.0, -ph, PHOSPHOR);
     float two = smoothstep(0.0, 1.0, stage);
     float three = smoothstep(1.0, 2.0, stage);
-    if (two > 0.0)
-        waves += two * trace(u, y - 6.0, 20.0 + 150.0 * mid, TAU * 5.0, ph * 1.3 + 1.0, MAGENTA);
-    if (three > 0.0)
-        waves += three * trace(u, y + 4.0, 10.0 + 90.0 * max(hats, mid2), TAU * 13.0, -ph * 2.1, CYAN);
-    // Spectrum bars along the bottom of the screen from the third state on.
-    float bars = smoothstep(2.0, 3.0, stage);
-    if (bars > 0.0) {
-        float slot = floor(u * 3.0);
-        float v = slot < 1.0 ? spectrum.x : (slot < 2.0 ? spectrum.y : spectrum.z);
-        float h = 240.0 * level(v);
-        float inbar = step(0.08, fract(u * 3.0)) * step(fract(u * 3.0), 0.92);
-        float bar = inbar * step(-300.0, y) * clamp((h - 300.0 - y) / px + 0.5, 0.0, 1.0);
-        waves += bar * mix(CYAN, MAGENTA, slot * 0.5) * 0.25 * bars;
+    waves += two * trace(u, y - 6.0, env, denv, 20.0 + 150.0 * mid, TAU * 5.0, ph * 1.3 + 1.0, MAGENTA);
+    waves += three * trace(u, y + 4.0, env, denv, 10.0 + 90.0 * max(hats, mid2), TAU * 13.0, -ph * 2.1, CYAN);
+    // Level bars along the floor of the screen from the second state on:
+    // the four bands, each a thin column with a bright cap.
+    float bars = two;
+    {
+        float slot = floor(u * 4.0);
+        vec4 pick = vec4(equal(vec4(slot), vec4(0.0, 1.0, 2.0, 3.0)));
+        float h = 220.0 * level(dot(fft, pick));
+        float x = fract(u * 4.0);
+        float column = clamp(0.5 - (abs(x - 0.5) * 280.0 - 14.0) / px, 0.0, 1.0);
+        float top = h - 300.0;
+        float body = column * step(-300.0, y) * clamp((top - y) / px + 0.5, 0.0, 1.0);
+        float cap = column * clamp(2.0 - abs(y - top) / px, 0.0, 1.0);
+        vec3 tint = mix(CYAN, MAGENTA, slot / 3.0);
+        waves += tint * (body * 0.12 + cap * 0.9) * bars;
     }
     float glass = clamp(0.5 - screen / px, 0.0, 1.0);
     col += waves * glass;
@@ -129,33 +137,33 @@ void main()
     vec4 panel = picture(texture3, vec2(pp.x / 1024.0, 1.0 - pp.y / 512.0));
     col = col * (1.0 - panel.a) + panel.rgb;
 
-    // VU needle: pivot below the window, swinging with the kick.
-    vec2 pivot = vec2(210.0, 400.0);
+    // VU needle: pivot at the foot of the window, swinging with the kick.
+    // The window's face is dimmed under the scale so only this needle reads.
+    vec2 pivot = vec2(210.0, 350.0);
     float swing = radians(mix(-42.0, 42.0, clamp(0.1 + 0.85 * kick, 0.0, 1.0)));
     vec2 nd = vec2(sin(swing), -cos(swing));
     vec2 rel = pp - pivot;
-    float t = clamp(dot(rel, nd), 0.0, 230.0);
+    float t = clamp(dot(rel, nd), 0.0, 128.0);
     float needle = length(rel - nd * t) - 2.0;
     float window = step(60.0, pp.x) * step(pp.x, 360.0) * step(150.0, pp.y) * step(pp.y, 360.0);
+    col *= 1.0 - 0.75 * window * smoothstep(124.0, 116.0, length(rel)) * step(rel.y, 0.0);
     col = mix(col, AMBER * 1.2, clamp(0.5 - needle / px, 0.0, 1.0) * window);
-    col += AMBER * 0.25 * exp(-max(needle, 0.0) * 0.15) * window * (0.4 + kick);
+    col += AMBER * 0.25 / (1.0 + max(needle, 0.0) * 0.3) * window * (0.4 + kick);
 
-    // Icons: one socket per 160 panel pixels at x = 520, 680, 840, y = 190.
-    float slot = clamp(floor((pp.x - 440.0) / 160.0), 0.0, 2.0);
-    vec2 socket = vec2(520.0 + 160.0 * slot, 190.0);
-    float pulse = slot < 0.5 ? hats : (slot < 1.5 ? kick : mid);
-    float size = 175.0 * (1.0 + 0.12 * pulse);
-    vec2 iuv = (pp - socket) / size * vec2(1.0, -1.0) + 0.5;
-    vec4 ic;
-    if (slot < 0.5)
-        ic = icon(texture0, iuv);
-    else if (slot < 1.5)
-        ic = icon(texture1, iuv);
-    else
-        ic = icon(texture2, iuv);
-    float bright = 0.7 + 0.9 * pulse;
-    col = col * (1.0 - ic.a) + ic.rgb * bright;
-    col += ic.rgb * exp(-length(pp - socket) * 0.02) * 0.4 * pulse;
+    // Icons in their sockets at x = 520, 680, 840, y = 190 (panel pixels),
+    // each a little larger than its socket and swelling with its band.
+    vec3 pulse = vec3(hats, kick, mid);
+    vec3 size = 175.0 * (1.0 + 0.12 * pulse);
+    vec2 rel0 = pp - vec2(520.0, 190.0);
+    vec2 rel1 = pp - vec2(680.0, 190.0);
+    vec2 rel2 = pp - vec2(840.0, 190.0);
+    vec4 chip = icon(texture0, rel0 / size.x * vec2(1.0, -1.0) + 0.5);
+    vec4 heart = icon(texture1, rel1 / size.y * vec2(1.0, -1.0) + 0.5);
+    vec4 phones = icon(texture2, rel2 / size.z * vec2(1.0, -1.0) + 0.5);
+    vec3 bright = 0.7 + 1.3 * pulse;
+    col = col * (1.0 - chip.a) + chip.rgb * bright.x;
+    col = col * (1.0 - heart.a) + heart.rgb * bright.y;
+    col = col * (1.0 - phones.a) + phones.rgb * bright.z;
 
     gl_FragColor = vec4(col + dither() / 255.0, 1.0);
 }
