@@ -1,39 +1,35 @@
 #version 120
-// Glow: light above a threshold spreads into a halo around it. Two close
-// taps on a fixed diagonal give a tight, smooth bloom; two far taps, turned
-// per pixel by an interleaved gradient pattern, give the wide halo (the
-// pattern is fixed on the screen, so it does not crawl from frame to frame).
-// Offsets are in pixels of the show's resolution, so the glow looks the
-// same at any target size. Only four taps: this pass runs on every frame,
-// and on the software renderer every read counts.
+// Glow: light above a threshold spreads into a halo around it. A close pair
+// of taps gives a tight bloom and a far pair the wide halo; neighbouring
+// pixels take the pairs at right angles to each other (a checkerboard), so
+// the eye sees a round glow rather than copies of the light. Offsets are in
+// pixels of the show's resolution, so the glow looks the same at any target
+// size. Four nearest taps and no trigonometry: this pass runs on every frame
+// of every scene, and on the software renderer every operation counts.
 
 uniform vec2 resolution;
 uniform sampler2D texture0; // the frame
-uniform sampler2D texture1; // noise (unused: the turn pattern is computed)
-uniform sampler2D texture2; // noise (unused)
+uniform sampler2D texture1; // noise (not needed here)
+uniform sampler2D texture2; // noise (not needed here)
 uniform float time;
 uniform float value;
 varying vec2 texCoord;
 
 const float kThreshold = 0.45;  // light above this glows
 
-vec3 bright(vec2 uv)
-{
-    return max(texture2D(texture0, uv).rgb - kThreshold, 0.0);
-}
-
 void main()
 {
     vec3 c = texture2D(texture0, texCoord).rgb;
     vec2 px = 1.0 / resolution;
 
-    float ign = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-    float a = ign * 6.2832;
-    vec2 far = vec2(cos(a), sin(a)) * (14.0 + 14.0 * fract(ign * 7.0)) * px;
-    vec2 near = vec2(4.0, 3.0) * px;
+    float odd = fract((gl_FragCoord.x + gl_FragCoord.y - 1.0) * 0.5) * 2.0;  // 0 or 1, a checkerboard
+    vec2 near = mix(vec2(4.0, 2.0), vec2(-2.0, 4.0), odd) * px;
+    vec2 far = mix(vec2(15.0, 7.0), vec2(-7.0, 15.0), odd) * px;
 
-    vec3 glow = (bright(texCoord + near) + bright(texCoord - near)) * 0.45
-              + (bright(texCoord + far) + bright(texCoord - far)) * 0.3;
+    vec3 glow = (max(texture2D(texture0, texCoord + near).rgb - kThreshold, 0.0)
+               + max(texture2D(texture0, texCoord - near).rgb - kThreshold, 0.0)) * 0.45
+              + (max(texture2D(texture0, texCoord + far).rgb - kThreshold, 0.0)
+               + max(texture2D(texture0, texCoord - far).rgb - kThreshold, 0.0)) * 0.3;
 
     gl_FragColor = vec4(c + glow * 0.6, 1.0);
 }

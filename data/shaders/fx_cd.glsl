@@ -34,9 +34,20 @@ vec4 pic(sampler2D s, vec2 uv)
     return texture2D(s, vec2(uv.x, 1.0 - uv.y));
 }
 
+// Bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
 float level(float band)
 {
-    return 1.0 - exp(-0.3 * max(band, 0.0));
+    float b = max(band, 0.0);
+    return b / (b + 3.3);
+}
+
+// A decay after each beat, roughly exp(-4 x) without the exponential.
+float decay(float x)
+{
+    float k = max(1.0 - x, 0.0);
+    k *= k;
+    return k * k;
 }
 
 mat2 rot(float a)
@@ -69,7 +80,7 @@ void main()
     float mid = level(fft.y);
     float high = level(fft.w);
     float build = clamp(float(state) / 4.0, 0.0, 1.0);  // 0 at the start, 1 at the riser
-    float kick = exp(-beat * 5.0) * (0.35 + 0.65 * low);
+    float kick = decay(beat) * (0.35 + 0.65 * low);
 
     // The studio behind, slowly pushing in; its edges are clamped by hand
     // because the picture repeats.
@@ -87,7 +98,10 @@ void main()
     vec2 fp = vec2((p.x - 960.0) / kFocal * z, z + t * (0.35 + 1.2 * build) + absfft.x * 0.004);
     vec2 g = fp / 3.0;  // one tile is three floor units
     float texels = max(length(dFdx(g)), length(dFdy(g))) / max(length(dFdx(p)), 0.001) * 512.0;
-    vec3 grid = pic(texture0, g).rgb * smoothstep(2.6, 1.1, texels);
+    float gridFade = smoothstep(2.6, 1.1, texels);
+    // Where the grid has faded out, read one fixed texel: a minified read
+    // with scattered coordinates is the most expensive kind.
+    vec3 grid = pic(texture0, gridFade > 0.0 ? g : vec2(0.5)).rgb * gridFade;
     // A ring of light runs out over the floor from under the disc on every beat.
     float rd = length(vec2(fp.x, (z - 2.4) * 0.8));
     float ring = (1.0 - beat) / (1.0 + 9.0 * abs(rd - beat * 7.0)) * (0.5 + build);
@@ -103,8 +117,9 @@ void main()
     float tilt = state <= 0 ? tiltFor(0) : mix(tiltFor(state - 1), tiltFor(state), smoothstep(0.0, 1.2, st));
     tilt += 0.04 * sin(t * 0.9);
     float spin = t * (0.9 + 2.2 * build) + absfft.x * 0.012;
-    vec2 d = rot(0.10 * sin(t * 0.53) - 0.06 * build) * (p - centre);
-    d.y /= cos(tilt);
+    float facing = cos(tilt);
+    vec2 d = p - centre;
+    d.y /= facing;
 
     // Soft light pool under the disc on the floor.
     vec2 pool = (p - vec2(centre.x, kHorizon - 110.0)) / vec2(380.0, 70.0);
@@ -112,23 +127,23 @@ void main()
 
     // Label and sheen; outside the disc both repeat, so mask by radius.
     float inDisc = step(length(d), kRadius * 1.02);
-    vec4 label = pic(texture1, rot(spin) * d * (380.0 / kRadius) / 768.0 + 0.5) * inDisc;
-    vec4 sheen = pic(texture3, rot(0.15 * sin(t * 0.4)) * d * (254.0 / kRadius) / 512.0 + 0.5) * inDisc;
+    vec2 dd = d * inDisc;  // outside the disc both reads land on one texel
+    vec4 label = pic(texture1, rot(spin) * dd * (380.0 / kRadius) / 768.0 + 0.5) * inDisc;
+    vec4 sheen = pic(texture3, dd * (254.0 / kRadius) / 512.0 + 0.5) * inDisc;
 
     // The more the disc faces up, the more studio amber it catches.
-    vec3 disc = label.rgb * mix(kAmber * 0.55 + 0.45, vec3(1.0), cos(tilt)) * (0.8 + 0.3 * mid);
-    // The streak a CD throws: a band through the centre, rainbow along the radius.
+    vec3 disc = label.rgb * mix(kAmber * 0.55 + 0.45, vec3(1.0), facing) * (0.8 + 0.3 * mid);
+    // The streak a CD throws: a white band through the centre, brighter on
+    // the hats; the sheen picture brings the rainbow.
     vec2 n = d / kRadius;
-    float ang = -0.7 + 0.3 * sin(t * 0.37);
-    float across = dot(n, vec2(-sin(ang), cos(ang)));
+    float across = dot(n, vec2(0.6442, 0.7648));
     float streak = smoothstep(0.3, 0.45, length(n)) / (1.0 + across * across * 60.0);
-    vec3 rainbow = 0.5 + 0.5 * cos(6.2832 * (length(n) * 1.6 + vec3(0.0, 0.33, 0.67) - t * 0.05));
-    disc += rainbow * streak * label.a * (0.18 + 0.3 * high + 0.2 * kick);
+    disc += vec3(0.9, 0.95, 1.0) * streak * label.a * (0.12 + 0.25 * high + 0.15 * kick);
     disc += sheen.rgb * (0.55 + 0.5 * high);
     col = col * (1.0 - label.a) + disc;
 
     // A flash on the downbeat of each new state.
-    col += kAmber * 0.25 * exp(-st * 4.0) * step(1.0, float(state));
+    col += kAmber * 0.25 * decay(st * 0.8) * step(1.0, float(state));
 
     col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     gl_FragColor = vec4(col, 1.0);

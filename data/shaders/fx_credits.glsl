@@ -41,9 +41,20 @@ vec4 pic(sampler2D s, vec2 uv)
     return texture2D(s, vec2(uv.x, 1.0 - uv.y));
 }
 
+// Bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
 float level(float band)
 {
-    return 1.0 - exp(-0.3 * max(band, 0.0));
+    float b = max(band, 0.0);
+    return b / (b + 3.3);
+}
+
+// A decay after each beat, roughly exp(-4 x) without the exponential.
+float decay(float x)
+{
+    float k = max(1.0 - x, 0.0);
+    k *= k;
+    return k * k;
 }
 
 float hash(vec2 p)
@@ -63,7 +74,7 @@ void main()
     float mid = level(fft.y);
     float mid2 = level(fft.z);
     float high = level(fft.w);
-    float kick = exp(-beat * 5.0) * (0.3 + 0.7 * low);
+    float kick = decay(beat) * (0.3 + 0.7 * low);
 
     // Moving neon: the tubes flow sideways, the lattice drifts the other way,
     // and a slow diagonal band hands the screen from one to the other.
@@ -71,7 +82,7 @@ void main()
     q += 0.045 * vec2(sin(q.y * 2.3 + t * 0.37), sin(q.x * 1.9 - t * 0.29 + 1.57));
     vec3 tubes = pic(texture0, q + vec2(t * 0.028 + absfft.y * 0.0004, 0.0)).rgb;
     vec3 lattice = pic(texture1, kLatticeTurn * (p - kCentre) / 540.0 + vec2(-t * 0.021, t * 0.009)).rgb;
-    float hand = smoothstep(-0.6, 0.6, sin((p.x + 0.6 * p.y) / 1920.0 * 3.2 - t * 0.23));
+    float hand = smoothstep(0.2, 0.8, abs(fract((p.x + 0.6 * p.y) / 1920.0 * 0.5 - t * 0.037) - 0.5) * 2.0);
     vec3 bg = mix(tubes, lattice * (0.6 + 0.5 * mid2), hand) * (0.32 + 0.28 * mid);
 
     // Rings around the card, pushed outwards by the kick.
@@ -106,8 +117,10 @@ void main()
     float mirrory = kCentre.y - 0.5 * size.y - 6.0;
     float below = mirrory - p.y;
     bool reflected = below > 0.0;
-    vec2 pc = reflected ? vec2(p.x + 3.0 * sin(p.y * 0.09 + t * 2.0), mirrory + below) : p;
+    vec2 pc = reflected ? vec2(p.x, mirrory + below) : p;
     vec2 uv = (pc - kCentre) / size + 0.5;
+    // Away from the cards every read lands on one border texel, which is cheap.
+    uv = abs(pc.y - kCentre.y) < 0.5 * size.y + 2.0 ? uv : vec2(-1.0);
 
     vec4 c = pic(texture2, uv) * float(sel == 0)
            + pic(texture3, uv) * float(sel == 1)

@@ -77,9 +77,20 @@ vec4 pic(sampler2D s, vec2 uv)
     return texture2D(s, vec2(uv.x, 1.0 - uv.y));
 }
 
+// Bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
 float level(float band)
 {
-    return 1.0 - exp(-0.3 * max(band, 0.0));
+    float b = max(band, 0.0);
+    return b / (b + 3.3);
+}
+
+// A decay after each beat, roughly exp(-4 x) without the exponential.
+float decay(float x)
+{
+    float k = max(1.0 - x, 0.0);
+    k *= k;
+    return k * k;
 }
 
 float hash(vec2 p)
@@ -110,7 +121,7 @@ void main()
     float mid = level(fft.y);
     float mid2 = level(fft.z);
     float high = level(fft.w);
-    float kick = exp(-beat * 5.0) * (0.35 + 0.65 * low);
+    float kick = decay(beat) * (0.35 + 0.65 * low);
     float mode = state < 0 ? 0.0 : mod(float(state), 3.0);
 
     // The two displays. Every pixel works out its LED for the display it is
@@ -129,7 +140,7 @@ void main()
     float bch = floor(bcol / 16.0);
     float brow = kBigRows - 1.0 - bi.y;  // from the top
     if (mode == 1.0)  // the line rides a wave
-        brow -= floor(3.5 * sin(bcol * 0.09 - t * 3.0) + 0.5);
+        brow -= floor(7.0 * abs(fract(bcol * 0.014 - t * 0.45) - 0.5) * 2.0 - 3.0);
     if (mode == 2.0)  // the line jumps on the kick
         brow += floor(2.0 * kick + 0.5);
     brow += kBigRow0;
@@ -155,7 +166,7 @@ void main()
     if (mode == 2.0)
         tint = mod(bch, 2.0) < 1.0 ? kCyan : kMagenta;
     if (!big)
-        tint = mix(kCyan, kMagenta, 0.5 + 0.5 * sin(tcol * 0.02 - t * 0.7));
+        tint = mix(kCyan, kMagenta, abs(fract(tcol * 0.003 - t * 0.11) - 0.5) * 2.0);
     tint *= big ? 0.75 + 0.45 * kick + 0.2 * mid : 0.8 + 0.3 * mid;
 
     // The LED: a round dot with an antialiased rim, a hot core and a little
@@ -185,7 +196,7 @@ void main()
     vec3 col = mix(housing, leds, inside);
 
     // The state change hits the whole panel.
-    col += kAmber * 0.22 * exp(-st * 5.0) * step(1.0, float(state));
+    col += kAmber * 0.22 * decay(st) * step(1.0, float(state));
 
     col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     gl_FragColor = vec4(col, 1.0);

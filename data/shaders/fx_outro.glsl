@@ -33,9 +33,20 @@ vec4 pic(sampler2D s, vec2 uv)
     return texture2D(s, vec2(uv.x, 1.0 - uv.y));
 }
 
+// Bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
 float level(float band)
 {
-    return 1.0 - exp(-0.28 * max(band, 0.0));
+    float b = max(band, 0.0);
+    return b / (b + 3.3);
+}
+
+// A decay after each beat, roughly exp(-4 x) without the exponential.
+float decay(float x)
+{
+    float k = max(1.0 - x, 0.0);
+    k *= k;
+    return k * k;
 }
 
 float hash(vec2 p)
@@ -54,7 +65,7 @@ void main()
     float low = level(fft.x);
     float mid = level(fft.y);
     float high = level(fft.w);
-    float tick = exp(-beat * 9.0);  // the clock's tick is back, sharp and short
+    float tick = decay(beat);  // the clock's tick is back, sharp and short
 
     // How far the show has come: the emblem in the first state, the
     // wordmark from the second, the fade in the last.

@@ -43,9 +43,20 @@ vec4 pic(sampler2D s, vec2 uv)
     return texture2D(s, vec2(uv.x, 1.0 - uv.y));
 }
 
+// Bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
 float level(float band)
 {
-    return 1.0 - exp(-0.28 * max(band, 0.0));
+    float b = max(band, 0.0);
+    return b / (b + 3.3);
+}
+
+// A decay after each beat, roughly exp(-4 x) without the exponential.
+float decay(float x)
+{
+    float k = max(1.0 - x, 0.0);
+    k *= k;
+    return k * k;
 }
 
 float hash(vec2 p)
@@ -75,52 +86,25 @@ float heightFor(int s)
     return 1.5;
 }
 
-// Digit k (0 = units) of a whole number.
-float digit(float value, float k)
-{
-    float scale = k < 0.5 ? 1.0 : (k < 1.5 ? 10.0 : (k < 2.5 ? 100.0 : 1000.0));
-    return mod(floor(value / scale + 0.0001), 10.0);
-}
+const float kTens[7] = float[7](1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0);
 
-// The distance counter: four whole digits, a point and two decimals.
-float distanceGlyph(float v, float slot)
+// Glyph of one slot of a read-out. Each read-out is a whole number n shown
+// through a pattern: `slot` counts from the left, `point` is the slot of a
+// separator glyph `sep` (or -1), `point2` of a second one, `first`/`last` the
+// slots of fixed glyphs before and after the digits (or -1). Digits take the
+// other slots, highest power first.
+float readoutGlyph(float n, float slot, float digits, float point, float point2, float sep, float first, float last)
 {
-    if (slot < 4.0)
-        return digit(floor(v), 3.0 - slot);
-    if (slot < 5.0)
-        return kDot;
-    return digit(floor(v * 100.0), 6.0 - slot);
-}
-
-// The level: a plus, two digits, a point, one decimal, a percent sign.
-float levelGlyph(float v, float slot)
-{
-    if (slot < 1.0)
+    if (slot == first)
         return kPlus;
-    if (slot < 3.0)
-        return digit(floor(v), 2.0 - slot);
-    if (slot < 4.0)
-        return kDot;
-    if (slot < 5.0)
-        return digit(floor(v * 10.0), 0.0);
-    return kPercent;
-}
-
-// The clock: minutes, colon, seconds, colon, hundredths.
-float clockGlyph(float seconds, float slot)
-{
-    float m = floor(seconds / 60.0);
-    float s = floor(mod(seconds, 60.0));
-    float c = floor(fract(seconds) * 100.0);
-    if (slot < 2.0)
-        return digit(m, 1.0 - slot);
-    if (slot < 3.0)
-        return kColon;
-    if (slot < 5.0)
-        return digit(s, 4.0 - slot);
-    if (slot < 6.0)
-        return kColon;
-    return digit(c, 7.0 - slot);
+    if (slot == last)
+        return kPercent;
+    if (slot == point || slot == point2)
+        return sep;
+    // How many digit slots lie to the right of this one.
+    float right = digits - 1.0 - (slot - step(0.0, first) - step(0.0, point) * step(point, slot) - step(0.0, point2) * step(point2, slot));
+    float tens = kTens[int(clamp(right, 0.0, 6.0))];
+    return mod(floor(n / tens + 0.0001), 10.0);
 }
 
 void main()
@@ -133,7 +117,7 @@ void main()
     float low = level(fft.x);
     float mid = level(fft.y);
     float high = level(fft.w);
-    float kick = exp(-beat * 4.0) * (0.3 + 0.7 * low);
+    float kick = decay(beat) * (0.3 + 0.7 * low);
 
     // Half-time: the flight rises or sinks to each state's height over a bar.
     float camh = state <= 0 ? heightFor(0) : mix(heightFor(state - 1), heightFor(state), smoothstep(0.0, 3.2, st));
@@ -143,16 +127,17 @@ void main()
 
     // Sky, far range, near range.
     float su = clamp(texCoord.x, 0.5 / 1024.0, 1.0 - 0.5 / 1024.0);
-    vec3 sky = pic(texture0, vec2(su, p.y / 1920.0 + t * 0.004)).rgb;
+    vec3 sky = pic(texture0, vec2(su, max(p.y, kHorizon) / 1920.0 + t * 0.004)).rgb;
     vec4 farr = pic(texture1, vec2(mirrored(p.x / (1536.0 * 1.8) + sway * 0.09 + 0.3, 1536.0), above / (432.0 * 1.8)));
     vec4 nearr = pic(texture2, vec2(mirrored(p.x / 1536.0 + sway * 0.22 + 0.05, 1536.0), above / 432.0));
 
     // Stars flare on the hats.
     float h = hash(floor(p / 6.0));
     sky += vec3(0.8, 0.9, 1.0) * step(0.9975, h) * high * abs(fract(t * 0.8 + h * 40.0) * 2.0 - 1.0);
-    sky = mix(sky, kHaze, exp(-max(above, 0.0) / 160.0) * 0.6);
     // Haze thickens towards the horizon, more on the far range than the near.
-    float mist = exp(-max(above, 0.0) / 140.0);
+    float mist = 1.0 / (1.0 + max(above, 0.0) / 70.0);
+    mist *= mist;
+    sky = mix(sky, kHaze, mist * 0.6);
     vec3 far = farr.rgb * (0.75 + 0.4 * mid) + kHaze * farr.a * (0.45 + 0.9 * mist);
     vec3 nearc = nearr.rgb * (0.85 + 0.4 * kick) + kHaze * nearr.a * 0.6 * mist;
     vec3 land = (sky * (1.0 - farr.a) + far) * (1.0 - nearr.a) + nearc;
@@ -163,9 +148,11 @@ void main()
     float z = camh * kFocal / below;
     vec2 g = vec2((p.x - 960.0) / kFocal * z + sway * 2.0, z + travel) * 0.55;
     float texels = max(length(dFdx(g)), length(dFdy(g))) / max(length(dFdx(p)), 0.001) * 512.0;
-    vec3 ground = pic(texture3, g).rgb;
+    // Above the horizon, or where the ground has faded out, read one fixed
+    // texel: scattered minified reads are the most expensive kind.
+    vec3 ground = pic(texture3, above < 0.0 && texels < 3.0 ? g : vec2(0.5)).rgb;
     ground = mix(vec3(0.05, 0.08, 0.14), ground * (1.6 + 0.8 * kick), smoothstep(3.0, 1.2, texels));
-    ground = mix(kHaze, ground, 1.0 - exp(-below / 60.0));
+    ground = mix(kHaze, ground, below / (below + 40.0));
 
     vec3 col = above >= 0.0 ? land : ground;
 
@@ -181,36 +168,44 @@ void main()
 
     // Read-outs: distance (top left), level (top right), clock (bottom
     // right), and each state's number, large in the sky, fading over a bar.
-    // The pixel picks its read-out, its slot and its glyph; one read.
+    // The pixel picks its read-out and its slot; one glyph, one read.
     vec2 cell = vec2(32.0, 64.0);
     vec2 o = vec2(70.0, 960.0);
     float glyphs = 7.0;
     vec3 tint = kCyan;
-    float slot = floor((p.x - o.x) / cell.x);
-    float gi = distanceGlyph(t * 37.5, slot);
-    if (p.x > 960.0 && p.y > 540.0) {
+    float n = floor(t * 3750.0);          // distance: 0000.00
+    vec4 layout = vec4(6.0, 4.0, -1.0, kDot);  // digits, separators, separator glyph
+    float first = -1.0;
+    float last = -1.0;
+    if (p.x > 960.0 && p.y > 540.0) {     // level: +00.0%
         o = vec2(1850.0 - 6.0 * cell.x, 960.0);
         glyphs = 6.0;
         tint = kMagenta;
-        slot = floor((p.x - o.x) / cell.x);
-        gi = levelGlyph(fft.y * 9.99, slot);
+        n = floor(fft.y * 99.9);
+        layout = vec4(3.0, 3.0, -1.0, kDot);
+        first = 0.0;
+        last = 5.0;
     }
-    if (p.x > 960.0 && p.y < 540.0) {
+    if (p.x > 960.0 && p.y < 540.0) {     // clock: 00:00:00
         o = vec2(1850.0 - 8.0 * cell.x, 60.0);
         glyphs = 8.0;
         tint = vec3(0.7, 0.8, 0.85);
-        slot = floor((p.x - o.x) / cell.x);
-        gi = clockGlyph(t, slot);
+        n = floor(t / 60.0) * 10000.0 + floor(mod(t, 60.0)) * 100.0 + floor(fract(t) * 100.0);
+        layout = vec4(6.0, 2.0, 5.0, kColon);
     }
-    float show = exp(-st * 1.2) * step(0.0, statetime);
+    float show = decay(st * 0.3) * step(0.0, statetime);
     if (abs(p.x - 960.0) < 200.0 && p.y > 800.0) {
         cell = vec2(96.0, 192.0);
         o = vec2(960.0 - cell.x, 850.0);
         glyphs = 2.0;
         tint = kAmber * show;
-        slot = floor((p.x - o.x) / cell.x);
-        gi = digit(float(state + 1), 1.0 - slot);
+        n = float(state + 1);
+        layout = vec4(2.0, -1.0, -1.0, kDot);
+        first = -1.0;
+        last = -1.0;
     }
+    float slot = floor((p.x - o.x) / cell.x);
+    float gi = readoutGlyph(n, slot, layout.x, layout.y, layout.z, layout.w, first, last);
     vec2 l = (p - o) / cell - vec2(slot, 0.0);
     float within = step(0.0, slot) * step(slot, glyphs - 1.0) * step(0.0, l.y) * step(l.y, 1.0);
     vec4 num = pic(texture5, vec2((gi + clamp(l.x, 0.0, 1.0)) / 16.0, clamp(l.y, 0.0, 1.0))) * within;

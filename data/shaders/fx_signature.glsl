@@ -34,9 +34,20 @@ vec4 pic(sampler2D s, vec2 uv)
     return texture2D(s, vec2(uv.x, 1.0 - uv.y));
 }
 
+// Bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
 float level(float band)
 {
-    return 1.0 - exp(-0.28 * max(band, 0.0));
+    float b = max(band, 0.0);
+    return b / (b + 3.3);
+}
+
+// A decay after each beat, roughly exp(-4 x) without the exponential.
+float decay(float x)
+{
+    float k = max(1.0 - x, 0.0);
+    k *= k;
+    return k * k;
 }
 
 float hash(vec2 p)
@@ -66,7 +77,7 @@ void main()
     // Ground: the black card lit by a warm pool that swells with the chords.
     vec3 col = pic(texture0, texCoord).rgb;
     vec2 lp = (p - vec2(960.0, 560.0)) / vec2(1100.0, 620.0);
-    col += kAmber * 0.10 * exp(-dot(lp, lp) * 2.0) * (0.7 + 0.5 * mid);
+    col += kAmber * 0.10 / (1.0 + 3.0 * dot(lp, lp)) * (0.7 + 0.5 * mid);
     col += kGround * (1.0 - texCoord.y * 0.5);
 
     // Dust in the light, drifting up.
@@ -86,9 +97,9 @@ void main()
         float reveal = smoothstep(-0.0015, 0.0015, behind) * m.a;
         // Fresh ink is hot and cools to amber; the pen tip burns brightest
         // where it presses hardest.
-        float heat = exp(-max(behind, 0.0) / 0.035) * reveal * (1.0 - signedness);
-        float tip = exp(-behind * behind / 0.00002) * m.a * (0.5 + m.b) * (1.0 - signedness);
-        vec3 inkc = ink.rgb * (0.9 + 0.35 * mid2 + 0.25 * signedness * exp(-beat * 3.0) * low);
+        float heat = decay(max(behind, 0.0) * 7.0) * reveal * (1.0 - signedness);
+        float tip = m.a * (0.5 + m.b) * (1.0 - signedness) / (1.0 + behind * behind * 60000.0);
+        vec3 inkc = ink.rgb * (0.9 + 0.35 * mid2 + 0.25 * signedness * decay(beat) * low);
         inkc = mix(inkc, kHot * ink.a, heat * 0.7);
         col = col * (1.0 - ink.a * reveal) + inkc * reveal;
         col += kAmber * tip * 0.9 + kHot * tip * tip * 0.6;
@@ -102,7 +113,7 @@ void main()
         vec4 date = pic(texture3, ud);
         float wipe = smoothstep(ud.x - 0.1, ud.x + 0.1, dateIn * 1.2 - 0.1);
         col = col * (1.0 - date.a * wipe) + date.rgb * wipe * (0.95 + 0.2 * mid);
-        col += kMagenta * 0.35 * date.a * exp(-abs(ud.x - (dateIn * 1.2 - 0.1)) * 12.0) * (1.0 - dateIn);
+        col += kMagenta * 0.35 * date.a * decay(abs(ud.x - (dateIn * 1.2 - 0.1)) * 3.0) * (1.0 - dateIn);
     }
 
     col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
