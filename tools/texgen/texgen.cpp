@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -342,6 +343,7 @@ int main(int argc, char** argv)
         }
     }
     auto t0 = std::chrono::steady_clock::now();
+    std::clock_t cpu0 = std::clock();
     run_jobs(&jobs, outdir, threads);
     double draw = 0.0, write = 0.0;
     for (const s_job& j : jobs) {
@@ -353,8 +355,11 @@ int main(int argc, char** argv)
             printf("%-22s %5dx%-5d draw %7.1f ms  png %7.1f ms\n", j.pic->name, j.pic->width,
                    j.pic->height, j.drawtime * 1000.0, j.writetime * 1000.0);
     }
+    // Processor time is the steadier figure on a shared machine.
     if (times)
-        printf("texgen: %zu pictures in %.2f s on %d threads (draw %.2f s, png %.2f s)\n",
-               jobs.size(), seconds_since(t0), threads, draw, write);
+        printf("texgen: %zu pictures in %.2f s on %d threads, %.2f s of processor time "
+               "(draw %.2f s, png %.2f s)\n",
+               jobs.size(), seconds_since(t0), threads,
+               (double)(std::clock() - cpu0) / CLOCKS_PER_SEC, draw, write);
     return failed ? 1 : 0;
 }
