@@ -47,6 +47,33 @@ static double wrap01(double x)
     return x - std::floor(x);
 }
 
+// A phase advanced by less than a cycle: one subtraction instead of floor.
+static double advance(double phase, double inc)
+{
+    double p = phase + inc;
+    return p >= 1.0 ? wrap01(p) : p;
+}
+
+// A sine from phase 0 by the two-term recurrence s[n+1] = 2 cos(w) s[n] -
+// s[n-1]: exact enough over a drum hit and far cheaper than sin() per sample.
+struct sine {
+    double c, s0, s1;
+    explicit sine(double hz)
+    {
+        double w = 2.0 * kPi * hz / SG_RATE;
+        c = 2.0 * std::cos(w);
+        s0 = 0.0;
+        s1 = std::sin(w);
+    }
+    double value() const { return s0; }
+    void next()
+    {
+        double s2 = c * s1 - s0;
+        s0 = s1;
+        s1 = s2;
+    }
+};
+
 // Short fade at the end of a drum hit so that a cut tail never clicks.
 static float tail_fade(int i, int length)
 {
@@ -90,7 +117,7 @@ float sg_osc_next(sg_osc* o, int wave, float pulsewidth, sg_noise* noise)
         v = noise ? sg_noise_next(noise) : 0.0;
         break;
     }
-    o->phase = wrap01(t + dt);
+    o->phase = advance(t, dt);
     return (float)v;
 }
 
@@ -255,20 +282,27 @@ void sg_hat(const sg_drum* d, float* out, int length, float velocity, uint32_t s
     sg_svf_set(&bp, d->freq, 0.3);
     sg_svf_set(&hp, d->freq * 0.7, 0.0);
     double phase[6] = {0, 0, 0, 0, 0, 0};
+    sine ring[2] = {sine(d->ring1), sine(d->ring2)};
+    // exp(-t / decay), one multiplication per sample.
+    const double fall = std::exp(-1.0 / (d->decay * SG_RATE));
+    double decay = 1.0;
     for (int i = 0; i < length; i++) {
         double t = (double)i / SG_RATE;
         double metal = 0.0;
         for (int k = 0; k < 6; k++) {
-            phase[k] = wrap01(phase[k] + 310.0 * kHatRatios[k] / SG_RATE);
+            phase[k] = advance(phase[k], 310.0 * kHatRatios[k] / SG_RATE);
             metal += phase[k] < 0.5 ? 1.0 : -1.0;
         }
         float src = (float)(d->noise * sg_noise_next(&n) + (1.0 - d->noise) * metal / 6.0);
         double v = sg_svf_process(&hp, sg_svf_process(&bp, src, SG_FILTER_BANDPASS), SG_FILTER_HIGHPASS);
         // Two ringing modes of the metal: pure partials that the filters
         // would otherwise smear into noise.
-        v += d->ringlevel * (std::sin(2.0 * kPi * d->ring1 * t) + std::sin(2.0 * kPi * d->ring2 * t));
+        v += d->ringlevel * (ring[0].value() + ring[1].value());
+        ring[0].next();
+        ring[1].next();
         double rise = t < 0.0005 ? t / 0.0005 : 1.0;
-        out[i] += (float)(velocity * 2.0 * v * rise * std::exp(-t / d->decay)) * tail_fade(i, length);
+        out[i] += (float)(velocity * 2.0 * v * rise * decay) * tail_fade(i, length);
+        decay *= fall;
     }
 }
 

@@ -145,10 +145,14 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
     const long long gateend = e.start + e.gate;
 
     float ampgain = 0.0f, revsend = 0.0f, delsend = 0.0f;
+    // The envelope is exact at block edges and straight between them.
+    float env0 = 0.0f, envstep = 0.0f;
     for (long long i = 0; i < length; i++) {
         const long long frame = e.start + i;
         if (i % kBlock == 0) {
             double t = (double)i / SG_RATE;
+            env0 = sg_adsr_level(&in->amp, t, gate);
+            envstep = (sg_adsr_level(&in->amp, (double)(i + kBlock) / SG_RATE, gate) - env0) / kBlock;
             // Automation follows the song until the note is released: a tail
             // keeps the values its note ended with.
             long long af = frame < gateend ? frame : gateend - 1;
@@ -193,7 +197,7 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
         }
         l = sg_svf_process(&fl, l, in->filter);
         r = sg_svf_process(&fr, r, in->filter);
-        float env = sg_adsr_level(&in->amp, (double)i / SG_RATE, gate) * ampgain;
+        float env = (env0 + envstep * (float)(i % kBlock)) * ampgain;
         l *= env;
         r *= env;
         m->left[(size_t)frame] += l;
