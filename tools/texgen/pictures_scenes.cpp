@@ -857,13 +857,25 @@ void pic_hotoverlay(s_canvas* c, int arg)
         for (int x = 0; x < c->w; x++) {
             float fx = x + 0.5f, fy = y + 0.5f;
             if (arg == 0) {
+                // A band of heat along the middle: a smooth swell, a few hot
+                // spots and a slow turbulence, magenta at its rim and amber
+                // towards its core.
                 float dy = (fy - 128) / 128;
-                float n = fbm(fx / 64, fy / 64, 4, 808);
-                float band = std::exp(-dy * dy * 4.0f) * (0.45f + 0.8f * n * n);
-                float edge = smoothstep01(0, 60, fx) * smoothstep01(0, 60, c->w - fx);
-                float v = clamp01(band * edge);
-                s_rgb col = rgb_mix(magenta, rgb_mix(amber, white(), 0.3f), clamp01(v * 1.3f - 0.2f));
-                put(c, x, y, rgb_scale(col, v), v * 0.7f);
+                float n = fbm_turned(fx / 90, fy / 45, 5, 808);
+                float band = std::exp(-dy * dy * 5.0f) * (0.5f + 0.7f * n);
+                float spots = 0;
+                for (int k = 0; k < 5; k++) {
+                    float sx = 60 + 392 * hashf(k, 1, 809), sy = 128 + 30 * (hashf(k, 2, 809) - 0.5f);
+                    float rx = (fx - sx) / (30 + 30 * hashf(k, 3, 809)), ry = (fy - sy) / 26;
+                    spots += std::exp(-(rx * rx + ry * ry)) * (0.4f + 0.4f * hashf(k, 4, 809));
+                }
+                float edge = smoothstep01(0, 70, fx) * smoothstep01(0, 70, c->w - fx);
+                // Soft knee: the core stays below white so the LEDs show
+                // through it.
+                float v = (1.0f - std::exp(-(band * 0.6f + spots * 0.7f) * 1.6f)) * 0.78f * edge;
+                s_rgb col = rgb_mix(magenta, rgb_mix(amber, white(), 0.35f),
+                                    smoothstep01(0.15f, 0.95f, v));
+                put(c, x, y, rgb_scale(col, v), v);
             } else {
                 float ex = std::min(fx, c->w - fx) / 60, ey = std::min(fy, c->h - fy) / 45;
                 float dark = (1 - clamp01(std::min(ex, ey))) * 0.85f;
