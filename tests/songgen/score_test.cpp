@@ -156,6 +156,11 @@ TEST(SonggenScore, ErrorsNameTheFileAndLine)
         {"instrument x\nunison 9\n", "test.score:8: bad unison: 9"},
         {"pattern p 1\nc4 . . .\nsection s 2\nauto lead gain 0 1 1 3\n", "test.score:10: auto takes"},
         {"song\nstepframes 0\n", "test.score:8: not a positive whole number: 0"},
+        {"instrument x\ngain nan\n", "test.score:8: not a number: nan"},
+        {"instrument x\ncutoff inf\n", "test.score:8: not a number: inf"},
+        {"instrument x\nrelease -0.1\nsection s 1\n", "test.score:9: instrument x: release is negative"},
+        {"instrument x\nkind snare decay 0\n", "test.score:8: instrument x: a drum needs a decay above 0"},
+        {"instrument x\nkind kick sweep 0\npattern p 1\n", "test.score:9: instrument x: a kick needs a sweep"},
         {"", "test.score:6: the score has no section"},
     };
     for (const Case& c : cases) {

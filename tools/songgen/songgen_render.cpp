@@ -361,7 +361,9 @@ void sg_render_song(const sg_song* song, std::vector<int16_t>* samples)
     for (size_t i = 0; i < n; i++) {
         float v[2] = {m.left[i], m.right[i]};
         for (int c = 0; c < 2; c++) {
-            double s = std::nearbyint((double)v[c] * 32767.0);
+            // Whatever a voice did, a sample that is not a number is silence,
+            // never an undefined conversion.
+            double s = std::isfinite(v[c]) ? std::nearbyint((double)v[c] * 32767.0) : 0.0;
             if (s > 32767.0)
                 s = 32767.0;
             if (s < -32767.0)

@@ -2,6 +2,7 @@
 
 #include "tools/songgen/songgen_score.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +60,9 @@ static bool parse_float(const std::string& s, float* out)
 {
     char* end = nullptr;
     double v = strtod(s.c_str(), &end);
-    if (end == s.c_str() || *end != '\0')
+    // "nan" and "inf" read as numbers, and one would spread through the
+    // whole mix: refused, like anything a float cannot hold.
+    if (end == s.c_str() || *end != '\0' || !std::isfinite(v) || std::fabs(v) > 3.0e38)
         return false;
     *out = (float)v;
     return true;
@@ -286,8 +289,34 @@ static int add_pattern_steps(parser* p, const std::vector<std::string>& words)
 }
 
 // Closes the open pattern: its steps must fill its bars exactly.
+// Times the voices divide by or count down from: a drum's decay (and a
+// kick's sweep) must be above zero, no time may be negative.
+static int check_instrument(parser* p, const sg_instrument* in)
+{
+    const struct {
+        const char* name;
+        float value;
+    } times[] = {
+        {"attack", in->amp.attack},        {"decay", in->amp.decay},
+        {"release", in->amp.release},      {"fattack", in->fenvshape.attack},
+        {"fdecay", in->fenvshape.decay},   {"frelease", in->fenvshape.release},
+        {"length", in->length},            {"sweep", in->drum.sweep},
+    };
+    for (const auto& t : times) {
+        if (t.value < 0.0f)
+            return fail(p, "instrument " + in->name + ": " + t.name + " is negative");
+    }
+    if (in->kind != SG_KIND_SYNTH && in->drum.decay <= 0.0f)
+        return fail(p, "instrument " + in->name + ": a drum needs a decay above 0");
+    if (in->kind == SG_KIND_KICK && in->drum.sweep <= 0.0f)
+        return fail(p, "instrument " + in->name + ": a kick needs a sweep above 0");
+    return 1;
+}
+
 static int finish_block(parser* p)
 {
+    if (p->block == BLOCK_INSTRUMENT && !check_instrument(p, &p->song->instruments.back()))
+        return 0;
     if (p->block == BLOCK_PATTERN) {
         const sg_pattern& pat = p->song->patterns.back();
         size_t want = (size_t)pat.bars * (size_t)p->song->stepsperbar;
