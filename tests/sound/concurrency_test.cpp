@@ -8,6 +8,7 @@
 #include "tests/sound/soundtest.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <gtest/gtest.h>
 #include <thread>
@@ -105,6 +106,38 @@ TEST(SoundConcurrencyTest, MainThreadEditsWhileTheDeviceThreadMixes)
     EXPECT_EQ(waveout_openhandles(), 0);
     for (s_sound& fx : effects) Soundsystem_DeleteSound(&fx);
     Soundsystem_DeleteSound(&stream);
+    Soundsystem_DeleteSound(&music);
+    waveout_silent_setclock(nullptr);
+    waveout_setdevice(WAVEOUT_DEVICE_AUTO);
+}
+
+// Closing while the device thread refills as fast as it can: the reset
+// waits for the refill under way, its done messages queue nothing again,
+// and the device closes, every time.
+TEST(SoundConcurrencyTest, CloseStopsARunningRefillEveryTime)
+{
+    waveout_clock clock = {instantnow, instantsleep, nullptr};
+    waveout_silent_setclock(&clock);
+    waveout_setdevice(WAVEOUT_DEVICE_SILENT);
+    s_sound music;
+    for (int cycle = 0; cycle < 25; cycle++) {
+        CaptureOutput([] { Soundsystem_Init(44100, 16, 2); });
+        ASSERT_EQ(waveout_openhandles(), 1);
+        if (cycle == 0) MakeSound(&music, 2, 16, std::vector<int>(2 * 1000, 500));
+        Soundsystem_PlayMusic(&music, 1);
+        // Let one to five passes run, so that the close meets the refill at
+        // different points.
+        int32_t start = Soundsystem_GetSoundOffset(music);
+        while (Soundsystem_GetSoundOffset(music) < start + 512 * (1 + cycle % 5))
+            std::this_thread::yield();
+        Soundsystem_CloseAudio();
+        ASSERT_EQ(waveout_openhandles(), 0) << "cycle " << cycle;
+        // Nothing mixes once the driver is closed.
+        int32_t after = Soundsystem_GetSoundOffset(music);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(Soundsystem_GetSoundOffset(music), after) << "cycle " << cycle;
+        Soundsystem_StopMusic(&music);
+    }
     Soundsystem_DeleteSound(&music);
     waveout_silent_setclock(nullptr);
     waveout_setdevice(WAVEOUT_DEVICE_AUTO);

@@ -298,6 +298,10 @@ struct FakeClock {
     uint64_t now = 1000000000ull;
     uint64_t late = 0;
     std::vector<uint64_t> deadlines;
+    // While held, sleeps do not return: the test queues everything it
+    // means to before the first buffer completes.
+    bool held = false;
+    std::condition_variable released;
 };
 
 uint64_t fakenow(void* user)
@@ -310,7 +314,8 @@ uint64_t fakenow(void* user)
 void fakesleep(uint64_t deadline, void* user)
 {
     FakeClock* c = (FakeClock*)user;
-    std::lock_guard<std::mutex> guard(c->lock);
+    std::unique_lock<std::mutex> lk(c->lock);
+    c->released.wait(lk, [c] { return !c->held; });
     c->deadlines.push_back(deadline);
     if (deadline > c->now) c->now = deadline;
     c->now += c->late;
@@ -348,10 +353,18 @@ TEST_F(SilentDeviceTest, CompletesOnItsOwnThreadAtEachBuffersPlayTimeWithoutDrif
     listener.requeuelimit = 40;
     // Every wake-up 3 ms late: a device that waited "one buffer after the
     // last completion" would drift by 3 ms per buffer.
+    clock.held = true;
     start(3000000);
     uint64_t t0 = clock.now;
+    // Four buffers in circulation from the start, as the driver keeps them:
+    // the queue never runs dry, so the time line never restarts.
     queue(&hdr[0], block[0], 512);  // 128 frames, like the driver's first buffers
     for (int i = 1; i < 4; i++) queue(&hdr[i], block[i], 2048);
+    {
+        std::lock_guard<std::mutex> guard(clock.lock);
+        clock.held = false;
+        clock.released.notify_all();
+    }
     waitdone(44);
 
     std::vector<WAVEHDR*> done = doneheaders();
