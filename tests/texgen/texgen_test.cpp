@@ -372,6 +372,53 @@ TEST_F(TexgenTest, NoiseIsUniformAndItsChannelsIndependent)
     EXPECT_LT(std::fabs(cov / var), 0.02);
 }
 
+// ---- tiling ----
+
+// Mean difference between column (or row) a and b, all four channels.
+double LineDifference(const Picture& p, bool rows, unsigned a, unsigned b)
+{
+    double sum = 0;
+    unsigned n = rows ? p.w : p.h;
+    for (unsigned i = 0; i < n; i++)
+        for (int k = 0; k < 4; k++) {
+            const unsigned char* pa = rows ? p.at(i, a) : p.at(a, i);
+            const unsigned char* pb = rows ? p.at(i, b) : p.at(b, i);
+            sum += std::abs((int)pa[k] - (int)pb[k]);
+        }
+    return sum / (n * 4.0);
+}
+
+TEST_F(TexgenTest, RepeatingPicturesHaveNoSeam)
+{
+    // Across the wrap, the last line meets the first: that step must look
+    // like any step between neighbouring lines inside the picture.
+    struct Case {
+        const char* name;
+        bool along_s, along_t;
+    };
+    for (const Case& c : {Case{"tech2.png", true, true}, Case{"space3.png", true, true},
+                          Case{"spacebg2b.png", false, true}, Case{"noise.png", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const Picture& p = Get(c.name);
+        ASSERT_FALSE(p.px.empty());
+        for (bool rows : {false, true}) {
+            if (rows ? !c.along_t : !c.along_s)
+                continue;
+            unsigned n = rows ? p.h : p.w;
+            double inside = 0, worst = 0;
+            for (unsigned i = 0; i + 1 < n; i++) {
+                double d = LineDifference(p, rows, i, i + 1);
+                inside += d;
+                worst = std::max(worst, d);
+            }
+            inside /= n - 1;
+            double seam = LineDifference(p, rows, n - 1, 0);
+            EXPECT_LE(seam, std::max(inside * 1.5, worst)) << (rows ? "rows" : "columns");
+            EXPECT_LE(seam, inside * 3.0 + 1.0) << (rows ? "rows" : "columns");
+        }
+    }
+}
+
 // ---- orientation and layout, as data/pictures.md gives them ----
 
 // Mean of channel k over a box, row 0 at the top.
