@@ -67,7 +67,7 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
                      strcmp(a, "--event") == 0 || strcmp(a, "--render") == 0 || strcmp(a, "--capture") == 0 ||
                      strcmp(a, "--fps") == 0 || strcmp(a, "--from") == 0 || strcmp(a, "--to") == 0;
         if (takes) {
-            if (v == NULL)
+            if (v == NULL || *v == 0)
                 return fail(error, size, "option %s needs a value", a);
             i++;
         }

@@ -78,6 +78,7 @@ TEST(PlayerOptions, BadLinesSayWhatIsWrong)
         {{"--fullscreen"}, "unknown option '--fullscreen'"},
         {{"windowed"}, "unknown option 'windowed'"},
         {{"--data"}, "--data needs a value"},
+        {{"--capture", ""}, "--capture needs a value"},
         {{"--audio", "pulse"}, "'pulse'"},
         {{"--event", "-1"}, "--event"},
         {{"--event", "3x"}, "'3x'"},
