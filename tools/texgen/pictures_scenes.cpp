@@ -89,11 +89,11 @@ void pic_cables(s_canvas* c, int)
                 float t = clamp01(d / k.r);
                 float n = std::sqrt(1 - t * t);
                 s_rgb col = rgb_scale(body, 0.35f + 0.9f * n);
-                float spec = std::pow(n, 18.0f) * 0.35f;
+                float specular = std::pow(n, 18.0f) * 0.35f;
                 float rim = smoothstep01(0.65f, 1.0f, t) * 0.55f;
-                col.r += spec + rimcol.r * rim;
-                col.g += spec + rimcol.g * rim;
-                col.b += spec + rimcol.b * rim;
+                col.r += specular + rimcol.r * rim;
+                col.g += specular + rimcol.g * rim;
+                col.b += specular + rimcol.b * rim;
                 over_px(c, x, y, col, cov);
             }
         i++;
@@ -286,7 +286,9 @@ void pic_amplifier(s_canvas* c, int)
     canvas_over(c, led, rgb_mix(magenta, white(), 0.5f), 1.0f);
 }
 
-// iq's exact heart distance, p with y up, heart from y = 0 to about 1.1.
+// Signed distance to a heart: two round lobes of radius sqrt(2) / 4 about
+// (+-0.25, 0.75) over straight flanks meeting at the origin. y points up;
+// the heart spans y = 0 .. about 1.1.
 static float heart_sd(float px, float py)
 {
     px = std::fabs(px);
