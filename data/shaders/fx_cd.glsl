@@ -1,9 +1,8 @@
 #version 120
 // The CD: a disc spinning under studio light above a glowing floor grid.
-// The label turns with the disc; the sheen stays with the light. It drops in
-// on the first downbeat, and every state of the build tilts it to a new
-// angle, spins it faster and lights the floor harder; a ring of light runs
-// over the grid on each beat.
+// The label turns with the disc; the sheen stays with the light. Every state
+// of the build tilts it to a new angle on the downbeat, spins it faster and
+// lights the floor harder; a ring of light runs over the grid on each beat.
 //
 // Every read runs for every pixel on the software renderer (untaken
 // branches are not skipped), so each picture is read once per pixel.
@@ -109,11 +108,9 @@ void main()
     vec3 haze = kCyan * 0.22 / (1.0 + below / 10.0) + kMagenta * 0.06 / (1.0 + below / 60.0);
     col = mix(col, kGround * 0.7, floorMask * 0.85) + (lit * floorMask + haze) * step(0.0, below);
 
-    // The disc. It drops in at the start (already in place while the scene
-    // is wiped in), bobs, tilts per state and spins faster as the build rises.
-    float drop = state <= 0 ? 1.0 - smoothstep(0.0, 1.2, st) : 0.0;
-    drop *= step(0.0, statetime);
-    vec2 centre = vec2(960.0, 610.0 + 14.0 * sin(t * 1.3) + 700.0 * drop * drop);
+    // The disc: in place while the scene is wiped in, it bobs, tilts per
+    // state and spins faster as the build rises.
+    vec2 centre = vec2(960.0, 610.0 + 14.0 * sin(t * 1.3));
     float tilt = state <= 0 ? tiltFor(0) : mix(tiltFor(state - 1), tiltFor(state), smoothstep(0.0, 1.2, st));
     tilt += 0.04 * sin(t * 0.9);
     float spin = t * (0.9 + 2.2 * build) + absfft.x * 0.012;

@@ -83,7 +83,7 @@ void main()
     vec3 tubes = pic(texture0, q + vec2(t * 0.028 + absfft.y * 0.0004, 0.0)).rgb;
     vec3 lattice = pic(texture1, kLatticeTurn * (p - kCentre) / 540.0 + vec2(-t * 0.021, t * 0.009)).rgb;
     float hand = smoothstep(0.2, 0.8, abs(fract((p.x + 0.6 * p.y) / 1920.0 * 0.5 - t * 0.037) - 0.5) * 2.0);
-    vec3 bg = mix(tubes, lattice * (0.6 + 0.5 * mid2), hand) * (0.32 + 0.28 * mid);
+    vec3 bg = mix(tubes, lattice * (0.6 + 0.5 * mid2), hand) * (0.26 + 0.24 * mid);
 
     // Rings around the card, pushed outwards by the kick.
     vec2 fromc = p - kCentre;
@@ -99,7 +99,7 @@ void main()
 
     // Dark glass behind the cards keeps the text readable.
     float glass = smoothstep(280.0, 160.0, abs(p.y - kCentre.y + 60.0));
-    vec3 col = mix(bg, kGround, glass * 0.75);
+    vec3 col = mix(bg, kGround, glass * 0.85);
 
     // Which card: one per state, the title first.
     int idx = int(clamp(float(state), 0.0, 6.0));
@@ -144,7 +144,7 @@ void main()
     float live = 1.0 - sweep;
     float dx = abs(p.x - front);
     float inband = smoothstep(0.5 * size.y + 60.0, 0.5 * size.y - 20.0, abs(p.y - kCentre.y));
-    col += (kCyan * 0.9 / (1.0 + dx / 14.0) + vec3(0.8) * clamp(1.5 - dx, 0.0, 1.0)) * live * live * inband;
+    col += (kCyan * 1.4 / (1.0 + dx / 12.0) + vec3(1.2) * clamp(2.0 - dx, 0.0, 1.0)) * sqrt(live) * inband;
 
     // Dither so the soft gradients do not band in 8 bits.
     col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
