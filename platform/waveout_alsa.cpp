@@ -14,6 +14,8 @@
 
 // ALSA's ring, in microseconds: about four buffers of 512 frames at 44.1 kHz.
 static const unsigned LATENCY_US = 50000;
+// Writes in a row that take nothing before a buffer is given up.
+static const int MAX_FAILURES = 8;
 
 // ---------------------------------------------------------------- types
 
@@ -78,26 +80,27 @@ static void sleep_frames(const alsa_state* s, snd_pcm_uframes_t frames)
     }
 }
 
+static long pcm_write(void* pcm, const void* data, unsigned long frames)
+{
+    return (long)snd_pcm_writei((snd_pcm_t*)pcm, data, (snd_pcm_uframes_t)frames);
+}
+
+// An underrun (-EPIPE) or a suspend (-ESTRPIPE) stops ALSA's stream;
+// recovering prepares it again (after a resume), and the next write
+// restarts it once ALSA's start threshold is reached.
+static int pcm_recover(void* pcm, int error)
+{
+    return snd_pcm_recover((snd_pcm_t*)pcm, error, 1);
+}
+
+static const waveout_pcmio g_alsa_io = {pcm_write, pcm_recover};
+
 static void alsa_play(void* state, const void* data, unsigned bytes, bool)
 {
     alsa_state* s = (alsa_state*)state;
-    const char* p = (const char*)data;
-    snd_pcm_uframes_t left = bytes / s->blockalign;
-    while (left > 0) {
-        snd_pcm_sframes_t n = snd_pcm_writei(s->pcm, p, left);
-        if (n == -EAGAIN) continue;
-        if (n < 0) {
-            // An underrun (-EPIPE) or a suspend (-ESTRPIPE): ALSA stops the
-            // stream; recover prepares it again and the next write restarts it.
-            if (snd_pcm_recover(s->pcm, (int)n, 1) < 0) {
-                sleep_frames(s, left);
-                return;
-            }
-            continue;
-        }
-        p += (size_t)n * s->blockalign;
-        left -= (snd_pcm_uframes_t)n;
-    }
+    unsigned long dropped = waveout_pcm_writeall(&g_alsa_io, s->pcm, data, bytes / s->blockalign,
+                                                 s->blockalign);
+    if (dropped) sleep_frames(s, dropped);
 }
 
 static void alsa_reset(void* state)
@@ -108,6 +111,28 @@ static void alsa_reset(void* state)
 }
 
 // ---------------------------------------------------------------- public functions
+
+unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const void* data,
+                                   unsigned long frames, unsigned blockalign)
+{
+    const char* p = (const char*)data;
+    int failures = 0;
+    while (frames > 0) {
+        long n = io->write(pcm, p, frames);
+        if (n > 0) {
+            p += (size_t)n * blockalign;
+            frames -= (unsigned long)n;
+            failures = 0;
+            continue;
+        }
+        // A stream that takes nothing however often it is recovered is
+        // given up for this buffer rather than spun on.
+        if (++failures > MAX_FAILURES) return frames;
+        if (n == 0 || n == -EAGAIN) continue;
+        if (io->recover(pcm, (int)n) < 0) return frames;
+    }
+    return 0;
+}
 
 const waveout_devops waveout_alsa_ops = {
     "alsa", true, alsa_open, alsa_close, alsa_play, alsa_reset,

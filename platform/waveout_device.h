@@ -32,3 +32,17 @@ extern const waveout_devops waveout_manual_ops;
 // Returns 0 when the queue is empty (or a reset is in progress).
 int waveout_completehead(HWAVEOUT handle, waveout_tap tap, void* user);
 int waveout_queuedcount(HWAVEOUT handle);
+
+// The ALSA device's write of one buffer, over the PCM calls it needs, so
+// that its recovery can be driven by a test.
+struct waveout_pcmio {
+    // Frames written (possibly fewer than asked), or a negative errno.
+    long (*write)(void* pcm, const void* data, unsigned long frames);
+    // After a failed write: 0 when the stream can take frames again.
+    int (*recover)(void* pcm, int error);
+};
+// Writes all frames, recovering from underruns and suspends. Returns the
+// frames that were not written because the stream could not be recovered
+// (0 when all were), so that the caller can keep the buffer's time.
+unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const void* data,
+                                   unsigned long frames, unsigned blockalign);

@@ -2,10 +2,12 @@
 // callbacks, reset and close, and the silent device's pacing.
 
 #include "platform/waveout.h"
+#include "platform/waveout_device.h"
 #include "tests/sound/soundtest.h"
 #include "tests/testutil.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -399,6 +401,67 @@ TEST_F(SilentDeviceTest, TimeLineRestartsWhenTheQueueRanDry)
     ASSERT_EQ(clock.deadlines.size(), 2u);
     // Not a burst to catch up the five seconds: one buffer after the restart.
     EXPECT_EQ(clock.deadlines[1], resumed + at(512));
+}
+
+// The ALSA device's write of one buffer over a scripted PCM: each write
+// takes the scripted number of frames (all that are asked when the script
+// has run out) or fails with the scripted error.
+struct ScriptedPcm {
+    std::vector<long> writes;
+    int recoverresult = 0;
+    size_t next = 0;
+    std::string taken;
+    std::vector<int> recovered;
+    unsigned blockalign = 4;
+};
+
+long scriptedwrite(void* pcm, const void* data, unsigned long frames)
+{
+    ScriptedPcm* p = (ScriptedPcm*)pcm;
+    long n = p->next < p->writes.size() ? p->writes[p->next++] : (long)frames;
+    if (n > (long)frames) n = (long)frames;
+    if (n > 0) p->taken.append((const char*)data, (size_t)n * p->blockalign);
+    return n;
+}
+
+int scriptedrecover(void* pcm, int error)
+{
+    ScriptedPcm* p = (ScriptedPcm*)pcm;
+    p->recovered.push_back(error);
+    return p->recoverresult;
+}
+
+TEST(AlsaWriteTest, UnderrunsAndSuspendsAreRecoveredAndTheRestOfTheBufferFollows)
+{
+    struct Case {
+        const char* name;
+        std::vector<long> writes;
+        int recoverresult;
+        unsigned long dropped;       // frames of 64 not written
+        std::vector<int> recovered;  // errors handed to recover
+    } cases[] = {
+        {"all at once", {}, 0, 0, {}},
+        {"in pieces", {10, 20, 30}, 0, 0, {}},
+        {"underrun mid-buffer", {20, -EPIPE}, 0, 0, {-EPIPE}},
+        {"suspend, then underrun", {-ESTRPIPE, 5, -EPIPE}, 0, 0, {-ESTRPIPE, -EPIPE}},
+        {"busy", {-EAGAIN, 0, 40}, 0, 0, {}},
+        {"lost device", {10, -ENODEV}, -ENODEV, 54, {-ENODEV}},
+        {"takes nothing, ever", std::vector<long>(100, 0), 0, 64, {}},
+        {"underruns, ever", std::vector<long>(100, -EPIPE), 0, 64, std::vector<int>(8, -EPIPE)},
+    };
+    std::string data;
+    for (int i = 0; i < 64 * 4; i++) data.push_back((char)(i * 13));
+    const waveout_pcmio io = {scriptedwrite, scriptedrecover};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPcm pcm;
+        pcm.writes = c.writes;
+        pcm.recoverresult = c.recoverresult;
+        EXPECT_EQ(waveout_pcm_writeall(&io, &pcm, data.data(), 64, 4), c.dropped);
+        EXPECT_EQ(pcm.recovered, c.recovered);
+        // Every frame taken once, in order, nothing after a give-up.
+        EXPECT_EQ(pcm.taken, data.substr(0, (64 - c.dropped) * 4));
+    }
 }
 
 }  // namespace
