@@ -2,6 +2,7 @@
 //
 //   sound_bench [passes]
 //
+// Figures are CPU time of the benchmark's thread, per batch of 200 calls.
 // The sound system runs on the manual device, so nothing but this program
 // calls the mixer: each pass mixes one 512-frame, 16-bit stereo driver
 // buffer, the way the refill does. Throughput is given as a multiple of
@@ -12,11 +13,12 @@
 #include "sound/audiodriver.h"
 #include "sound/coresound.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 // ---------------------------------------------------------------- constants
@@ -28,10 +30,13 @@ static const int SOURCE_SECONDS = 30;   // long enough that no sound wraps often
 
 // ---------------------------------------------------------------- internal functions
 
+// CPU time of this thread: on a machine shared with other work, time spent
+// waiting for a core does not count against the mixer.
 static double now_seconds(void)
 {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
 // A sound of `seconds` of a sine sweep, so that the mix is not all zeros.
@@ -49,25 +54,38 @@ static void makesound(s_sound* s, int channels, int bits, int frequency, int sec
     }
 }
 
-// Runs `passes` mixing passes and returns seconds of work per pass (best of
-// three runs, so that a neighbour's burst does not count).
-static double timepasses(int passes)
+// Work is timed in batches of BATCH calls; the figures are the fastest
+// batch (what the code costs when nothing disturbs it) and the median one.
+static const int BATCH = 200;
+
+struct timing {
+    double best, median;  // seconds per call
+};
+
+template <typename F>
+static timing timebatches(int calls, F f)
 {
-    static char buffer[BYTES];
-    double best = 1e30;
-    for (int run = 0; run < 3; run++) {
+    std::vector<double> batches;
+    for (int done = 0; done < calls; done += BATCH) {
         double t0 = now_seconds();
-        for (int p = 0; p < passes; p++) audiodriver_mixbuffers(buffer, BYTES, 0);
-        double t = (now_seconds() - t0) / passes;
-        if (t < best) best = t;
+        for (int i = 0; i < BATCH; i++) f();
+        batches.push_back((now_seconds() - t0) / BATCH);
     }
-    return best;
+    std::sort(batches.begin(), batches.end());
+    return {batches.front(), batches[batches.size() / 2]};
 }
 
-static void report(const char* what, double perpass)
+static timing timepasses(int passes)
+{
+    static char buffer[BYTES];
+    return timebatches(passes, [] { audiodriver_mixbuffers(buffer, BYTES, 0); });
+}
+
+static void report(const char* what, timing t)
 {
     double audio = (double)FRAMES / RATE;
-    printf("%-52s %8.2f us/pass  %9.0f x real time\n", what, perpass * 1e6, audio / perpass);
+    printf("%-54s best %6.2f us/pass %7.0f x real time; median %6.2f us/pass %7.0f x\n", what,
+           t.best * 1e6, audio / t.best, t.median * 1e6, audio / t.median);
 }
 
 // ---------------------------------------------------------------- entry
@@ -102,17 +120,11 @@ int main(int argc, char** argv)
 
     // The spectrum update of one video frame: a copy of the last pass and
     // eight Goertzel measurements.
-    float low, middle, middle2, high;
-    int frames = passes / 4 + 1;
-    double best = 1e30;
-    for (int run = 0; run < 3; run++) {
-        double t0 = now_seconds();
-        for (int f = 0; f < frames; f++) SplitFrequency(&low, &middle, &middle2, &high);
-        double t = (now_seconds() - t0) / frames;
-        if (t < best) best = t;
-    }
-    printf("%-52s %8.2f us/frame (bands %.2f %.2f %.2f %.2f)\n", "spectrum update (SplitFrequency)",
-           best * 1e6, low, middle, middle2, high);
+    float low = 0, middle = 0, middle2 = 0, high = 0;
+    timing t = timebatches(passes / 4 + 1, [&] { SplitFrequency(&low, &middle, &middle2, &high); });
+    printf("%-54s best %6.2f us/frame; median %6.2f us/frame (bands %.2f %.2f %.2f %.2f)\n",
+           "spectrum update (SplitFrequency)", t.best * 1e6, t.median * 1e6, low, middle, middle2,
+           high);
 
     Soundsystem_CloseAudio();
     for (s_sound& s : effects) Soundsystem_DeleteSound(&s);
