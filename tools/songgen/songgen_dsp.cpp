@@ -459,6 +459,20 @@ static const float* peak_taps(void)
     return &taps[0][0];
 }
 
+// The largest sum of tap magnitudes over the three points.
+static float peak_tap_sum(void)
+{
+    const float* taps = peak_taps();
+    float most = 1.0f;
+    for (int p = 0; p < 3; p++) {
+        float sum = 0.0f;
+        for (int k = 0; k < kPeakTaps; k++)
+            sum += std::fabs(taps[p * kPeakTaps + k]);
+        most = std::fmax(most, sum);
+    }
+    return most;
+}
+
 float sg_peak_at(const float* x, size_t n, size_t i)
 {
     float peak = std::fabs(x[i]);
@@ -486,7 +500,30 @@ void sg_limit(float* l, float* r, size_t n, float ceiling, int lookahead, float 
     // The gain each sample needs on its own (both sides linked, so the
     // stereo image does not shift).
     std::vector<float> need(n);
+    // The interpolated points can exceed the samples around them by at most
+    // the sum of the taps' magnitudes: where the loudest sample of a block
+    // and its neighbours, times that sum, stays under the ceiling, nothing in
+    // the block needs a gain and the interpolation is skipped.
+    const size_t block = 64;
+    const size_t blocks = (n + block - 1) / block;
+    std::vector<float> blockpeak(blocks, 0.0f);
     for (size_t i = 0; i < n; i++) {
+        float v = std::fmax(std::fabs(l[i]), std::fabs(r[i]));
+        if (v > blockpeak[i / block] || !(v == v))
+            blockpeak[i / block] = v == v ? v : INFINITY;
+    }
+    const float bound = peak_tap_sum();
+    for (size_t i = 0; i < n; i++) {
+        size_t b = i / block;
+        float around = blockpeak[b];
+        if (b > 0)
+            around = std::fmax(around, blockpeak[b - 1]);
+        if (b + 1 < blocks)
+            around = std::fmax(around, blockpeak[b + 1]);
+        if (around * bound <= ceiling) {
+            need[i] = 1.0f;
+            continue;
+        }
         float p = std::fmax(sg_peak_at(l, n, i), sg_peak_at(r, n, i));
         // The estimates between samples i and i + 1 depend on both: both
         // ends of that interval get the gain.

@@ -325,22 +325,17 @@ void sg_render_song(const sg_song* song, std::vector<int16_t>* samples)
     }
 
     // The returns join the dry buses: the reverb first, then the echoes.
-    std::vector<float> wl(n, 0.0f), wr(n, 0.0f);
+    // Both effects are linear, so each return level scales its send.
+    for (size_t i = 0; i < n; i++) {
+        m.reverb[i] *= song->reverbreturn;
+        m.delay[i] *= song->delayreturn;
+    }
     sg_reverb rv;
     sg_reverb_init(&rv, song->reverbsize, song->reverbdamp);
-    sg_reverb_process(&rv, m.reverb.data(), wl.data(), wr.data(), n);
+    sg_reverb_process(&rv, m.reverb.data(), m.left.data(), m.right.data(), n);
     sg_reverb_free(&rv);
-    for (size_t i = 0; i < n; i++) {
-        m.left[i] += wl[i] * song->reverbreturn;
-        m.right[i] += wr[i] * song->reverbreturn;
-        wl[i] = wr[i] = 0.0f;
-    }
-    sg_delay_process(m.delay.data(), wl.data(), wr.data(), n, song->delaysteps * song->stepframes,
+    sg_delay_process(m.delay.data(), m.left.data(), m.right.data(), n, song->delaysteps * song->stepframes,
                      song->delayfeedback);
-    for (size_t i = 0; i < n; i++) {
-        m.left[i] += wl[i] * song->delayreturn;
-        m.right[i] += wr[i] * song->delayreturn;
-    }
 
     // Master: high-pass, gain, limiter.
     const float hp = (float)std::exp(-2.0 * kPi * kMasterHighpass / SG_RATE);
@@ -410,15 +405,18 @@ int sg_wav_write(const char* path, const int16_t* samples, uint32_t frames, int 
         return 0;
     bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
     // Little-endian samples, as the format wants: written byte by byte so
-    // the file is the same on any host.
-    std::vector<unsigned char> bytes((size_t)frames * (size_t)channels * 2);
-    for (size_t i = 0; i < (size_t)frames * (size_t)channels; i++) {
-        uint16_t v = (uint16_t)samples[i];
-        bytes[2 * i] = (unsigned char)(v & 0xFF);
-        bytes[2 * i + 1] = (unsigned char)(v >> 8);
+    // the file is the same on any host, a chunk at a time.
+    const size_t total = (size_t)frames * (size_t)channels;
+    std::vector<unsigned char> bytes(2 * 65536);
+    for (size_t at = 0; ok && at < total; at += 65536) {
+        size_t count = total - at < 65536 ? total - at : 65536;
+        for (size_t i = 0; i < count; i++) {
+            uint16_t v = (uint16_t)samples[at + i];
+            bytes[2 * i] = (unsigned char)(v & 0xFF);
+            bytes[2 * i + 1] = (unsigned char)(v >> 8);
+        }
+        ok = fwrite(bytes.data(), 1, 2 * count, f) == 2 * count;
     }
-    if (ok && !bytes.empty())
-        ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (fclose(f) != 0)
         ok = false;
     if (ok && rename(temp.c_str(), path) != 0)
