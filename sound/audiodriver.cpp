@@ -47,40 +47,9 @@ static bool mixframes(s_sound* s, int32_t* acc, int frames, mixgains g)
     const bool endtest = OUTCHANNELS != 2 || s->music != 1;
     const uint8_t* data = (const uint8_t*)s->data;
     const uint64_t step = s->step;
-    // Below this position every read is inside the data and, since the
-    // data never reach past the end, no end test can fire.
-    const uint64_t inside = readable * (STEREOSOURCE ? 2 : 1) * 256;
     uint64_t pos = s->position;
 
-    for (int f = 0; f < frames;) {
-        // The run of frames that read inside the data and stay short of
-        // the end: no tests per frame.
-        uint64_t run = 0;
-        if (pos < inside) {
-            run = (uint64_t)(frames - f);
-            if (step && (inside - 1 - pos) / step < run) run = (inside - 1 - pos) / step;
-        }
-        for (int32_t* out = acc + f * OUTCHANNELS; run > 0; run--, f++, out += OUTCHANNELS) {
-            uint64_t index = pos >> 8;
-            if (STEREOSOURCE && OUTCHANNELS == 2) {
-                out[0] += fetch<EIGHTBIT>(data, index & ~(uint64_t)1) * g.left;
-                out[1] += fetch<EIGHTBIT>(data, index | 1) * g.right;
-            } else if (STEREOSOURCE) {
-                int32_t sum = fetch<EIGHTBIT>(data, index & ~(uint64_t)1) +
-                              fetch<EIGHTBIT>(data, index | 1);
-                out[0] += (sum >> 1) * g.mono;
-            } else if (OUTCHANNELS == 2) {
-                int32_t x = fetch<EIGHTBIT>(data, index);
-                out[0] += x * g.left;
-                out[1] += x * g.right;
-            } else {
-                out[0] += fetch<EIGHTBIT>(data, index) * g.mono;
-            }
-            pos += step;
-        }
-        if (f >= frames) break;
-
-        // One frame at the edge: past the data, or at the end of the sound.
+    for (int f = 0; f < frames; f++) {
         uint64_t index = pos >> 8;
         int32_t left = 0, right = 0;
         if (STEREOSOURCE) {
@@ -98,7 +67,6 @@ static bool mixframes(s_sound* s, int32_t* acc, int frames, mixgains g)
         } else {
             acc[f] += ((left + right) >> 1) * g.mono;
         }
-        f++;
         pos += step;
         if (endtest && pos >= end) {
             if (s->callback) {

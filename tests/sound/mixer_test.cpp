@@ -220,10 +220,9 @@ TEST(MixerTest, AccumulationBufferKeepsTheSumsOfThePass)
 }
 
 // Long sounds over several whole passes, against the mixing rules applied
-// one frame at a time: the frames between the edges of a sound are mixed in
-// runs, and every run must end exactly where a read would leave the data or
-// an end test would fire, at any step (rates that do not divide 44100) and
-// in every source and output format.
+// one frame at a time here: every source format (each has its own frame
+// loop) on every output format, at steps with fractions (rates that do not
+// divide 44100), across wraps, the end of the data and the end of an effect.
 struct RuleSound {
     int channels, bits, frequency, frames;
     int datasamples;  // samples the data really hold (a header may claim more)
@@ -280,7 +279,7 @@ int tosample(int64_t sum, int bits)
     return bits == 8 ? (int)((v >> 8) + 128) : (int)v;
 }
 
-TEST(MixerTest, RunsBetweenTheEdgesFollowTheFrameByFrameRules)
+TEST(MixerTest, LongSoundsOverWholePassesFollowTheFrameRules)
 {
     const RuleSound sounds[] = {
         // channels, bits, rate, frames, data samples, loop, music, start
