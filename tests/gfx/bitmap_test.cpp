@@ -31,6 +31,10 @@ protected:
     }
     void TearDown() override
     {
+        BeginCapture();
+        for (s_bitmap& b : loaded_)
+            GFX_DeleteBitmap(&b);
+        EndCapture();
         corefile_closeimage();
         corefile_mounttype = 0;
         EXPECT_EQ(chdir(start_.c_str()), 0);
@@ -51,11 +55,13 @@ protected:
         std::string printed = EndCapture();
         if (out != nullptr)
             *out = printed;
+        loaded_.push_back(b);  // released after the test
         return b;
     }
 
     testutil::TempDir dir_;
     std::string start_;
+    std::vector<s_bitmap> loaded_;
 };
 
 static GLint TexParam(GLenum name)
