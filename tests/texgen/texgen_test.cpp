@@ -574,6 +574,50 @@ TEST_F(TexgenTest, AtlasCellsHoldTheirCharactersOnTheBaseline)
     }
 }
 
+// Ink box of the solid parts (A = 255) of a band of rows.
+struct Box {
+    int x0, y0, x1, y1;
+};
+Box SolidInk(const Picture& p, unsigned ya, unsigned yb)
+{
+    Box b{(int)p.w, (int)p.h, -1, -1};
+    for (unsigned y = ya; y < yb; y++)
+        for (unsigned x = 0; x < p.w; x++)
+            if (p.at(x, y)[3] == 255) {
+                b.x0 = std::min(b.x0, (int)x);
+                b.x1 = std::max(b.x1, (int)x);
+                b.y0 = std::min(b.y0, (int)y);
+                b.y1 = std::max(b.y1, (int)y);
+            }
+    return b;
+}
+
+TEST_F(TexgenTest, CreditCardsShareOneLayout)
+{
+    // Role line (caps 32 px, baseline 72) over the handle (baseline 200),
+    // both centred on x = 512; every card carries its own text.
+    std::set<int> widths;
+    for (const char* name : {"credits_tavik.png", "credits_ostrevo.png", "credits_pemdra.png",
+                             "credits_sordavex.png", "credits_miradel.png",
+                             "credits_quenno.png"}) {
+        SCOPED_TRACE(name);
+        const Picture& p = Get(name);
+        ASSERT_FALSE(p.px.empty());
+        Box role = SolidInk(p, 0, 90), handle = SolidInk(p, 90, p.h);
+        ASSERT_GE(role.x1, 0) << "no role line";
+        ASSERT_GE(handle.x1, 0) << "no handle";
+        EXPECT_NEAR(role.y1, 71, 1);
+        EXPECT_NEAR(role.y1 + 1 - role.y0, 32, 2);
+        EXPECT_NEAR((role.x0 + role.x1) / 2.0, 511.5, 4.0);
+        EXPECT_NEAR((handle.x0 + handle.x1) / 2.0, 511.5, 4.0);
+        // Letters stand on the baseline; descenders (p, q) go below it.
+        EXPECT_GE(handle.y1, 199);
+        EXPECT_LT(handle.y0, 130);
+        widths.insert(handle.x1 - handle.x0);
+    }
+    EXPECT_GE(widths.size(), 5u) << "cards look alike: the same handle drawn twice?";
+}
+
 TEST_F(TexgenTest, SignatureMaskCoversTheInkAndRunsFromTheMToTheUnderline)
 {
     const Picture& ink = Get("signature2.png");
