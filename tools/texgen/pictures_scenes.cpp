@@ -386,7 +386,8 @@ void pic_neon(s_canvas* c, int arg)
                 float f = r / 64 - std::floor(r / 64);
                 float d = std::fabs(f - 0.5f) * 64;
                 light = std::exp(-d * d / (2 * 2.0f * 2.0f)) + std::exp(-d / 10) * 0.4f;
-                tint = ((int)std::floor(r / 64 + 0.5f) % 2) ? magenta : cyan;
+                // Rings lie at r = 64 k + 32: ring k is one colour across its width.
+                tint = ((int)std::floor(r / 64) % 2) ? magenta : cyan;
             }
             s_rgb lit = rgb_mix(tint, white(), clamp01(light - 0.7f));
             col.r += lit.r * light * 0.8f;
