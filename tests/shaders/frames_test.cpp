@@ -1,0 +1,132 @@
+// The show as it comes out of the offline renderer: one frame inside each of
+// the twelve scenes, away from the transitions. Each must be a picture (not
+// black, not one flat colour), and no two scenes may look alike.
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/testutil.h"
+
+namespace {
+
+const int kScenes = 12;
+// One script unit of the running order in seconds (6016 sample frames).
+const double kUnitSeconds = 6016.0 / 44100.0;
+// Frames are compared as small thumbnails: block averages of 20x20 pixels.
+const int kBlock = 20;
+
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+// Event starts in script units, from the running order in the sources.
+std::vector<double> EventStarts()
+{
+    std::vector<double> starts;
+    std::ifstream in(testutil::SourceDir() + "/data/timing.dat");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        int index = 0;
+        double start = 0;
+        if (words >> kind >> index >> start && kind == "event")
+            starts.push_back(start);
+    }
+    return starts;
+}
+
+struct Thumb {
+    int w = 0, h = 0;
+    std::vector<double> rgb;  // block means, 0..255
+    double luma_mean = 0, luma_spread = 0;
+};
+
+bool Load(const std::string& path, Thumb* t)
+{
+    unsigned char* px = nullptr;
+    unsigned width = 0, height = 0;
+    if (lodepng_decode24_file(&px, &width, &height, path.c_str()) != 0)
+        return false;
+    t->w = (int)width / kBlock;
+    t->h = (int)height / kBlock;
+    t->rgb.assign((size_t)t->w * t->h * 3, 0.0);
+    double sum = 0, sum2 = 0;
+    for (unsigned y = 0; y < (unsigned)t->h * kBlock; y++) {
+        for (unsigned x = 0; x < (unsigned)t->w * kBlock; x++) {
+            const unsigned char* p = px + ((size_t)y * width + x) * 3;
+            double* b = &t->rgb[((size_t)(y / kBlock) * t->w + x / kBlock) * 3];
+            for (int c = 0; c < 3; c++)
+                b[c] += p[c] / double(kBlock * kBlock);
+            double l = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+            sum += l;
+            sum2 += l * l;
+        }
+    }
+    free(px);
+    double n = (double)t->w * t->h * kBlock * kBlock;
+    t->luma_mean = sum / n;
+    t->luma_spread = std::sqrt(std::max(0.0, sum2 / n - t->luma_mean * t->luma_mean));
+    return true;
+}
+
+// Mean absolute difference of two thumbnails, per channel, 0..255.
+double Difference(const Thumb& a, const Thumb& b)
+{
+    double d = 0;
+    for (size_t i = 0; i < a.rgb.size(); i++)
+        d += std::fabs(a.rgb[i] - b.rgb[i]);
+    return d / a.rgb.size();
+}
+
+TEST(ShowFrames, EachSceneDrawsItsOwnPicture)
+{
+    std::vector<double> starts = EventStarts();
+    ASSERT_GE(starts.size(), (size_t)kScenes + 1) << "data/timing.dat lists too few events";
+    const std::string player = testutil::BuildDir() + "/oskav";
+    const std::string image = testutil::BuildDir() + "/oskav.dat";
+    ASSERT_TRUE(testutil::FileExists(player));
+    ASSERT_TRUE(testutil::FileExists(image));
+    testutil::TempDir tmp;
+
+    std::vector<Thumb> frames(kScenes);
+    for (int scene = 0; scene < kScenes; scene++) {
+        // 40% into the scene: its states have begun and the transition into
+        // the next one (at most a quarter of the scene) has not.
+        double units = starts[scene] + 0.4 * (starts[scene + 1] - starts[scene]);
+        double at = units * kUnitSeconds;
+        char range[96];
+        // A range a little longer than one frame holds exactly one frame start.
+        snprintf(range, sizeof range, "--fps 60 --from %.3f --to %.3f", at, at + 0.02);
+        const std::string dir = tmp.file("scene" + std::to_string(scene));
+        std::string out;
+        int status = testutil::RunCommand("timeout 120 " + Quote(player) + " --image " + Quote(image) +
+                                              " --render " + Quote(dir) + " " + range,
+                                          &out);
+        ASSERT_EQ(status, 0) << out;
+        std::string listing;
+        testutil::RunCommand("ls " + Quote(dir) + " | grep '^frame_' | head -1", &listing, false);
+        while (!listing.empty() && (listing.back() == '\n' || listing.back() == '\r'))
+            listing.pop_back();
+        ASSERT_FALSE(listing.empty()) << "scene " << scene << ": no frame rendered\n" << out;
+        ASSERT_TRUE(Load(dir + "/" + listing, &frames[scene])) << dir << "/" << listing;
+
+        SCOPED_TRACE(testing::Message() << "scene " << scene << " at " << at << " s");
+        EXPECT_GT(frames[scene].luma_mean, 6.0) << "black";
+        EXPECT_GT(frames[scene].luma_spread, 6.0) << "one flat colour";
+    }
+    for (int a = 0; a < kScenes; a++)
+        for (int b = a + 1; b < kScenes; b++)
+            EXPECT_GT(Difference(frames[a], frames[b]), 4.0) << "scenes " << a << " and " << b << " look alike";
+}
+
+}  // namespace
