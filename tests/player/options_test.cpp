@@ -1,4 +1,4 @@
-// The player's command line, good and bad.
+// The player's command line, good and bad, and where --event puts the music.
 
 #include <gtest/gtest.h>
 
