@@ -18,6 +18,7 @@ struct Completed {
     const void* data;
     unsigned bytes;
     std::vector<int16_t> samples;
+    std::string raw;
 };
 
 void record(const void* data, unsigned bytes, void* user)
@@ -25,7 +26,7 @@ void record(const void* data, unsigned bytes, void* user)
     auto* log = (std::vector<Completed>*)user;
     std::vector<int16_t> samples(bytes / 2);
     memcpy(samples.data(), data, samples.size() * 2);
-    log->push_back({data, bytes, samples});
+    log->push_back({data, bytes, samples, std::string((const char*)data, bytes)});
 }
 
 class DriverTest : public testing::Test {
@@ -78,22 +79,34 @@ TEST_F(DriverTest, RingIsRefilledInOrderWithFullLengthsAfterThePrimingPass)
     EXPECT_EQ(waveout_manual_queued(), 4);
 }
 
-TEST_F(DriverTest, ChannelArgumentChoosesTheDeviceFormat)
+TEST_F(DriverTest, ChannelsAndBitsChooseTheDeviceFormatAndItsSilence)
 {
     struct Case {
         int channels;
+        unsigned bits;
         int opened;
-        unsigned refilled;
-    } cases[] = {{0, 1, 1024}, {1, 1, 1024}, {2, 2, 2048}, {3, 2, 2048}};
+        unsigned refilled;  // bytes of a refilled buffer (512 frames)
+        char silence;
+    } cases[] = {
+        {0, 16, 1, 1024, 0}, {1, 16, 1, 1024, 0},   {2, 16, 2, 2048, 0},
+        {3, 16, 2, 2048, 0}, {1, 8, 1, 512, (char)128}, {2, 8, 2, 1024, (char)128},
+    };
     for (const Case& c : cases) {
-        CaptureOutput([&] { EXPECT_EQ(audiodriver_init(44100, 16, 99999, c.channels), 1); });
-        EXPECT_EQ(soundsystem.channels, c.opened) << c.channels;
-        EXPECT_EQ(soundsystem.bufferlength, 512) << c.channels;
+        SCOPED_TRACE(testing::Message() << "channels " << c.channels << ", " << c.bits << " bits");
+        CaptureOutput([&] { EXPECT_EQ(audiodriver_init(44100, c.bits, 99999, c.channels), 1); });
+        EXPECT_EQ(soundsystem.channels, c.opened);
+        EXPECT_EQ(soundsystem.bits, c.bits);
+        EXPECT_EQ(soundsystem.bufferlength, 512);
         log.clear();
-        // Without the sound system's buffer the mixer writes silence.
+        // Without the sound system's buffer the mixer writes silence; the
+        // priming buffers, never mixed into, hold silence of the format too.
         waveout_manual_complete(5);
         ASSERT_EQ(log.size(), 5u);
-        EXPECT_EQ(log[4].bytes, c.refilled) << c.channels;
+        for (size_t i = 0; i < log.size(); i++) {
+            // Priming: the frame count taken as bytes.
+            EXPECT_EQ(log[i].bytes, i < 4 ? 512u : c.refilled) << "buffer " << i;
+            EXPECT_EQ(log[i].raw, std::string(log[i].bytes, c.silence)) << "buffer " << i;
+        }
         audiodriver_close();
         EXPECT_EQ(waveout_openhandles(), 0);
     }
