@@ -135,18 +135,18 @@ void main()
     float h = hash(floor(p / 6.0));
     sky += vec3(0.8, 0.9, 1.0) * step(0.9975, h) * high * abs(fract(t * 0.8 + h * 40.0) * 2.0 - 1.0);
     // Haze thickens towards the horizon, more on the far range than the near.
-    float mist = 1.0 / (1.0 + max(above, 0.0) / 70.0);
+    float mist = 1.0 / (1.0 + max(above, 0.0) / 110.0);
     mist *= mist;
     sky = mix(sky, kHaze, mist * 0.6);
     vec3 far = farr.rgb * (0.75 + 0.4 * mid) + kHaze * farr.a * (0.45 + 0.9 * mist);
-    vec3 nearc = nearr.rgb * (0.85 + 0.4 * kick) + kHaze * nearr.a * 0.6 * mist;
+    vec3 nearc = nearr.rgb * (0.85 + 0.4 * kick) + kHaze * nearr.a * (0.2 + 1.1 * mist);
     vec3 land = (sky * (1.0 - farr.a) + far) * (1.0 - nearr.a) + nearc;
 
     // The ground: a tile on a perspective plane scrolled by the flight,
     // fading into haze before its texels shrink below a pixel of the show.
     float below = max(-above, 1.0);
     float z = camh * kFocal / below;
-    vec2 g = vec2((p.x - 960.0) / kFocal * z + sway * 2.0, z + travel) * 0.55;
+    vec2 g = vec2((p.x - 960.0) / kFocal * z + sway * 2.0, z + travel) * 0.35;
     float texels = max(length(dFdx(g)), length(dFdy(g))) / max(length(dFdx(p)), 0.001) * 512.0;
     // Above the horizon, or where the ground has faded out, read one fixed
     // texel: scattered minified reads are the most expensive kind.
@@ -173,6 +173,7 @@ void main()
     vec2 o = vec2(70.0, 960.0);
     float glyphs = 7.0;
     vec3 tint = kCyan;
+    float shade = 0.5;  // how much a glyph darkens what is under it
     float n = floor(t * 3750.0);          // distance: 0000.00
     vec4 layout = vec4(6.0, 4.0, -1.0, kDot);  // digits, separators, separator glyph
     float first = -1.0;
@@ -199,6 +200,7 @@ void main()
         o = vec2(960.0 - cell.x, 850.0);
         glyphs = 2.0;
         tint = kAmber * show;
+        shade = 0.5 * show;
         n = float(state + 1);
         layout = vec4(2.0, -1.0, -1.0, kDot);
         first = -1.0;
@@ -209,7 +211,7 @@ void main()
     vec2 l = (p - o) / cell - vec2(slot, 0.0);
     float within = step(0.0, slot) * step(slot, glyphs - 1.0) * step(0.0, l.y) * step(l.y, 1.0);
     vec4 num = pic(texture5, vec2((gi + clamp(l.x, 0.0, 1.0)) / 16.0, clamp(l.y, 0.0, 1.0))) * within;
-    col = col * (1.0 - 0.5 * num.a) + num.rgb * tint * (0.85 + 0.3 * kick);
+    col = col * (1.0 - shade * num.a) + num.rgb * tint * (0.85 + 0.3 * kick);
 
     col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     gl_FragColor = vec4(col, 1.0);
