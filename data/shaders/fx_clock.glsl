@@ -109,11 +109,14 @@ void main()
     float aa = px / radius;
     col = col * (1.0 - dial.a) + dial.rgb;
 
-    // A spark running round the rim once a beat, from the second state on.
-    float around = fract(atan(q.x, q.y) / TAU);
-    float lag = fract(f - around);
+    // A spark running round the rim once a beat, from the second state on,
+    // trailing a short tail behind it (measured along the rim by the cosine
+    // to its head, which costs less than an angle).
+    vec2 head = direction(f);
+    float cosine = dot(q, head) / max(r, 1e-4);
+    float behind = step(q.x * head.y - q.y * head.x, 0.0);
+    float tail = smoothstep(0.8, 1.0, cosine) * mix(smoothstep(0.995, 1.0, cosine), 1.0, behind);
     float rim = max(1.0 - abs(r - 0.985) * 60.0, 0.0);
-    float tail = max(1.0 - lag * 4.0, 0.0);
     col += rim * rim * tail * tail * min(stage, 1.0) * (0.5 + 0.8 * hats) * mix(CYAN, MAGENTA, stage / 3.0);
 
     // Glow under the second hand, stronger with the drums.
