@@ -22,6 +22,7 @@ struct SoundSetup {
     int loop = 0;
     bool paused = false;
     int frequency = 44100;
+    int volume = 255;
 };
 
 struct MixCase {
@@ -33,6 +34,7 @@ struct MixCase {
     std::vector<int> expected;
     int effectvolume = 255;
     int musicvolume = 255;
+    std::vector<int32_t> sums = {};  // first values of the accumulation buffer, when given
 };
 
 // Gains for the defaults: mono gain (255 x 65025) >> 16 = 253, centre
@@ -44,6 +46,11 @@ const MixCase kCases[] = {
     {"8-bit output of a full-scale sum", 1, 8, {{1, 16, {32767, -32768}, 0, 1}}, 2, {254, 1}},
     {"sums beyond the range clip to +-32767", 1, 16,
      {{1, 16, {-32768, 32767}, 0, 1}, {1, 16, {-32768, 32767}, 0, 1}}, 2, {-32767, 32767}},
+    // Volume 252 gives a mono gain of 250: two sounds of -18000 sum to
+    // exactly -9,000,000, which clips to -32767, not -32768.
+    {"a sum of -9000000 clips to -32767", 1, 16,
+     {{1, 16, {-18000}, 0, 1, false, 44100, 252}, {1, 16, {-18000}, 0, 1, false, 44100, 252}}, 1,
+     {-32767}, 255, 255, {-9000000}},
     {"looping four samples wrap without a gap", 1, 16, {{1, 16, {256, 512, 768, 1024}, 0, 1}}, 10,
      {253, 506, 759, 1012, 253, 506, 759, 1012, 253, 506}},
     {"mono source feeds both sides in stereo output", 2, 16, {{1, 16, {1000, -1000}, 0, 1}}, 2,
@@ -87,8 +94,11 @@ TEST_P(MixerTableTest, OutputIsExact)
         else
             Soundsystem_PlaySound(s, setup.loop);
         if (setup.paused) Soundsystem_PauseSound(s);
+        if (setup.volume != 255) Soundsystem_SetVolume(s, setup.volume);
     }
     EXPECT_EQ(Mix(c.frames), c.expected);
+    for (size_t i = 0; i < c.sums.size(); i++)
+        EXPECT_EQ(Soundsystem_GetOutputBuffer()[i], c.sums[i]) << "sum " << i;
     for (s_sound& s : sounds) Soundsystem_DeleteSound(&s);
 }
 
