@@ -122,13 +122,12 @@ void main()
     // Away from the cards every read lands on one border texel, which is cheap.
     uv = abs(pc.y - kCentre.y) < 0.5 * size.y + 2.0 ? uv : vec2(-1.0);
 
-    vec4 c = pic(texture2, uv) * float(sel == 0)
-           + pic(texture3, uv) * float(sel == 1)
-           + pic(texture4, uv) * float(sel == 2)
-           + pic(texture5, uv) * float(sel == 3)
-           + pic(texture6, uv) * float(sel == 4)
-           + pic(texture7, uv) * float(sel == 5)
-           + pic(texture8, uv) * float(sel == 6);
+    // Cards not shown here read the border texel, which is cheaper.
+    vec2 off = vec2(-1.0);
+    vec4 c = pic(texture2, sel == 0 ? uv : off) + pic(texture3, sel == 1 ? uv : off)
+           + pic(texture4, sel == 2 ? uv : off) + pic(texture5, sel == 3 ? uv : off)
+           + pic(texture6, sel == 4 ? uv : off) + pic(texture7, sel == 5 ? uv : off)
+           + pic(texture8, sel == 6 ? uv : off);
 
     // A sheen crosses the letters once a bar.
     float sheenx = kCentre.x + (fract(st / 3.2) * 2.2 - 1.1) * size.x;

@@ -110,7 +110,7 @@ void main()
     {
         // The picture repeats: keep to one copy.
         float inside = step(abs(ue.x - 0.5), 0.5) * step(abs(ue.y - 0.5), 0.5);
-        vec4 e = pic(texture1, ue) * inside;
+        vec4 e = pic(texture1, inside > 0.0 ? ue : vec2(0.5)) * inside;  // one texel outside: cheap
         // A light runs round the ring while it appears.
         vec2 de = normalize(ue - 0.5 + 1e-5);
         float a = emblemIn * 9.0;
@@ -126,7 +126,7 @@ void main()
     vec2 uw = (p - kWordCentre - vec2(0.0, 24.0 * (1.0 - wordIn))) / vec2(1024.0, 512.0) + 0.5;
     {
         float inside = step(abs(uw.x - 0.5), 0.5) * step(abs(uw.y - 0.5), 0.5);
-        vec4 w = pic(texture0, uw) * wordIn * inside;
+        vec4 w = pic(texture0, inside > 0.0 ? uw : vec2(0.5)) * wordIn * inside;
         col = col * (1.0 - w.a) + w.rgb * (0.95 + 0.15 * mid);
     }
 

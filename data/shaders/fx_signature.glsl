@@ -75,7 +75,9 @@ void main()
     float dateIn = state >= 1 ? smoothstep(0.0, 1.6, st) : 0.0;
 
     // Ground: the black card lit by a warm pool that swells with the chords.
-    vec3 col = pic(texture0, texCoord).rgb;
+    // The card is uniformly black: one texel of it serves every pixel, which
+    // keeps the read cheap.
+    vec3 col = pic(texture0, vec2(0.5)).rgb;
     vec2 lp = (p - vec2(960.0, 560.0)) / vec2(1100.0, 620.0);
     col += kAmber * 0.10 / (1.0 + 3.0 * dot(lp, lp)) * (0.7 + 0.5 * mid);
     col += kGround * (1.0 - texCoord.y * 0.5);
