@@ -84,6 +84,9 @@ struct StorageCase {
     std::vector<Slot> slots;
 };
 
+// A case is shown by its name in listings and failures, not as raw bytes.
+void PrintTo(const StorageCase& c, std::ostream* out) { *out << c.name; }
+
 class TimingStorage : public TimingScript, public ::testing::WithParamInterface<StorageCase> {};
 
 TEST_P(TimingStorage, StoresEventsAndStatesDoubled) {
