@@ -50,7 +50,10 @@ vec4 card(sampler2D t, vec2 p, float y, float w, float show)
 {
     vec2 uv = (p - vec2(0.0, y)) / vec2(w, w * 0.25) + 0.5;
     vec2 inside = step(vec2(0.0), uv) * step(uv, vec2(1.0));
-    return picture(t, uv) * (inside.x * inside.y * show);
+    float keep = inside.x * inside.y * step(0.001, show);
+    // Where the card is not drawn every pixel reads the same clear corner
+    // texel, which the renderer finds in its cache.
+    return picture(t, mix(vec2(0.002), uv, keep)) * (keep * show);
 }
 
 // Where the light is on a card of width w being written, t state-time units
@@ -89,10 +92,9 @@ void main()
     float fade = 1.0 - smoothstep(0.0, 0.8, lt);
     vec2 lifted = p - vec2(0.0, 0.04 * lt);
 
-    // Ground: the nebula turning slowly, a little brighter on the kick.
-    float a = time * 0.02 + absfft.x * 0.0004;
-    vec2 bp = mat2(cos(a), sin(a), -sin(a), cos(a)) * p;
-    vec3 col = picture(texture0, bp * (0.62 - 0.02 * sin(time * 0.3)) + 0.5).rgb * (0.55 + 0.15 * kick);
+    // Ground: the nebula drifting slowly, a little brighter on the kick.
+    vec2 drift = vec2(time * 0.004 + absfft.x * 0.0002, time * 0.002);
+    vec3 col = picture(texture0, p * 0.6 + 0.5 + drift).rgb * (0.55 + 0.15 * kick);
     col = max(col, GROUND0);
 
     // The light: on the first row, then the second row of the first
@@ -122,7 +124,7 @@ void main()
 
     // The title's ghost: a larger, magenta copy that swells with the kick,
     // further in the fill.
-    float swell = 1.0 + (0.03 + 0.05 * fill) * kick + 0.02 * sin(time * 2.0);
+    float swell = 1.0 + (0.03 + 0.05 * fill) * kick + 0.02 * abs(fract(time * 0.3) * 2.0 - 1.0);
     vec4 ghost = card(texture6, p / swell, 0.0, TITLE_WIDTH, s2 * written(p, lx));
     col += ghost.rgb * MAGENTA * (0.25 + 0.45 * kick + 0.3 * fill);
     col = col * (1.0 - c3.a) + c3.rgb * (glow + 0.3 * fill * kick);

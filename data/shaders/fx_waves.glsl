@@ -60,8 +60,8 @@ float roundrect(vec2 p, vec2 b, float r)
 }
 
 // Light of one trace y = a * env(u) * sin(f * u + ph) at scope pixel height
-// y (pixels from the centre line). env and denv are the envelope sin(pi u)
-// and its slope; the slope of the trace keeps the line's width even.
+// y (pixels from the centre line). env and denv are the envelope and its
+// slope; the slope of the trace keeps the line's width even.
 vec3 trace(float u, float y, float env, float denv, float a, float f, float ph, vec3 tint)
 {
     float w = sin(f * u + ph);
@@ -107,8 +107,9 @@ void main()
     float u = (sp.x - 80.0) / 1120.0;
     float y = 360.0 - sp.y;
     float ph = time * 5.0;
-    float env = sin(u * 3.14159);
-    float denv = 3.14159 * cos(u * 3.14159);
+    // Envelope: a parabola through the screen's two ends, and its slope.
+    float env = 4.0 * u * (1.0 - u);
+    float denv = 4.0 - 8.0 * u;
     vec3 waves = trace(u, y, env, denv, 40.0 + 200.0 * kick, TAU * 2.0, -ph, PHOSPHOR);
     float two = smoothstep(0.0, 1.0, stage);
     float three = smoothstep(1.0, 2.0, stage);
@@ -140,8 +141,8 @@ void main()
     // VU needle: pivot at the foot of the window, swinging with the kick.
     // The window's face is dimmed under the scale so only this needle reads.
     vec2 pivot = vec2(210.0, 350.0);
-    float swing = radians(mix(-42.0, 42.0, clamp(0.1 + 0.85 * kick, 0.0, 1.0)));
-    vec2 nd = vec2(sin(swing), -cos(swing));
+    vec2 nd = vec2(mix(-0.9, 0.9, clamp(0.1 + 0.85 * kick, 0.0, 1.0)), -1.0);
+    nd *= inversesqrt(dot(nd, nd));
     vec2 rel = pp - pivot;
     float t = clamp(dot(rel, nd), 0.0, 128.0);
     float needle = length(rel - nd * t) - 2.0;
