@@ -25,7 +25,9 @@
 //           ALSA's ring of a few buffers on top of the queue).
 // - silent: plays nothing; completes each buffer at the time it would have
 //           finished playing, from a monotonic clock and without drift.
-//           Opening it prints one line saying that there is no sound.
+//           An empty queue, a reset or a lag beyond 200 ms starts its time
+//           line again from the next buffer. Opening it prints one line
+//           saying that there is no sound.
 // - manual: buffers complete only when the program calls
 //           waveout_manual_complete; used by tests and by offline rendering.
 // - auto:   (the default) alsa when it opens, else silent.

@@ -25,6 +25,7 @@ struct silent_state {
     uint32_t blockalign;  // bytes per frame
     uint64_t base;        // time at which frame 0 of the time line started
     uint64_t frames;      // frames completed since base
+    bool restart;         // a reset dropped the time line: the next buffer starts a new one
 };
 
 // ---------------------------------------------------------------- module state
@@ -84,16 +85,20 @@ static void silent_play(void* state, const void*, unsigned bytes, bool gap)
 {
     silent_state* s = (silent_state*)state;
     uint64_t now = s->clock.now(s->clock.user);
-    if (gap || now > frametime(s, s->frames) + MAX_LAG_NS) {
+    if (gap || s->restart || now > frametime(s, s->frames) + MAX_LAG_NS) {
         s->base = now;
         s->frames = 0;
+        s->restart = false;
     }
     s->frames += bytes / s->blockalign;
     s->clock.sleep_until(frametime(s, s->frames), s->clock.user);
 }
 
-static void silent_reset(void*)
+// Buffers queued after a reset play from the moment they arrive, not on the
+// time line of the ones the reset dropped.
+static void silent_reset(void* state)
 {
+    ((silent_state*)state)->restart = true;
 }
 
 // ---------------------------------------------------------------- public functions

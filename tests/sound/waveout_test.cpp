@@ -464,4 +464,35 @@ TEST(AlsaWriteTest, UnderrunsAndSuspendsAreRecoveredAndTheRestOfTheBufferFollows
     }
 }
 
+// The silent device's own time line, driven directly through its device
+// functions on this thread: buffers that follow a reset start a new time
+// line from the moment they are played, not the one the reset dropped.
+TEST(SilentTimeLineTest, ResetStartsANewTimeLine)
+{
+    FakeClock clock;
+    waveout_clock wc = {fakenow, fakesleep, &clock};
+    waveout_silent_setclock(&wc);
+    void* state = nullptr;
+    CaptureOutput([&] { state = waveout_silent_ops.open(nullptr, &kStereo16); });
+    waveout_silent_setclock(nullptr);
+    ASSERT_NE(state, nullptr);
+
+    uint64_t t0 = clock.now;
+    waveout_silent_ops.play(state, nullptr, 2048, true);
+    waveout_silent_ops.play(state, nullptr, 2048, false);
+    // A queue that never ran dry keeps the time line.
+    ASSERT_EQ(clock.deadlines, (std::vector<uint64_t>{t0 + at(512), t0 + at(1024)}));
+
+    // 100 ms pass (less than the lag that restarts by itself), then a reset.
+    clock.now += 100000000ull;
+    uint64_t t1 = clock.now;
+    waveout_silent_ops.reset(state);
+    waveout_silent_ops.play(state, nullptr, 2048, false);
+    waveout_silent_ops.play(state, nullptr, 2048, false);
+    // Without the restart these would lie in the past and complete at once.
+    EXPECT_EQ(clock.deadlines[2], t1 + at(512));
+    EXPECT_EQ(clock.deadlines[3], t1 + at(1024));
+    waveout_silent_ops.close(state);
+}
+
 }  // namespace
