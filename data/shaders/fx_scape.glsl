@@ -164,6 +164,7 @@ void main()
     bool onScan = above < -32.0;
     vec2 ul = onScan ? vec2(texCoord.x, (p.y - ys) / thick * 0.5 + 0.5) : vec2(texCoord.x, above / 64.0 + 0.5);
     float lineGain = onScan ? 0.7 * (1.0 - bar) : 0.6 + 0.8 * high + 0.4 * kick;
+    ul.y = abs(ul.y - 0.5) < 0.5 ? ul.y : -1.0;  // away from the lines: the border, cheaply
     col += pic(texture4, ul).rgb * lineGain;
 
     // Read-outs: distance (top left), level (top right), clock (bottom
@@ -210,7 +211,9 @@ void main()
     float gi = readoutGlyph(n, slot, layout.x, layout.y, layout.z, layout.w, first, last);
     vec2 l = (p - o) / cell - vec2(slot, 0.0);
     float within = step(0.0, slot) * step(slot, glyphs - 1.0) * step(0.0, l.y) * step(l.y, 1.0);
-    vec4 num = pic(texture5, vec2((gi + clamp(l.x, 0.0, 1.0)) / 16.0, clamp(l.y, 0.0, 1.0))) * within;
+    // Outside a read-out one fixed texel is read, which is cheap.
+    vec2 un = within > 0.0 ? vec2((gi + clamp(l.x, 0.0, 1.0)) / 16.0, clamp(l.y, 0.0, 1.0)) : vec2(0.5 / 16.0, 0.5);
+    vec4 num = pic(texture5, un) * within;
     col = col * (1.0 - shade * num.a) + num.rgb * tint * (0.85 + 0.3 * kick);
 
     col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
