@@ -80,15 +80,20 @@ void main()
     // and a slow diagonal band hands the screen from one to the other.
     vec2 q = p / 620.0;
     q += 0.045 * vec2(sin(q.y * 2.3 + t * 0.37), sin(q.x * 1.9 - t * 0.29 + 1.57));
-    vec3 tubes = pic(texture0, q + vec2(t * 0.028 + absfft.y * 0.0004, 0.0)).rgb;
-    vec3 lattice = pic(texture1, kLatticeTurn * (p - kCentre) / 540.0 + vec2(-t * 0.021, t * 0.009)).rgb;
+    // Where one layer has the screen to itself the other reads a fixed
+    // texel, which is cheap.
     float hand = smoothstep(0.2, 0.8, abs(fract((p.x + 0.6 * p.y) / 1920.0 * 0.5 - t * 0.037) - 0.5) * 2.0);
+    vec2 uq = hand < 1.0 ? q + vec2(t * 0.028 + absfft.y * 0.0004, 0.0) : vec2(0.5);
+    vec2 ul = hand > 0.0 ? kLatticeTurn * (p - kCentre) / 540.0 + vec2(-t * 0.021, t * 0.009) : vec2(0.5);
+    vec3 tubes = pic(texture0, uq).rgb;
+    vec3 lattice = pic(texture1, ul).rgb;
     vec3 bg = mix(tubes, lattice * (0.6 + 0.5 * mid2), hand) * (0.26 + 0.24 * mid);
 
     // Rings around the card, pushed outwards by the kick.
     vec2 fromc = p - kCentre;
-    vec3 rings = pic(texture9, fromc / (720.0 * (1.0 + 0.05 * kick)) + 0.5).rgb;
-    bg += rings * clamp(1.0 - dot(fromc, fromc) / (760.0 * 760.0), 0.0, 1.0) * (0.22 + 0.6 * kick);
+    float ringFade = clamp(1.0 - dot(fromc, fromc) / (760.0 * 760.0), 0.0, 1.0);
+    vec3 rings = pic(texture9, ringFade > 0.0 ? fromc / (720.0 * (1.0 + 0.05 * kick)) + 0.5 : vec2(0.5)).rgb;
+    bg += rings * ringFade * (0.22 + 0.6 * kick);
 
     // Sparse glints on the hats.
     vec2 gq = p / 24.0;
