@@ -195,7 +195,7 @@ void main()
         n = floor(t / 60.0) * 10000.0 + floor(mod(t, 60.0)) * 100.0 + floor(fract(t) * 100.0);
         layout = vec4(6.0, 2.0, 5.0, kColon);
     }
-    float show = decay(st * 0.3) * step(0.0, statetime);
+    float show = decay(st * 0.3) * smoothstep(0.0, 0.12, statetime);
     if (abs(p.x - 960.0) < 200.0 && p.y > 800.0) {
         cell = vec2(96.0, 192.0);
         o = vec2(960.0 - cell.x, 850.0);
