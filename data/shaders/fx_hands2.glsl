@@ -78,8 +78,11 @@ void main()
     float sway = 0.012 * sin(time * 1.7 + right * 2.0);
     vec2 h = vec2(abs(p.x) - HAND_X - sway, p.y + 0.5 - 0.01 + 0.012 * hit);
     vec2 uv = vec2(h.x / HAND_WIDTH + 0.5, h.y / HAND_HEIGHT);
-    vec4 up = picture(texture2, uv);
-    vec4 down = picture(texture3, uv);
+    // The hands fill a column each; outside it one clear corner texel.
+    vec2 inhand = step(vec2(0.0), uv) * step(uv, vec2(1.0));
+    vec2 huv = mix(vec2(0.002), uv, inhand.x * inhand.y);
+    vec4 up = picture(texture2, huv);
+    vec4 down = picture(texture3, huv);
     vec4 hand = mix(up, down, smoothstep(0.1, 0.7, hit));
     float glow = 0.9 + 0.5 * hit + 0.2 * hats;
     col = col * (1.0 - hand.a * 0.85) + hand.rgb * glow;
@@ -88,7 +91,9 @@ void main()
     vec2 tip = vec2(HAND_X, -0.5 + 0.01 + (1.0 - 250.0 / 1024.0) * HAND_HEIGHT);
     float size = 0.55 * (0.5 + hit) * (1.0 + 0.3 * kick);
     vec2 fuv = (vec2(abs(p.x) - sway, p.y) - tip) / vec2(size * 1.6, size) + 0.5;
-    vec4 flare = picture(texture4, fuv);
+    // Away from the flare every pixel reads one black corner texel (cached).
+    vec2 inside = step(vec2(0.0), fuv) * step(fuv, vec2(1.0));
+    vec4 flare = picture(texture4, mix(vec2(0.002), fuv, inside.x * inside.y));
     col += flare.rgb * hit * (0.7 + 0.6 * hats) * mix(vec3(1.0), mix(CYAN, MAGENTA, right), 0.3);
 
     gl_FragColor = vec4(col + dither() / 255.0, 1.0);

@@ -65,6 +65,10 @@ void main()
     // The logo, 1024x512, drawn about its own size, drifting closer.
     float width = 1.02 + 0.03 * sin(time * 0.35);
     vec2 uv = p / vec2(width, width * 0.5) + 0.5;
+    // Outside the logo's picture every read takes one clear (and flat) corner
+    // texel, which the renderer finds in its cache.
+    vec2 inside = step(vec2(0.0), uv) * step(uv, vec2(1.0));
+    uv = mix(vec2(0.002), uv, inside.x * inside.y);
 
     // The lights: the first sweeps to and fro across the word, the second
     // circles the emblem; their speed follows the music's running sum.

@@ -1,6 +1,6 @@
 #version 120
 // Scene 4: sound waves on a scope, over the amplifier. The scope draws the
-// bands as waves (one trace at first, three once the drop has landed), the
+// bands as waves (one trace at first, two from the second state on), the
 // amplifier's VU needle follows the kick, and its three icons pulse in
 // their sockets: the heart with the kick, the headphones with the chords,
 // the chip with the hats. The camera starts on the scope and pulls back
@@ -35,11 +35,14 @@ vec4 picture(sampler2D t, vec2 uv)
     return texture2D(t, vec2(uv.x, 1.0 - uv.y));
 }
 
-// The icons repeat: only the copy in [0, 1] is drawn.
-vec4 icon(sampler2D t, vec2 uv)
+// Only the copy in [0, 1] of a picture is drawn (the icons repeat). Outside
+// it every pixel reads the same clear corner texel, which the renderer finds
+// in its cache: much cheaper than reading the picture all over the screen.
+vec4 only(sampler2D t, vec2 uv)
 {
     vec2 inside = step(vec2(0.0), uv) * step(uv, vec2(1.0));
-    return picture(t, uv) * inside.x * inside.y;
+    float keep = inside.x * inside.y;
+    return picture(t, mix(vec2(0.002), uv, keep)) * keep;
 }
 
 float level(float band)
@@ -69,9 +72,8 @@ vec3 trace(float u, float y, float env, float denv, float a, float f, float ph, 
     w *= a * env;
     float d = abs(y - w) * inversesqrt(1.0 + dw * dw);
     float core = clamp(2.0 - d, 0.0, 1.0);
-    float near = d * 0.3;
-    float far = d * 0.05;
-    return tint * (core * 1.2 + 0.35 / (1.0 + near * near) + 0.12 / (1.0 + far * far));
+    float near = d * 0.2;
+    return tint * (core * 1.2 + 0.4 / (1.0 + near * near));
 }
 
 void main()
@@ -111,10 +113,14 @@ void main()
     float env = 4.0 * u * (1.0 - u);
     float denv = 4.0 - 8.0 * u;
     vec3 waves = trace(u, y, env, denv, 40.0 + 200.0 * kick, TAU * 2.0, -ph, PHOSPHOR);
+    // The second trace joins in state 1 (the chords, magenta) and turns into
+    // the hats' fast cyan ripple in the fill.
     float two = smoothstep(0.0, 1.0, stage);
     float three = smoothstep(1.0, 2.0, stage);
-    waves += two * trace(u, y - 6.0, env, denv, 20.0 + 150.0 * mid, TAU * 5.0, ph * 1.3 + 1.0, MAGENTA);
-    waves += three * trace(u, y + 4.0, env, denv, 10.0 + 90.0 * max(hats, mid2), TAU * 13.0, -ph * 2.1, CYAN);
+    float a2 = mix(20.0 + 150.0 * mid, 10.0 + 90.0 * max(hats, mid2), three);
+    float f2 = mix(TAU * 5.0, TAU * 13.0, three);
+    vec3 c2 = mix(MAGENTA, CYAN, three);
+    waves += two * trace(u, y - 6.0, env, denv, a2, f2, ph * mix(1.3, -2.1, three) + 1.0, c2);
     // Level bars along the floor of the screen from the second state on:
     // the four bands, each a thin column with a bright cap.
     float bars = two;
@@ -135,7 +141,7 @@ void main()
 
     // The amplifier's panel, with its VU needle and the icons.
     vec2 pp = vec2(s.x - PANEL_TOPLEFT.x, PANEL_TOPLEFT.y - s.y);  // panel pixels, down
-    vec4 panel = picture(texture3, vec2(pp.x / 1024.0, 1.0 - pp.y / 512.0));
+    vec4 panel = only(texture3, vec2(pp.x / 1024.0, 1.0 - pp.y / 512.0));
     col = col * (1.0 - panel.a) + panel.rgb;
 
     // VU needle: pivot at the foot of the window, swinging with the kick.
@@ -158,9 +164,9 @@ void main()
     vec2 rel0 = pp - vec2(520.0, 190.0);
     vec2 rel1 = pp - vec2(680.0, 190.0);
     vec2 rel2 = pp - vec2(840.0, 190.0);
-    vec4 chip = icon(texture0, rel0 / size.x * vec2(1.0, -1.0) + 0.5);
-    vec4 heart = icon(texture1, rel1 / size.y * vec2(1.0, -1.0) + 0.5);
-    vec4 phones = icon(texture2, rel2 / size.z * vec2(1.0, -1.0) + 0.5);
+    vec4 chip = only(texture0, rel0 / size.x * vec2(1.0, -1.0) + 0.5);
+    vec4 heart = only(texture1, rel1 / size.y * vec2(1.0, -1.0) + 0.5);
+    vec4 phones = only(texture2, rel2 / size.z * vec2(1.0, -1.0) + 0.5);
     vec3 bright = 0.7 + 1.3 * pulse;
     col = col * (1.0 - chip.a) + chip.rgb * bright.x;
     col = col * (1.0 - heart.a) + heart.rgb * bright.y;
