@@ -44,16 +44,20 @@ float dither()
     return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
 }
 
-// A card of width w (in screen heights) centred at height y, cut to its own
-// copy (the cards repeat) and scaled by show.
-vec4 card(sampler2D t, vec2 p, float y, float w, float show)
+// The copy in [0, 1] of a picture (they repeat), scaled by show. Where it is
+// not drawn every pixel reads the same clear corner texel, which the
+// renderer finds in its cache.
+vec4 only(sampler2D t, vec2 uv, float show)
 {
-    vec2 uv = (p - vec2(0.0, y)) / vec2(w, w * 0.25) + 0.5;
     vec2 inside = step(vec2(0.0), uv) * step(uv, vec2(1.0));
     float keep = inside.x * inside.y * step(0.001, show);
-    // Where the card is not drawn every pixel reads the same clear corner
-    // texel, which the renderer finds in its cache.
     return picture(t, mix(vec2(0.002), uv, keep)) * (keep * show);
+}
+
+// A card of width w (in screen heights) centred at height y.
+vec4 card(sampler2D t, vec2 p, float y, float w, float show)
+{
+    return only(t, (p - vec2(0.0, y)) / vec2(w, w * 0.25) + 0.5, show);
 }
 
 // Where the light is on a card of width w being written, t state-time units
@@ -130,11 +134,10 @@ void main()
     col = col * (1.0 - c3.a) + c3.rgb * (glow + 0.3 * fill * kick);
 
     // The light itself: the dot, hot at its core, flickering with the hats.
-    // Its picture repeats along t, so everything outside one copy is cut.
+    // Its picture repeats along t, so everything outside one copy is cut,
+    // and reads one cached corner texel there.
     float size = 0.34 * (1.0 + 0.15 * kick) * (1.0 - 0.5 * smoothstep(0.85, 1.0, sweep));
-    vec2 duv = (p - vec2(lx, ly)) / size + 0.5;
-    float inside = step(0.0, duv.y) * step(duv.y, 1.0);
-    vec4 light = picture(texture1, duv) * inside;
+    vec4 light = only(texture1, (p - vec2(lx, ly)) / size + 0.5, 1.0);
     col += light.rgb * mix(CYAN, vec3(1.0), light.a * light.a) * on * (0.9 + 0.6 * hats);
     // A thin horizontal streak through the light.
     float across = max(1.0 - abs(p.y - ly) * 120.0, 0.0) * max(1.0 - abs(p.x - lx) * 3.0, 0.0);
