@@ -1,0 +1,206 @@
+// The show in this process, on the small test show mounted as a folder and
+// the manual audio device: an audio device that stops taking buffers, and
+// the reload keys pressed a hundred times in a row. Each test starts the
+// show once (one window per process; ctest runs each test on its own).
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <string>
+#include <vector>
+
+#include "core/coremem/coremem.h"
+#include "demo/demotiming.h"
+#include "demo/resources.h"
+#include "demo/show.h"
+#include "gfx/gfx.h"
+#include "platform/waveout.h"
+#include "tests/show/testimage.h"
+#include "tests/testutil.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
+using namespace showtest;
+
+namespace {
+
+// Bytes the process holds on the heap right now (the sanitizer's allocator
+// replaces malloc's in sanitizer builds, and malloc's own figures then stay
+// empty).
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+class ShowFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(WriteShowFiles(tmp.file("show")));
+        waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
+        ASSERT_TRUE(ShowMount(tmp.file("show").c_str(), nullptr, nullptr));
+        ASSERT_EQ(ShowStart(false, nullptr), 0);
+        target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
+        ASSERT_GE(target, 0);
+    }
+
+    // Draws one frame into the target, after painting it black so that a
+    // frame that draws nothing shows; returns the pixel at (x, y).
+    std::vector<unsigned char> Frame(int x = SHOW_WIDTH / 2, int y = SHOW_HEIGHT / 2)
+    {
+        GFX_SetFrameBuffer(target);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ShowFrame(target);
+        glFinish();
+        GFX_SetFrameBuffer(target);
+        std::vector<unsigned char> rgba(4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+
+    // One row across the whole picture, as RGBA bytes.
+    std::vector<unsigned char> FrameRow(int y)
+    {
+        Frame();
+        GFX_SetFrameBuffer(target);
+        std::vector<unsigned char> row((size_t)SHOW_WIDTH * 4);
+        glReadPixels(0, y, SHOW_WIDTH, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+        return row;
+    }
+
+    // Lets the device play buffers until the music has reached sample frame want.
+    void PlayUntil(long long want)
+    {
+        for (int guard = 0; ShowMusicFrames() < want && guard < 100000; guard++)
+            ASSERT_EQ(waveout_manual_complete(1), 1);
+        ASSERT_GE(ShowMusicFrames(), want);
+    }
+
+    static std::vector<unsigned char> Colour(int scene)
+    {
+        unsigned char c[3];
+        SceneColour(scene, c);
+        return {c[0], c[1], c[2], 255};
+    }
+
+    static long long EventFrame(double event)
+    {
+        int k = (int)event;
+        double s = EventStartSeconds(k) + (event - k) * (EventStartSeconds(k + 1) - EventStartSeconds(k));
+        return (long long)(s * kRate);
+    }
+
+    testutil::TempDir tmp;
+    int target = -1;
+};
+
+TEST_F(ShowFaults, AStalledDeviceKeepsTheLastMomentOnScreenAndTheShowGoesOnWhenBuffersFlowAgain)
+{
+    // Halfway into event 3: a plain scene, no transition running.
+    PlayUntil(EventFrame(3.5));
+    const int64_t stalled_at = ShowMusicFrames();
+    ASSERT_EQ(Frame(), Colour(3));
+
+    // The device takes no buffers: the clock stands still, and every frame
+    // is still drawn, with the same moment.
+    for (int i = 0; i < 20; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Frame(), Colour(3));
+        EXPECT_EQ(ShowMusicFrames(), stalled_at);
+        EXPECT_EQ(demo.currentevent, 3);
+    }
+
+    // Buffers flow again: the show moves on to the later scenes.
+    PlayUntil(EventFrame(6.5));
+    EXPECT_EQ(Frame(), Colour(6));
+    EXPECT_EQ(demo.currentevent, 6);
+}
+
+TEST_F(ShowFaults, AStallInsideATransitionHoldsItsBlend)
+{
+    // Event 1 comes in through a wipe of four script units, which runs over
+    // the second half of event 0; stall inside it.
+    PlayUntil(EventFrame(0.7));
+    std::vector<unsigned char> first = FrameRow(SHOW_HEIGHT / 2);
+    ASSERT_GT(demo.blend, 0.0f);
+    ASSERT_LT(demo.blend, 1.0f);
+    const float blend = demo.blend;
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(FrameRow(SHOW_HEIGHT / 2), first);
+        EXPECT_EQ(demo.blend, blend);
+    }
+    PlayUntil(EventFrame(4.5));
+    EXPECT_EQ(Frame(), Colour(4));
+}
+
+// Every shader global names a program of the table.
+void ExpectShadersInTable()
+{
+    const int* globals[] = {&shader_post,          &shader_blur,           &shader_fx_clogg,    &shader_fx_logo,
+                            &shader_fx_intro,      &shader_fx_fiber,       &shader_fx_waves,    &shader_fx_hands,
+                            &shader_fx_credits,    &shader_fx_cd,          &shader_fx_greetings, &shader_fx_scape,
+                            &shader_fx_signature,  &shader_fx_outro,       &transition_dissolve, &transition_linearwipe};
+    for (const int* g : globals) {
+        ASSERT_GE(*g, 0);
+        ASSERT_LT(*g, GFX_numshaders);
+        EXPECT_NE(GFX_shader[*g].program, 0u);
+    }
+}
+
+TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBounds)
+{
+    PlayUntil(EventFrame(2.5));
+    ASSERT_EQ(Frame(), Colour(2));
+
+    const int keys[] = {GLFW_KEY_S, GLFW_KEY_R, GLFW_KEY_L};
+    size_t heap_warm = 0;
+    uint32_t core_warm = 0;
+    for (int i = 0; i < 100; i++) {
+        for (int key : keys) {
+            key_callback(GFX_window, key, 0, GLFW_PRESS, 0);
+            key_callback(GFX_window, key, 0, GLFW_RELEASE, 0);
+            ASSERT_LE(GFX_numshaders, GFX_MAXSHADERS);
+        }
+        // The show keeps running on what it has: the same scene, drawn.
+        if (i % 5 == 4) {
+            ASSERT_EQ(Frame(), Colour(2)) << "after " << i + 1 << " presses";
+            ASSERT_NO_FATAL_FAILURE(ExpectShadersInTable());
+        }
+        // Once the program table is full, shader reloads are refused and
+        // everything else must come back to the same level.
+        if (i % 10 == 9)
+            printf("round %d heap %zu core %u\n", i + 1, HeapInUse(), wrap_meminuse());
+        if (i == 9) {
+            heap_warm = HeapInUse();
+            core_warm = wrap_meminuse();
+        }
+    }
+    // Reloads went on until one more might not fit the table (the test show
+    // has only some of the shader files, so each load makes fewer programs
+    // than the catalogue names).
+    EXPECT_GT(GFX_numshaders + RESOURCES_NUMSHADERS, GFX_MAXSHADERS);
+    EXPECT_EQ(demo.numevents, 13);
+
+    const size_t heap_end = HeapInUse();
+    const long long growth = (long long)heap_end - (long long)heap_warm;
+    printf("heap after 20 rounds: %zu bytes, after 100: %zu bytes (%+lld)\n", heap_warm, heap_end, growth);
+    // Eighty rounds that leaked even one picture's texture record each would
+    // pass this by far.
+    EXPECT_LT(growth, 64 * 1024);
+    EXPECT_EQ(wrap_meminuse(), core_warm);
+}
+
+}  // namespace
