@@ -66,8 +66,8 @@ void main()
     k *= k;
     float pulse = k * k * k * abs(fract(back.y * 9.7 + time * 0.16) * 2.0 - 1.0);
     vec3 pulsecol = mix(CYAN, MAGENTA, 0.5 + 0.5 * sin(floor(along) * 2.3 + stage));
-    col += fibres.rgb * (0.35 + 0.25 * mid2);
-    col += fibres.a * pulsecol * pulse * (0.6 + 1.4 * mid) * (0.4 + 0.2 * stage);
+    col += fibres.rgb * (0.45 + 0.3 * mid2);
+    col += fibres.a * pulsecol * pulse * (1.0 + 1.5 * mid) * (0.6 + 0.25 * stage);
 
     // Streaks of signal: the RGB line, once above and once below the middle,
     // each on its own cycle, brighter on the kick.
