@@ -15,8 +15,10 @@ uniform int mode;
 
 void main()
 {
+    // Outside a transition (blend 0, every frame of a scene) the incoming
+    // picture is not shown: all pixels read one texel of it, from the cache.
     vec4 a = texture2D(texture0, texCoord);
-    vec4 b = texture2D(texture1, texCoord);
+    vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
     if (blend <= 0.0) {
         gl_FragColor = a;
     } else if (blend >= 1.0) {
