@@ -4,6 +4,7 @@
 #include "platform/waveout.h"
 #include "platform/waveout_device.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -24,6 +25,12 @@ struct waveout_handle {
     WAVEHDR* head;
     WAVEHDR* tail;
     int queued;
+    // Streaming devices: the first queued buffer not yet handed to the
+    // device, and frames handed over and completed since open or the last
+    // reset. The buffers from head up to unwritten are with the device.
+    WAVEHDR* unwritten;
+    uint64_t written;
+    uint64_t completed;
     bool busy;     // the device thread is playing the head or running its callback
     bool holding;  // a reset runs: no buffer may be taken
     bool quit;
@@ -40,6 +47,13 @@ static int g_selected = WAVEOUT_DEVICE_AUTO; // device for the next open
 static int g_opened = WAVEOUT_DEVICE_AUTO;   // device of the last successful open
 
 static const char* const g_devicenames[] = {"auto", "alsa", "silent", "manual"};
+
+// A streaming device thread waits for the head's last frame to play; it
+// looks again after that frame's time, but never sooner than the shortest
+// wait, and while the device's count stands still its waits grow up to the
+// longest, so that a stalled stream is not polled in a tight loop.
+static const int64_t MIN_WAIT_NS = 1000000;
+static const int64_t MAX_STALLED_WAIT_NS = 16000000;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -86,6 +100,7 @@ static WAVEHDR* pophead(HWAVEOUT h)
     WAVEHDR* hdr = h->head;
     h->head = hdr->next;
     if (!h->head) h->tail = nullptr;
+    if (h->unwritten == hdr) h->unwritten = hdr->next;
     h->queued--;
     hdr->next = nullptr;
     hdr->flags = (hdr->flags & ~(uint32_t)WHDR_INQUEUE) | WHDR_DONE;
@@ -116,6 +131,88 @@ static void devicethread(HWAVEOUT h)
         lk.lock();
         h->busy = false;
         h->idle.notify_all();
+    }
+}
+
+static uint64_t framesof(HWAVEOUT h, const WAVEHDR* hdr)
+{
+    return hdr->bufferlength / h->format.blockalign;
+}
+
+// Streaming devices: buffers go to the device as soon as they are queued
+// (while it has room), and each one's done message waits until the device
+// reports its last frame played. Done messages follow queue order, one per
+// buffer, from this thread.
+static void streamthread(HWAVEOUT h)
+{
+    const uint64_t room = h->ops->room(h->state);
+    int64_t stallwait = MIN_WAIT_NS;
+    uint64_t lastplayed = 0;
+    std::unique_lock<std::mutex> lk(h->lock);
+    for (;;) {
+        while (!h->quit && (!h->head || h->holding)) h->wake.wait(lk);
+        if (h->quit) break;
+
+        // Hand over what the device has room for. A buffer larger than the
+        // device's room still goes, alone.
+        WAVEHDR* next = h->unwritten;
+        if (next) {
+            uint64_t frames = framesof(h, next);
+            uint64_t held = h->written - h->completed;
+            if (held == 0 || held + frames <= room) {
+                h->busy = true;
+                lk.unlock();
+                h->ops->write(h->state, next->data, next->bufferlength);
+                lk.lock();
+                // No reset can have run while busy: next is still queued.
+                h->unwritten = next->next;
+                h->written += frames;
+                h->busy = false;
+                h->idle.notify_all();
+                continue;
+            }
+        }
+
+        // Everything that fits is with the device: complete what it has
+        // played, in queue order.
+        h->busy = true;
+        lk.unlock();
+        uint64_t played = h->ops->played(h->state);
+        lk.lock();
+        h->busy = false;
+        h->idle.notify_all();
+        bool popped = false;
+        while (!h->holding && h->head && h->head != h->unwritten &&
+               played >= h->completed + framesof(h, h->head)) {
+            WAVEHDR* hdr = pophead(h);
+            h->completed += framesof(h, hdr);
+            h->busy = true;
+            lk.unlock();
+            h->callback(h, WOM_DONE, h->instance, (uintptr_t)hdr, 0);
+            lk.lock();
+            h->busy = false;
+            h->idle.notify_all();
+            popped = true;
+        }
+        if (popped || h->holding || !h->head || h->head == h->unwritten) {
+            stallwait = MIN_WAIT_NS;
+            lastplayed = played;
+            continue;
+        }
+
+        // Wait for the head's last frame, or for a buffer, a reset or the
+        // close to arrive.
+        uint64_t remaining = h->completed + framesof(h, h->head) - played;
+        int64_t wait = (int64_t)(remaining * 1000000000ull / h->format.samplespersec);
+        if (played == lastplayed) {
+            if (wait < stallwait) wait = stallwait;
+            stallwait = stallwait * 2 > MAX_STALLED_WAIT_NS ? MAX_STALLED_WAIT_NS : stallwait * 2;
+        } else {
+            stallwait = MIN_WAIT_NS;
+        }
+        if (wait < MIN_WAIT_NS) wait = MIN_WAIT_NS;
+        lastplayed = played;
+        h->wake.wait_for(lk, std::chrono::nanoseconds(wait));
     }
 }
 
@@ -191,7 +288,7 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* fo
         std::lock_guard<std::mutex> guard(g_registry_lock);
         g_opened = opened;
     }
-    if (h->ops->threaded) h->thread = std::thread(devicethread, h);
+    if (h->ops->threaded) h->thread = std::thread(h->ops->play ? devicethread : streamthread, h);
     *handle = h;
     h->callback(h, WOM_OPEN, h->instance, 0, 0);
     return MMSYSERR_NOERROR;
@@ -227,6 +324,7 @@ MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned headersize)
     header->bufferlength -= header->bufferlength % h->format.blockalign;
     header->flags = (header->flags & ~(uint32_t)WHDR_DONE) | WHDR_INQUEUE;
     header->next = nullptr;
+    if (!h->unwritten) h->unwritten = header;
     if (h->tail)
         h->tail->next = header;
     else
@@ -246,8 +344,9 @@ MMRESULT waveOutReset(HWAVEOUT h)
         h->holding = true;
         while (h->busy) h->idle.wait(lk);
         returned = h->head;
-        h->head = h->tail = nullptr;
+        h->head = h->tail = h->unwritten = nullptr;
         h->queued = 0;
+        h->written = h->completed = 0;
         for (WAVEHDR* hdr = returned; hdr; hdr = hdr->next)
             hdr->flags = (hdr->flags & ~(uint32_t)WHDR_INQUEUE) | WHDR_DONE;
     }

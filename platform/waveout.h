@@ -20,9 +20,10 @@
 //   buffers again during the reset gets them played afterwards.
 //
 // Devices (chosen before waveOutOpen with waveout_setdevice):
-// - alsa:   the default ALSA PCM device; a device thread writes each buffer
-//           and reports it done once ALSA holds it (the output latency is
-//           ALSA's ring of a few buffers on top of the queue).
+// - alsa:   the default ALSA PCM device; a device thread hands each buffer
+//           to ALSA as soon as it is queued and reports it done once ALSA
+//           reports its last frame played (from the frames written and
+//           ALSA's delay), so the output latency is the queue itself.
 // - silent: plays nothing; completes each buffer at the time it would have
 //           finished playing, from a monotonic clock and without drift.
 //           An empty queue, a reset or a lag beyond 200 ms starts its time

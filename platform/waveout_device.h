@@ -14,12 +14,30 @@ struct waveout_devops {
     // when the device is not available.
     void* (*open)(HWAVEOUT handle, const WAVEFORMATEX* format);
     void (*close)(void* state);
-    // Device thread: plays one buffer and returns when it counts as played.
-    // gap: the queue ran dry before this buffer, so the device's time line
-    // starts again from now.
+
+    // A threaded device is either paced or streaming.
+    //
+    // Paced (silent): the device thread plays one buffer at a time and
+    // returns when it counts as played. gap: the queue ran dry before this
+    // buffer, so the device's time line starts again from now.
     void (*play)(void* state, const void* data, unsigned bytes, bool gap);
-    // Drops output that the device still holds. Called while the device
-    // thread holds no buffer.
+
+    // Streaming (alsa; play is null): the device thread hands each buffer to
+    // the device as soon as it is queued and there is room, and completes it
+    // once the device reports its last frame played.
+    // Hands one buffer over (whole frames); returns when the device holds it.
+    void (*write)(void* state, const void* data, unsigned bytes);
+    // Frames played since open or the last reset, never more than were
+    // handed over and never less than a previous answer. Called when the
+    // device thread has nothing more to hand over; a stream that holds
+    // frames and has not started yet starts here.
+    uint64_t (*played)(void* state);
+    // Frames the device holds without a write having to wait.
+    uint64_t (*room)(void* state);
+
+    // Drops output that the device still holds; frame counts start again
+    // from 0. Called while the device thread is in none of the functions
+    // above.
     void (*reset)(void* state);
 };
 
@@ -33,16 +51,28 @@ extern const waveout_devops waveout_manual_ops;
 int waveout_completehead(HWAVEOUT handle, waveout_tap tap, void* user);
 int waveout_queuedcount(HWAVEOUT handle);
 
-// The ALSA device's write of one buffer, over the PCM calls it needs, so
-// that its recovery can be driven by a test.
+// The PCM calls the ALSA device makes, so that its recovery and its
+// accounting of played frames can be driven by a test.
 struct waveout_pcmio {
     // Frames written (possibly fewer than asked), or a negative errno.
     long (*write)(void* pcm, const void* data, unsigned long frames);
-    // After a failed write: 0 when the stream can take frames again.
+    // After a failed call: 0 when the stream can take frames again.
     int (*recover)(void* pcm, int error);
+    // Frames the stream's ring holds (written, not yet taken by the device)
+    // and frames written but not yet heard (the ring plus what lies beyond
+    // it); 0, or a negative errno (-EPIPE after an underrun).
+    int (*availdelay)(void* pcm, long* inring, long* delay);
+    // Starts a prepared stream that holds frames; a running one is left be.
+    int (*start)(void* pcm);
+    // Drops what the stream holds and prepares it again.
+    int (*drop)(void* pcm);
 };
 // Writes all frames, recovering from underruns and suspends. Returns the
 // frames that were not written because the stream could not be recovered
 // (0 when all were), so that the caller can keep the buffer's time.
 unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const void* data,
                                    unsigned long frames, unsigned blockalign);
+
+// Makes the ALSA device's next opens use this PCM, holding `room` frames,
+// instead of one of ALSA's; null io restores ALSA. For tests.
+void waveout_alsa_setfakepcm(const waveout_pcmio* io, void* pcm, uint64_t room);
