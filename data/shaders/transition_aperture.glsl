@@ -17,6 +17,14 @@ uniform int mode;
 // is 1.02 of the screen height).
 const float COVER = 1.06;
 
+// Light on an edge: 1 on it, falling to about 1/100 ten units away
+// (a cheap stand-in for an exponential).
+float edgeLight(float units)
+{
+    float g = 1.0 / (1.0 + units * units * 0.1);
+    return g * g;
+}
+
 // Signed distance to a regular hexagon of apothem r.
 float hexagon(vec2 p, float r)
 {
@@ -31,27 +39,24 @@ void main()
 {
     // Outside a transition (blend 0, every frame of a scene) the incoming
     // picture is not shown: all pixels read one texel of it, from the cache.
+    // Every line below runs for every pixel whatever the blend, so the mask
+    // and the light are a few multiply-adds (no exp, sin or atan).
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
-    if (blend <= 0.0) {
-        gl_FragColor = a;
-    } else if (blend >= 1.0) {
-        gl_FragColor = b;
-    } else {
-        float aspect = resolution.x / resolution.y;
-        vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0);
-        float px = 1.0 / resolution.y;
-        bool opening = mode == 1;
-        float open = opening ? blend : 1.0 - blend;
-        float turn = open * 1.2;
-        p = mat2(cos(turn), sin(turn), -sin(turn), cos(turn)) * p;
-        float d = hexagon(p, open * (COVER + 4.0 * px)) + 2.0 * px;
-        float inside = clamp(0.5 - d / px, 0.0, 1.0);
-        // Opening shows the incoming scene inside; closing keeps the
-        // outgoing one inside.
-        float m = opening ? inside : 1.0 - inside;
-        vec3 c = mix(a.rgb, b.rgb, m);
-        c += CYAN * exp(-abs(d) / px * 0.3) * 0.8 * sin(blend * 3.14159);
-        gl_FragColor = vec4(c, 1.0);
-    }
+    float aspect = resolution.x / resolution.y;
+    float px = 1.0 / resolution.y;
+    bool opening = mode == 1;
+    float open = opening ? blend : 1.0 - blend;
+    float turn = open * 1.2;
+    // The turn and the scale to pixels folded into one matrix.
+    mat2 spin = mat2(cos(turn), sin(turn), -sin(turn), cos(turn)) * resolution.y;
+    vec2 p = spin * ((texCoord - 0.5) * vec2(aspect, 1.0));
+    // In pixels from here on.
+    float d = hexagon(p, open * (COVER * resolution.y + 4.0)) + 2.0;
+    float inside = clamp(0.5 - d, 0.0, 1.0);
+    // Opening shows the incoming scene inside; closing keeps the outgoing
+    // one inside.
+    float m = opening ? inside : 1.0 - inside;
+    vec3 c = mix(a.rgb, b.rgb, m) + CYAN * (3.2 * blend * (1.0 - blend)) * edgeLight(d * 0.3);
+    gl_FragColor = blend <= 0.0 ? a : (blend >= 1.0 ? b : vec4(c, 1.0));
 }

@@ -20,14 +20,11 @@ void main()
 {
     // Outside a transition (blend 0, every frame of a scene) the incoming
     // picture is not shown: all pixels read one texel of it, from the cache.
+    // Every line below runs for every pixel whatever the blend, so the mask
+    // and the light are a few multiply-adds (no exp, sin or atan).
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
-    if (blend <= 0.0) {
-        gl_FragColor = a;
-    } else if (blend >= 1.0) {
-        gl_FragColor = b;
-    } else {
-        float middle = 4.0 * blend * (1.0 - blend);
-        gl_FragColor = vec4(mix(a.rgb, b.rgb, blend) + dither() * middle / 255.0, 1.0);
-    }
+    float middle = 4.0 / 255.0 * blend * (1.0 - blend);
+    vec3 c = mix(a.rgb, b.rgb, blend) + dither() * middle;
+    gl_FragColor = blend <= 0.0 ? a : (blend >= 1.0 ? b : vec4(c, 1.0));
 }

@@ -15,30 +15,34 @@ uniform float custom;
 // Width of the soft edge, as a fraction of the distance the edge travels.
 const float SOFT = 0.015;
 
+// Light on an edge: 1 on it, falling to about 1/100 ten units away
+// (a cheap stand-in for an exponential).
+float edgeLight(float units)
+{
+    float g = 1.0 / (1.0 + units * units * 0.1);
+    return g * g;
+}
+
 void main()
 {
     // Outside a transition (blend 0, every frame of a scene) the incoming
     // picture is not shown: all pixels read one texel of it, from the cache.
+    // Every line below runs for every pixel whatever the blend, so the mask
+    // and the light are a few multiply-adds (no exp, sin or atan).
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
-    if (blend <= 0.0) {
-        gl_FragColor = a;
-    } else if (blend >= 1.0) {
-        gl_FragColor = b;
-    } else {
-        float aspect = resolution.x / resolution.y;
-        vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0);
-        float angle = radians(custom);
-        vec2 d = vec2(cos(angle), sin(angle));
-        // Half the screen's extent along d: s runs 0..1 from the corner the
-        // edge starts at to the one it leaves at.
-        float extent = 0.5 * (abs(d.x) * aspect + abs(d.y));
-        float s = dot(p, d) / extent * 0.5 + 0.5;
-        float edge = blend * (1.0 + 2.0 * SOFT) - SOFT;
-        float m = 1.0 - smoothstep(edge - SOFT, edge + SOFT, s);
-        vec3 c = mix(a.rgb, b.rgb, m);
-        float pixels = abs(s - edge) * 2.0 * extent * resolution.y;
-        c += CYAN * exp(-pixels * 0.25) * 0.8 * sin(blend * 3.14159);
-        gl_FragColor = vec4(c, 1.0);
-    }
+    float aspect = resolution.x / resolution.y;
+    float angle = radians(custom);
+    vec2 d = vec2(cos(angle), sin(angle));
+    // Half the screen's extent along d, in screen heights: s runs 0..1 from
+    // the corner the edge starts at to the one it leaves at.
+    float extent = 0.5 * (abs(d.x) * aspect + abs(d.y));
+    vec2 dir = d * vec2(aspect, 1.0) * (0.5 / extent);
+    float s = dot(texCoord - 0.5, dir) + 0.5;
+    float edge = blend * (1.0 + 2.0 * SOFT) - SOFT;
+    float m = 1.0 - smoothstep(edge - SOFT, edge + SOFT, s);
+    // Distance to the edge in pixels, a quarter of them per unit of light.
+    float units = (s - edge) * (0.5 * extent * resolution.y);
+    vec3 c = mix(a.rgb, b.rgb, m) + CYAN * (3.2 * blend * (1.0 - blend)) * edgeLight(units);
+    gl_FragColor = blend <= 0.0 ? a : (blend >= 1.0 ? b : vec4(c, 1.0));
 }

@@ -20,34 +20,38 @@ const float SLATS = 12.0;
 // How far the last slat trails the first, in units of the whole wipe.
 const float SPREAD = 0.35;
 
+// Light on an edge: 1 on it, falling to about 1/100 ten units away
+// (a cheap stand-in for an exponential).
+float edgeLight(float units)
+{
+    float g = 1.0 / (1.0 + units * units * 0.1);
+    return g * g;
+}
+
 void main()
 {
     // Outside a transition (blend 0, every frame of a scene) the incoming
     // picture is not shown: all pixels read one texel of it, from the cache.
+    // Every line below runs for every pixel whatever the blend, so the mask
+    // and the light are a few multiply-adds (no exp, sin or atan).
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
-    if (blend <= 0.0) {
-        gl_FragColor = a;
-    } else if (blend >= 1.0) {
-        gl_FragColor = b;
-    } else {
-        float aspect = resolution.x / resolution.y;
-        vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0);
-        float angle = radians(custom);
-        vec2 d = vec2(cos(angle), sin(angle));
-        vec2 across = vec2(-d.y, d.x);
-        float extent = 0.5 * (abs(d.x) * aspect + abs(d.y));
-        float width = 0.5 * (abs(across.x) * aspect + abs(across.y));
-        float s = dot(p, d) / extent * 0.5 + 0.5;
-        float slat = floor((dot(p, across) / width * 0.5 + 0.5) * SLATS);
-        // Each slat's delay, 0..1, scattered but fixed.
-        float delay = fract(slat * 0.618034 + 0.31);
-        float own = clamp(blend * (1.0 + SPREAD) - SPREAD * delay, 0.0, 1.0);
-        float edge = own * (1.0 + 2.0 * SOFT) - SOFT;
-        float m = 1.0 - smoothstep(edge - SOFT, edge + SOFT, s);
-        vec3 c = mix(a.rgb, b.rgb, m);
-        float pixels = abs(s - edge) * 2.0 * extent * resolution.y;
-        c += CYAN * exp(-pixels * 0.2) * 0.7 * sin(own * 3.14159);
-        gl_FragColor = vec4(c, 1.0);
-    }
+    float aspect = resolution.x / resolution.y;
+    float angle = radians(custom);
+    vec2 d = vec2(cos(angle), sin(angle));
+    vec2 across = vec2(-d.y, d.x);
+    float extent = 0.5 * (abs(d.x) * aspect + abs(d.y));
+    float width = 0.5 * (abs(across.x) * aspect + abs(across.y));
+    vec2 p = texCoord - 0.5;
+    float s = dot(p, d * vec2(aspect, 1.0) * (0.5 / extent)) + 0.5;
+    float slat = floor((dot(p, across * vec2(aspect, 1.0) * (0.5 / width)) + 0.5) * SLATS);
+    // Each slat's delay, 0..1, scattered but fixed.
+    float delay = fract(slat * 0.618034 + 0.31);
+    float own = clamp(blend * (1.0 + SPREAD) - SPREAD * delay, 0.0, 1.0);
+    float edge = own * (1.0 + 2.0 * SOFT) - SOFT;
+    float m = 1.0 - smoothstep(edge - SOFT, edge + SOFT, s);
+    // Distance to the edge in pixels, a fifth of them per unit of light.
+    float units = (s - edge) * (0.4 * extent * resolution.y);
+    vec3 c = mix(a.rgb, b.rgb, m) + CYAN * (2.8 * own * (1.0 - own)) * edgeLight(units);
+    gl_FragColor = blend <= 0.0 ? a : (blend >= 1.0 ? b : vec4(c, 1.0));
 }

@@ -11,9 +11,29 @@ varying vec2 texCoord;
 
 const vec3 CYAN = vec3(0.125, 0.910, 1.000);
 
-const float TAU = 6.2831853;
 // Softness of the hand, in turns.
 const float SOFT = 0.004;
+
+// Light on an edge: 1 on it, falling to about 1/100 ten units away
+// (a cheap stand-in for an exponential).
+float edgeLight(float units)
+{
+    float g = 1.0 / (1.0 + units * units * 0.1);
+    return g * g;
+}
+
+// Turns clockwise from twelve o'clock, 0..1, of a point seen from the
+// centre (a polynomial arc tangent, good to a few thousandths of a degree).
+float turnsFromTwelve(vec2 p)
+{
+    vec2 q = abs(p);
+    float t = min(q.x, q.y) / max(max(q.x, q.y), 1e-20);
+    float t2 = t * t;
+    float r = t * (0.1591155 + t2 * (-0.0525704 + t2 * (0.0301497 + t2 * (-0.0170026 + t2 * 0.0045717))));
+    r = q.x > q.y ? 0.25 - r : r;      // angle from twelve within the quarter
+    r = p.y < 0.0 ? 0.5 - r : r;       // lower half
+    return p.x < 0.0 ? 1.0 - r : r;    // left half runs the other way
+}
 
 float covered(float turns, float edge)
 {
@@ -24,27 +44,23 @@ void main()
 {
     // Outside a transition (blend 0, every frame of a scene) the incoming
     // picture is not shown: all pixels read one texel of it, from the cache.
+    // Every line below runs for every pixel whatever the blend, so the mask
+    // and the light are a few multiply-adds (no exp, sin or atan).
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
-    if (blend <= 0.0) {
-        gl_FragColor = a;
-    } else if (blend >= 1.0) {
-        gl_FragColor = b;
-    } else {
-        float aspect = resolution.x / resolution.y;
-        vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0);
-        float px = 1.0 / resolution.y;
-        float turns = fract(atan(p.x, p.y) / TAU);  // 0 at twelve, clockwise
-        float edge = blend * (1.0 + 2.0 * SOFT) - SOFT;
-        float m = covered(turns, edge);
-        // Along the twelve o'clock line the picture jumps from the first
-        // turn to the last: blend the two sides over a pixel.
-        if (p.y > 0.0 && abs(p.x) < px)
-            m = mix(covered(1.0, edge), covered(0.0, edge), clamp(p.x / px + 0.5, 0.0, 1.0));
-        vec3 c = mix(a.rgb, b.rgb, m);
-        float r = length(p);
-        float pixels = abs(turns - edge) * TAU * r / px;
-        c += CYAN * exp(-pixels * 0.25) * 0.8 * sin(blend * 3.14159) * smoothstep(0.0, 0.05, r);
-        gl_FragColor = vec4(c, 1.0);
-    }
+    float aspect = resolution.x / resolution.y;
+    vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0) * resolution.y;  // pixels
+    float turns = turnsFromTwelve(p);
+    float edge = blend * (1.0 + 2.0 * SOFT) - SOFT;
+    float m = covered(turns, edge);
+    // Along the twelve o'clock line the picture jumps from the first turn
+    // to the last: blend the two sides over a pixel.
+    float seam = mix(covered(1.0, edge), covered(0.0, edge), clamp(p.x + 0.5, 0.0, 1.0));
+    m = p.y > 0.0 && abs(p.x) < 1.0 ? seam : m;
+    float r = length(p);
+    // Distance to the hand in pixels, a quarter of them per unit of light.
+    float units = (turns - edge) * (6.2831853 * 0.25) * r;
+    float fade = clamp(r * (1.0 / 54.0), 0.0, 1.0);
+    vec3 c = mix(a.rgb, b.rgb, m) + CYAN * (3.2 * blend * (1.0 - blend)) * fade * edgeLight(units);
+    gl_FragColor = blend <= 0.0 ? a : (blend >= 1.0 ? b : vec4(c, 1.0));
 }
