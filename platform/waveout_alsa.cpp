@@ -23,9 +23,10 @@ static const snd_pcm_uframes_t PERIOD_FRAMES = 256;
 // Writes in a row that take nothing before a buffer is given up.
 static const int MAX_FAILURES = 8;
 // Of what lies beyond ALSA's ring (a sound server's buffers), at most this
-// many milliseconds hold a buffer back. The program refills only on done
-// messages, so waiting for all of a long server latency would let ALSA's
-// ring run dry; past this the picture leads the sound instead.
+// many milliseconds hold a buffer back, and never more than the ring holds.
+// The program refills only on done messages, so waiting for all of a long
+// server latency would let ALSA's ring run dry; past this the picture leads
+// the sound instead.
 static const unsigned MAX_BEYOND_RING_MS = 10;
 
 // ---------------------------------------------------------------- types
@@ -222,7 +223,11 @@ static uint64_t alsa_played(void* state)
         if (!s->lost) {
             if (inring < 0) inring = 0;
             if (delay < 0) delay = 0;
+            // Latency beyond the ring holds buffers back by no more than
+            // the ring itself still holds, so the ring never runs dry
+            // waiting for it (the driver's first buffers are short).
             long beyond = (long)(s->rate * MAX_BEYOND_RING_MS / 1000);
+            if (beyond > inring) beyond = inring;
             if (delay > inring + beyond) delay = inring + beyond;
             uint64_t played = (uint64_t)delay < s->written ? s->written - (uint64_t)delay : 0;
             if (played > s->played) s->played = played;

@@ -678,13 +678,14 @@ TEST_F(FakeAlsaTest, DoneMessagesWaitUntilTheBufferHasPlayed)
 }
 
 // Latency beyond ALSA's ring (a sound server) holds a buffer back by at
-// most 10 ms (441 frames at 44.1 kHz); waiting for all of it would let the
-// ring run dry, since the program refills only on done messages.
-TEST_F(FakeAlsaTest, LatencyBeyondTheRingHoldsBuffersBackAtMostTenMilliseconds)
+// most 10 ms (441 frames at 44.1 kHz) and by no more than the ring still
+// holds; waiting for all of it would let the ring run dry, since the
+// program refills only on done messages.
+TEST_F(FakeAlsaTest, LatencyBeyondTheRingHoldsBuffersBackOnlyWhileTheRingHoldsEnough)
 {
     start(4096);
-    for (int i = 0; i < 8; i++) queue(i < 4 ? &hdr[i] : &extra[i - 4], block[i], 512);
-    waitwritten(1024);
+    for (int i = 0; i < 9; i++) queue(i < 4 ? &hdr[i] : &extra[i - 4], block[i], 512);
+    waitwritten(1152);
     struct Step {
         uint64_t heard, taken;
         int done;
@@ -694,7 +695,7 @@ TEST_F(FakeAlsaTest, LatencyBeyondTheRingHoldsBuffersBackAtMostTenMilliseconds)
         {0, 569, 1},    // 128: the first buffer is done though not heard
         {200, 569, 1},  // heard but within the allowance: no change
         {256, 569, 2},  // heard counts when it is further
-        {0, 1024, 4},   // the ring is empty: all but the last 441 frames
+        {0, 1024, 7},   // 128 frames left in the ring: only 128 beyond it count
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << step.heard << " heard, " << step.taken << " taken");
