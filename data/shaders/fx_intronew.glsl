@@ -44,14 +44,14 @@ float dither()
     return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
 }
 
-// The copy in [0, 1] of a picture (they repeat), scaled by show. Where it is
-// not drawn every pixel reads the same clear corner texel, which the
-// renderer finds in its cache.
+// The copy in [0, 1] of a picture, scaled by show. The pictures drawn this
+// way are clear for a few texels along every edge, so reading with the
+// coordinates clamped just inside cuts the copy out (and the repeats away)
+// without testing where it is; outside it the reads run along the same edge
+// texels, from the cache.
 vec4 only(sampler2D t, vec2 uv, float show)
 {
-    vec2 inside = step(vec2(0.0), uv) * step(uv, vec2(1.0));
-    float keep = inside.x * inside.y * step(0.001, show);
-    return picture(t, mix(vec2(0.002), uv, keep)) * (keep * show);
+    return picture(t, clamp(uv, 0.002, 0.998)) * show;
 }
 
 // A card of width w (in screen heights) centred at height y.
@@ -134,10 +134,9 @@ void main()
     col = col * (1.0 - c3.a) + c3.rgb * (glow + 0.3 * fill * kick);
 
     // The light itself: the dot, hot at its core, flickering with the hats.
-    // Its picture repeats along t, so everything outside one copy is cut,
-    // and reads one cached corner texel there.
+    // Its picture repeats along t, so everything outside one copy is cut.
     float size = 0.34 * (1.0 + 0.15 * kick) * (1.0 - 0.5 * smoothstep(0.85, 1.0, sweep));
-    vec4 light = only(texture1, (p - vec2(lx, ly)) / size + 0.5, 1.0);
+    vec4 light = picture(texture1, clamp((p - vec2(lx, ly)) / size + 0.5, 0.008, 0.992));
     col += light.rgb * mix(CYAN, vec3(1.0), light.a * light.a) * on * (0.9 + 0.6 * hats);
     // A thin horizontal streak through the light.
     float across = max(1.0 - abs(p.y - ly) * 120.0, 0.0) * max(1.0 - abs(p.x - lx) * 3.0, 0.0);

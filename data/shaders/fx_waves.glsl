@@ -35,14 +35,14 @@ vec4 picture(sampler2D t, vec2 uv)
     return texture2D(t, vec2(uv.x, 1.0 - uv.y));
 }
 
-// Only the copy in [0, 1] of a picture is drawn (the icons repeat). Outside
-// it every pixel reads the same clear corner texel, which the renderer finds
-// in its cache: much cheaper than reading the picture all over the screen.
-vec4 only(sampler2D t, vec2 uv)
+// Only the copy in [0, 1] of a picture is drawn (the icons repeat). These
+// pictures are clear for a few texels along every edge, so reading with the
+// coordinates clamped inset texels inside cuts the copy out without testing
+// where it is; outside it the reads run along the same edge texels, from
+// the cache.
+vec4 only(sampler2D t, vec2 uv, float inset)
 {
-    vec2 inside = step(vec2(0.0), uv) * step(uv, vec2(1.0));
-    float keep = inside.x * inside.y;
-    return picture(t, mix(vec2(0.002), uv, keep)) * keep;
+    return picture(t, clamp(uv, inset, 1.0 - inset));
 }
 
 float level(float band)
@@ -141,7 +141,7 @@ void main()
 
     // The amplifier's panel, with its VU needle and the icons.
     vec2 pp = vec2(s.x - PANEL_TOPLEFT.x, PANEL_TOPLEFT.y - s.y);  // panel pixels, down
-    vec4 panel = only(texture3, vec2(pp.x / 1024.0, 1.0 - pp.y / 512.0));
+    vec4 panel = only(texture3, vec2(pp.x / 1024.0, 1.0 - pp.y / 512.0), 0.004);
     col = col * (1.0 - panel.a) + panel.rgb;
 
     // VU needle: pivot at the foot of the window, swinging with the kick.
@@ -164,9 +164,9 @@ void main()
     vec2 rel0 = pp - vec2(520.0, 190.0);
     vec2 rel1 = pp - vec2(680.0, 190.0);
     vec2 rel2 = pp - vec2(840.0, 190.0);
-    vec4 chip = only(texture0, rel0 / size.x * vec2(1.0, -1.0) + 0.5);
-    vec4 heart = only(texture1, rel1 / size.y * vec2(1.0, -1.0) + 0.5);
-    vec4 phones = only(texture2, rel2 / size.z * vec2(1.0, -1.0) + 0.5);
+    vec4 chip = only(texture0, rel0 / size.x * vec2(1.0, -1.0) + 0.5, 0.008);
+    vec4 heart = only(texture1, rel1 / size.y * vec2(1.0, -1.0) + 0.5, 0.008);
+    vec4 phones = only(texture2, rel2 / size.z * vec2(1.0, -1.0) + 0.5, 0.008);
     vec3 bright = 0.7 + 1.3 * pulse;
     col = col * (1.0 - chip.a) + chip.rgb * bright.x;
     col = col * (1.0 - heart.a) + heart.rgb * bright.y;
