@@ -78,7 +78,7 @@ cd "$OUT"
 /usr/bin/time -v -o "$OUT/time.txt" "$BUILD/oskav" --image "$IMAGE" --bench --fps "$FPS" \
     >"$OUT/player.log" 2>"$OUT/progress.log" &
 TIMEPID=$!
-"$BUILD/xkeys" --window "$TITLE" --wait 600 >/dev/null 2>&1 || true
+"$BUILD/xkeys" --window "$TITLE" --wait 600 --pid "$TIMEPID" >/dev/null 2>&1 || true
 round=0
 while kill -0 "$TIMEPID" 2>/dev/null; do
     sleep "$EVERY"
@@ -93,7 +93,7 @@ while kill -0 "$TIMEPID" 2>/dev/null; do
     6) keys="x z" ;;
     esac
     # shellcheck disable=SC2086
-    "$BUILD/xkeys" --window "$TITLE" --wait 1 $keys >/dev/null 2>&1 || true
+    "$BUILD/xkeys" --window "$TITLE" --wait 1 --pid "$TIMEPID" $keys >/dev/null 2>&1 || true
     pid=$(pgrep -P "$TIMEPID" -x oskav || true)
     rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo "?")
     echo "round $round keys \"$keys\" rss_kb=$rss at $(date -u +%H:%M:%S)" >>"$OUT/rounds.log"

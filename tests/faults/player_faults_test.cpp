@@ -282,7 +282,7 @@ TEST_F(PlayerFaults, AnImageCutShortOrLyingAboutItsEntriesIsRefusedOrPlaysWhatIt
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(testutil::WriteFile(image(), c.bytes));
         std::string out;
-        int status = Play(&out, c.mounts ? 400 : -1, 20);
+        int status = Play(&out, c.mounts ? 400 : -1);
         ExpectNoSanitizerReport(out);
         if (c.mounts) {
             EXPECT_EQ(status, 0) << out;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@
 #include "tests/testutil.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's heap figure (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 using namespace showtest;
@@ -166,8 +168,10 @@ TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBou
     ASSERT_EQ(Frame(), Colour(2));
 
     const int keys[] = {GLFW_KEY_S, GLFW_KEY_R, GLFW_KEY_L};
-    size_t heap_warm = 0;
-    uint32_t core_warm = 0;
+    // The heap every ten rounds. The driver settles caches of its own once,
+    // somewhere in the first rounds; a leak grows it in every interval.
+    std::vector<long long> heap;
+    const uint32_t core_start = wrap_meminuse();
     for (int i = 0; i < 100; i++) {
         for (int key : keys) {
             key_callback(GFX_window, key, 0, GLFW_PRESS, 0);
@@ -179,14 +183,10 @@ TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBou
             ASSERT_EQ(Frame(), Colour(2)) << "after " << i + 1 << " presses";
             ASSERT_NO_FATAL_FAILURE(ExpectShadersInTable());
         }
-        // Once the program table is full, shader reloads are refused and
-        // everything else must come back to the same level.
         if (i % 10 == 9)
-            printf("round %d heap %zu core %u\n", i + 1, HeapInUse(), wrap_meminuse());
-        if (i == 9) {
-            heap_warm = HeapInUse();
-            core_warm = wrap_meminuse();
-        }
+            heap.push_back((long long)HeapInUse());
+        // The core file system's own blocks come back to the same count.
+        ASSERT_EQ(wrap_meminuse(), core_start) << "after " << i + 1 << " presses";
     }
     // Reloads went on until one more might not fit the table (the test show
     // has only some of the shader files, so each load makes fewer programs
@@ -194,13 +194,19 @@ TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBou
     EXPECT_GT(GFX_numshaders + RESOURCES_NUMSHADERS, GFX_MAXSHADERS);
     EXPECT_EQ(demo.numevents, 13);
 
-    const size_t heap_end = HeapInUse();
-    const long long growth = (long long)heap_end - (long long)heap_warm;
-    printf("heap after 20 rounds: %zu bytes, after 100: %zu bytes (%+lld)\n", heap_warm, heap_end, growth);
-    // Eighty rounds that leaked even one picture's texture record each would
-    // pass this by far.
-    EXPECT_LT(growth, 64 * 1024);
-    EXPECT_EQ(wrap_meminuse(), core_warm);
+    std::vector<long long> growth;
+    std::string figures;
+    for (size_t k = 1; k < heap.size(); k++) {
+        growth.push_back(heap[k] - heap[k - 1]);
+        figures += " " + std::to_string(growth.back());
+    }
+    printf("heap growth per ten rounds (bytes):%s\n", figures.c_str());
+    std::vector<long long> sorted = growth;
+    std::sort(sorted.begin(), sorted.end());
+    // Ten rounds that leaked even one picture's texture each would grow the
+    // heap by far more than this in most intervals.
+    EXPECT_LT(sorted[sorted.size() / 2], 4096) << figures;
+    EXPECT_LT(heap.back() - heap.front(), 1024 * 1024) << figures;
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
  *
  *   xkeys [--window TITLE] [--wait SECONDS] [--pid PID] ITEM...
  *
- * --window waits (up to --wait seconds, default 20, and only while process
- * PID lives when --pid is given) until a window with that title exists, gives it the keyboard focus and puts the pointer inside it;
- * then each ITEM is sent in order: an X key name (Escape, Tab, Right, s, r,
+ * --window waits (up to --wait seconds, default 20) until a window with that
+ * title is on screen, gives it the keyboard focus and puts the pointer inside
+ * it. With --pid, only a window of process PID or of a child of PID counts
+ * (other programs may show windows of the same title on the same display),
+ * and the wait ends when PID has ended. The window's owner is read from its
+ * _NET_WM_PID property. Then each ITEM is sent in order: an X key name (Escape, Tab, Right, s, r,
  * l, ...) is pressed and released; "+MS" pauses for MS milliseconds.
  * Exits 0 when every key was sent, 1 when the window never appeared, 2 on
  * a bad argument or when there is no display or no XTEST.
@@ -14,6 +17,7 @@
  * installed, without headers). */
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
@@ -38,14 +42,52 @@ static double now_s(void)
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-/* Depth-first search below root for a window whose name is title. */
-static Window find_window(Display* d, Window w, const char* title)
+/* The parent of process pid, 0 when unknown. */
+static long parent_of(long pid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE* f = fopen(path, "r");
+    if (f == NULL)
+        return 0;
+    char buf[512];
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = 0;
+    /* "pid (name) state ppid ...": the name may hold spaces and brackets. */
+    char* close = strrchr(buf, ')');
+    long ppid = 0;
+    if (close == NULL || sscanf(close + 1, " %*c %ld", &ppid) != 1)
+        return 0;
+    return ppid;
+}
+
+/* Whether window w belongs to process owner or to a child of it. */
+static int owned_by(Display* d, Window w, long owner)
+{
+    if (owner <= 0)
+        return 1;
+    Atom prop = XInternAtom(d, "_NET_WM_PID", True), type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = NULL;
+    if (prop == None || XGetWindowProperty(d, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                                           &data) != Success || data == NULL)
+        return 0;
+    long pid = count == 1 && format == 32 ? (long)*(unsigned long*)data : 0;
+    XFree(data);
+    return pid > 0 && (pid == owner || parent_of(pid) == owner);
+}
+
+/* Depth-first search below w for a window whose name is title (and whose
+ * owner is owner, when given). */
+static Window find_window(Display* d, Window w, const char* title, long owner)
 {
     char* name = NULL;
     if (XFetchName(d, w, &name) && name != NULL) {
         int same = strcmp(name, title) == 0;
         XFree(name);
-        if (same)
+        if (same && owned_by(d, w, owner))
             return w;
     }
     Window root, parent, *children = NULL;
@@ -54,7 +96,7 @@ static Window find_window(Display* d, Window w, const char* title)
         return 0;
     Window found = 0;
     for (unsigned i = 0; i < n && found == 0; i++)
-        found = find_window(d, children[i], title);
+        found = find_window(d, children[i], title, owner);
     if (children != NULL)
         XFree(children);
     return found;
@@ -108,7 +150,7 @@ int main(int argc, char** argv)
         XWindowAttributes a;
         /* Keys reach only a window that is on screen: wait until it is mapped. */
         for (;;) {
-            w = find_window(d, DefaultRootWindow(d), title);
+            w = find_window(d, DefaultRootWindow(d), title, pid);
             if (w != 0 && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
                 break;
             w = 0;
