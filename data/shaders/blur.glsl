@@ -1,12 +1,16 @@
 #version 120
-// Glow: light above a threshold spreads into a halo around it. A close pair
-// of taps gives a tight bloom and a far pair the wide halo; neighbouring
-// pixels take the pairs at right angles to each other (a checkerboard) and
-// at different reaches, so the eye sees a round glow rather than copies of
-// the light. Offsets are in
-// pixels of the show's resolution, so the glow looks the same at any target
-// size. Four nearest taps and no trigonometry: this pass runs on every frame
-// of every scene, and on the software renderer every operation counts.
+// Glow: light above a threshold spreads into a halo around it. Each pixel
+// takes one close tap (about 4 pixels out) and one far tap (about 15); the
+// four pixels of every 2x2 block mirror both taps across the axes, so over a
+// block the glow gathers from eight points all round the light and the eye
+// sees a soft round halo rather than copies of it.
+//
+// Two taps besides the pixel itself, and the mirroring is a sign from the
+// pixel's position: this pass runs on every frame of every scene, and on the
+// software renderer each read of the frame costs about a fifth of a plain
+// copy. (A per-pixel random reach cost as much as two more taps and is not
+// needed once the block mirrors the taps.) Offsets are in pixels of the
+// show's resolution, so the glow looks the same at any target size.
 
 uniform vec2 resolution;
 uniform sampler2D texture0; // the frame
@@ -18,23 +22,16 @@ varying vec2 texCoord;
 
 const float kThreshold = 0.45;  // light above this glows
 
+vec3 over(vec2 offset)
+{
+    return max(texture2D(texture0, texCoord + offset / resolution).rgb - kThreshold, 0.0);
+}
+
 void main()
 {
     vec3 c = texture2D(texture0, texCoord).rgb;
-    vec2 px = 1.0 / resolution;
-
-    float odd = fract((gl_FragCoord.x + gl_FragCoord.y - 1.0) * 0.5) * 2.0;  // 0 or 1, a checkerboard
-    // The reach of the far pair changes from pixel to pixel (interleaved
-    // gradient noise, fixed on the screen), so thin bright lines spread into
-    // a halo instead of leaving sharp copies of themselves.
-    float reach = 0.55 + 0.9 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-    vec2 near = mix(vec2(4.0, 2.0), vec2(-2.0, 4.0), odd) * (0.75 + 0.5 * reach) * px;
-    vec2 far = mix(vec2(15.0, 7.0), vec2(-7.0, 15.0), odd) * reach * px;
-
-    vec3 glow = (max(texture2D(texture0, texCoord + near).rgb - kThreshold, 0.0)
-               + max(texture2D(texture0, texCoord - near).rgb - kThreshold, 0.0)) * 0.45
-              + (max(texture2D(texture0, texCoord + far).rgb - kThreshold, 0.0)
-               + max(texture2D(texture0, texCoord - far).rgb - kThreshold, 0.0)) * 0.3;
-
+    // +1 or -1 on each axis, from the pixel's place in its 2x2 block.
+    vec2 s = fract(gl_FragCoord.xy * 0.5) * 4.0 - 2.0;
+    vec3 glow = over(vec2(4.0, 2.0) * s) * 0.9 + over(vec2(7.0, -13.0) * s.yx) * 0.6;
     gl_FragColor = vec4(c + glow * 0.6, 1.0);
 }
