@@ -60,7 +60,12 @@ static int mount_or_say(const char* name, int kind)
 
 static void seek_to_start(int index)
 {
-    uint64_t offset = (uint64_t)((float)demo.events[index].start * DEMOTIMING_ROWTIME);
+    // A start before the music's beginning (a negative start in the script,
+    // or a tempo taken to zero or below) seeks to the beginning: converting
+    // a negative product to an unsigned count is undefined, and in practice
+    // threw the clock far past the end.
+    float at = (float)demo.events[index].start * DEMOTIMING_ROWTIME;
+    uint64_t offset = at > 0 ? (uint64_t)at : 0;
     Soundsystem_SetSoundOffset(&snd_demomusic, offset);
 }
 

@@ -49,11 +49,21 @@ protected:
         if (getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no display";
         ASSERT_TRUE(WriteShowFiles(tmp.file("show")));
+        ASSERT_NO_FATAL_FAILURE(Prepare(tmp.file("show")));
         waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
         ASSERT_TRUE(ShowMount(tmp.file("show").c_str(), nullptr, nullptr));
         ASSERT_EQ(ShowStart(false, nullptr), 0);
         target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
         ASSERT_GE(target, 0);
+    }
+
+    // Changes the show's files before it starts.
+    virtual void Prepare(const std::string& dir) { (void)dir; }
+
+    void Press(int key)
+    {
+        key_callback(GFX_window, key, 0, GLFW_PRESS, 0);
+        key_callback(GFX_window, key, 0, GLFW_RELEASE, 0);
     }
 
     // Draws one frame into the target, after painting it black so that a
@@ -207,6 +217,43 @@ TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBou
     // heap by far more than this in most intervals.
     EXPECT_LT(sorted[sorted.size() / 2], 4096) << figures;
     EXPECT_LT(heap.back() - heap.front(), 1024 * 1024) << figures;
+}
+
+// The script puts event 0 before the music's beginning, as a script may.
+class ShowFaultsEarlyStart : public ShowFaults {
+protected:
+    void Prepare(const std::string& dir) override
+    {
+        std::string script = "event 0 -8 0 0\n";
+        for (int k = 1; k <= 12; k++) {
+            int start = k == 1 ? 8 : 8 + k;
+            script += "event " + std::to_string(k) + " " + std::to_string(start) + " 0 0\n";
+        }
+        ASSERT_TRUE(testutil::WriteFile(dir + "/timing.dat", script));
+    }
+};
+
+TEST_F(ShowFaultsEarlyStart, SeekingToAStartBeforeTheMusicGoesToTheMusicsBeginning)
+{
+    PlayUntil(EventFrame(0.5));
+    ASSERT_EQ(Frame(), Colour(0));
+    Press(GLFW_KEY_TAB);
+    Press(GLFW_KEY_LEFT);  // stays at event 0 and seeks to its start
+    EXPECT_EQ(ShowMusicFrames(), 0);
+    EXPECT_EQ(Frame(), Colour(0));
+    EXPECT_EQ(demo.currentevent, 0);
+    EXPECT_FALSE(glfwWindowShouldClose(GFX_window));
+
+    // The same through the tempo keys: a tempo taken below zero makes every
+    // start lie before the beginning.
+    PlayUntil(EventFrame(3.5));
+    for (int i = 0; i < 140; i++)
+        Press(GLFW_KEY_C);
+    ASSERT_LT(DEMOTIMING_BPM, 0.0f);
+    Press(GLFW_KEY_UP);
+    EXPECT_EQ(ShowMusicFrames(), 0);
+    Frame();
+    EXPECT_FALSE(glfwWindowShouldClose(GFX_window));
 }
 
 }  // namespace
