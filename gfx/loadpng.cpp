@@ -9,6 +9,12 @@
 
 #include "core/corefile/corefile.h"
 
+// ---------------------------------------------------------------- constants
+
+// Widest and tallest picture loaded (a texture side every OpenGL 2.0 driver
+// of today takes).
+static const unsigned kMaxPictureSide = 8192;
+
 // ---------------------------------------------------------------- public functions
 
 void LoadBitmapPNG(const char* name, s_bitmap* bitmap)
@@ -31,9 +37,22 @@ void LoadBitmapPNG(const char* name, s_bitmap* bitmap)
     // No line break: the decoder's line continues this one.
     printf("pngbuffer loaded: %s, %d", name, size);
 
-    unsigned char* decoded = NULL;
+    // The size comes from the picture's header: a file of a few bytes can
+    // claim billions of pixels, which the decoder would allocate before it
+    // finds the data missing. The show's pictures are far below the limit.
     unsigned width = 0, height = 0;
-    unsigned error = lodepng_decode32(&decoded, &width, &height, buffer, size > 0 ? (size_t)size : 0);
+    LodePNGState state;
+    lodepng_state_init(&state);
+    unsigned error = lodepng_inspect(&width, &height, &state, buffer, size > 0 ? (size_t)size : 0);
+    lodepng_state_cleanup(&state);
+    if (error == 0 && (width > kMaxPictureSide || height > kMaxPictureSide)) {
+        printf("Error loading image: %ux%u pixels, more than %u on a side\n", width, height, kMaxPictureSide);
+        free(buffer);
+        return;
+    }
+
+    unsigned char* decoded = NULL;
+    error = lodepng_decode32(&decoded, &width, &height, buffer, size > 0 ? (size_t)size : 0);
     if (error != 0) {
         printf("Error loading image: %s\n", lodepng_error_text(error));
         free(decoded);

@@ -19,7 +19,8 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
 if [ $# -lt 1 ]; then
-    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+    # The comment block at the top of this file.
+    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
     exit 2
 fi
 SECONDS_EACH=$1

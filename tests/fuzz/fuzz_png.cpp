@@ -3,7 +3,8 @@
 // directory mounted as the file system's root and loaded the way the show
 // loads its pictures. No OpenGL context is current, so the texture calls of
 // the loader do nothing; the pixels in memory must be the decoded picture's,
-// row by row from its top.
+// row by row from its top. Chunk CRCs are set right before each run, so that
+// mutations reach the decoder past its CRC checks.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <lodepng.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/corefile/corefile.h"
 #include "gfx/gfx.h"
@@ -21,6 +23,9 @@ namespace {
 
 std::string pngdir;   // the mounted temporary directory
 std::string pngpath;  // pngdir + "/picture.png"
+
+// The loader's limit on a picture's width and height.
+const unsigned kMaxSide = 8192;
 
 void check(bool ok, const char* what) {
     if (!ok) {
@@ -32,6 +37,20 @@ void check(bool ok, const char* what) {
 void removedir() {
     unlink(pngpath.c_str());
     rmdir(pngdir.c_str());
+}
+
+// Gives every whole chunk after the signature its correct CRC. Without it
+// nearly every mutation fails the decoder's first CRC check, and the
+// fuzzer never gets past the chunk headers.
+void fixcrcs(std::vector<unsigned char>* png) {
+    size_t position = 8;
+    while (position + 12 <= png->size()) {
+        unsigned char* chunk = png->data() + position;
+        size_t length = (size_t(chunk[0]) << 24) | (size_t(chunk[1]) << 16) | (size_t(chunk[2]) << 8) | chunk[3];
+        if (length > png->size() - position - 12) break;
+        lodepng_chunk_generate_crc(chunk);
+        position += length + 12;
+    }
 }
 
 }  // namespace
@@ -54,7 +73,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+    std::vector<unsigned char> bytes(input, input + size);
+    fixcrcs(&bytes);
+    const unsigned char* data = bytes.data();
+
     FILE* f = fopen(pngpath.c_str(), "wb");
     check(f != nullptr, "cannot write the file");
     check(fwrite(data, 1, size, f) == size, "cannot write the file");
@@ -64,9 +87,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memset(&bitmap, 0, sizeof bitmap);
     LoadBitmapPNG("picture.png", &bitmap);
 
-    unsigned char* decoded = nullptr;
+    // Pictures larger than the loader takes are refused from their header,
+    // before the decoder allocates for them.
     unsigned width = 0, height = 0;
-    unsigned error = lodepng_decode32(&decoded, &width, &height, data, size);
+    LodePNGState state;
+    lodepng_state_init(&state);
+    unsigned error = lodepng_inspect(&width, &height, &state, data, size);
+    lodepng_state_cleanup(&state);
+    if (error == 0 && (width > kMaxSide || height > kMaxSide)) {
+        check(bitmap.pixels == nullptr && bitmap.width == 0, "an oversized picture made a bitmap");
+        return 0;
+    }
+
+    unsigned char* decoded = nullptr;
+    error = lodepng_decode32(&decoded, &width, &height, data, size);
     if (error != 0) {
         // A picture that does not decode leaves the record as it was.
         check(bitmap.pixels == nullptr && bitmap.width == 0 && bitmap.height == 0,
