@@ -51,9 +51,11 @@ static const char* const g_devicenames[] = {"auto", "alsa", "silent", "manual"};
 // A streaming device thread waits for the head's last frame to play; it
 // looks again after that frame's time, but never sooner than the shortest
 // wait, and while the device's count stands still its waits grow up to the
-// longest, so that a stalled stream is not polled in a tight loop.
+// longest, so that a stalled stream is not polled in a tight loop. The
+// longest stays well under the driver's first buffers (128 frames, 2.9 ms,
+// four of them queued): a stream that has just started is not kept waiting.
 static const int64_t MIN_WAIT_NS = 1000000;
-static const int64_t MAX_STALLED_WAIT_NS = 16000000;
+static const int64_t MAX_STALLED_WAIT_NS = 4000000;
 
 // ---------------------------------------------------------------- internal functions
 
