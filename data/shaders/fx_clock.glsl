@@ -49,10 +49,22 @@ float hand(vec2 p, vec2 d, float len, float tail, float width)
     return length(p - d * t) - w;
 }
 
+// sin x (radians) from a parabola with one correction step, within 0.001.
+// The software renderer evaluates even an angle that is the same for the
+// whole frame once per pixel, where the built-in function costs several
+// times as much.
+float wave(float x)
+{
+    float t = x * 0.15915494;
+    t -= floor(t + 0.5);                  // -0.5 .. 0.5 of a turn
+    float y = 8.0 * t - 16.0 * t * abs(t);
+    return y + 0.225 * (y * abs(y) - y);
+}
+
 vec2 direction(float turns)
 {
     float a = turns * TAU;
-    return vec2(sin(a), cos(a));
+    return vec2(wave(a), wave(a + 1.5707963));
 }
 
 void main()
@@ -92,10 +104,10 @@ void main()
     // bars end.
     float beat = time * BEATS_PER_TIME;
     float f = fract(beat);
-    float tick = floor(beat) + 1.0 - exp(-16.0 * f) * cos(20.0 * f);
+    float tick = floor(beat) + 1.0 - exp(-16.0 * f) * wave(20.0 * f + 1.5707963);
     float bar = beat * 0.25;
     float fb = fract(bar) * 4.0;
-    float minutes = min(floor(bar) + 1.0 - exp(-10.0 * fb) * cos(12.0 * fb), 8.0);
+    float minutes = min(floor(bar) + 1.0 - exp(-10.0 * fb) * wave(12.0 * fb + 1.5707963), 8.0);
     float clockmin = 720.0 - 8.0 + minutes;  // minutes since midnight
     vec2 dsec = direction(tick / 60.0);
     vec2 dmin = direction(clockmin / 60.0);

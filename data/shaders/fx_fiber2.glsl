@@ -35,6 +35,17 @@ float dither()
     return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
 }
 
+// sin x (radians) from a parabola with one correction step, within 0.001:
+// for the per-pixel waves, where the built-in function costs several times
+// as much on the software renderer.
+float wave(float x)
+{
+    float t = x * 0.15915494;
+    t -= floor(t + 0.5);                  // -0.5 .. 0.5 of a turn
+    float y = 8.0 * t - 16.0 * t * abs(t);
+    return y + 0.225 * (y * abs(y) - y);
+}
+
 void main()
 {
     float aspect = resolution.x / resolution.y;
@@ -51,8 +62,10 @@ void main()
     vec2 drift = vec2(sin(time * 0.21), cos(time * 0.17)) * 0.012;
     // Both layers are 16:9 like the screen; they are zoomed just enough that
     // the drift never shows their edges.
-    vec2 back = (p + drift * 0.6) / (1.06 * push) / vec2(aspect, 1.0) + 0.5;
-    vec2 front = (p + drift * 1.6) / (1.10 * push * push) / vec2(aspect, 1.0) + 0.5;
+    vec2 toback = vec2(1.0 / aspect, 1.0) / (1.06 * push);
+    vec2 tofront = vec2(1.0 / aspect, 1.0) / (1.10 * push * push);
+    vec2 back = (p + drift * 0.6) * toback + 0.5;
+    vec2 front = (p + drift * 1.6) * tofront + 0.5;
 
     vec3 col = picture(texture0, p * 0.5 + 0.5 + drift * 0.3).rgb * 0.45;
     col = max(col, GROUND0);
@@ -61,11 +74,11 @@ void main()
     // phase (the phase follows the height), faster with every state.
     vec4 fibres = picture(texture2, back);
     float speed = 0.45 + 0.25 * stage;
-    float along = back.x * 3.0 - time * speed * 2.0 - absfft.y * 0.003 + 0.6 * sin(back.y * 23.0);
+    float along = back.x * 3.0 - time * speed * 2.0 - absfft.y * 0.003 + 0.6 * wave(back.y * 23.0);
     float k = 1.0 - fract(along);
     k *= k;
     float pulse = k * k * k * abs(fract(back.y * 9.7 + time * 0.16) * 2.0 - 1.0);
-    vec3 pulsecol = mix(CYAN, MAGENTA, 0.5 + 0.5 * sin(floor(along) * 2.3 + stage));
+    vec3 pulsecol = mix(CYAN, MAGENTA, 0.5 + 0.5 * wave(floor(along) * 2.3 + stage));
     col += fibres.rgb * (0.45 + 0.3 * mid2);
     col += fibres.a * pulsecol * pulse * (1.0 + 1.5 * mid) * (0.6 + 0.25 * stage);
 

@@ -42,6 +42,18 @@ float dither()
     return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
 }
 
+// sin x (radians) from a parabola with one correction step, within 0.001.
+// The software renderer evaluates even an angle that is the same for the
+// whole frame once per pixel, where the built-in function costs several
+// times as much.
+float wave(float x)
+{
+    float t = x * 0.15915494;
+    t -= floor(t + 0.5);                  // -0.5 .. 0.5 of a turn
+    float y = 8.0 * t - 16.0 * t * abs(t);
+    return y + 0.225 * (y * abs(y) - y);
+}
+
 void main()
 {
     float aspect = resolution.x / resolution.y;
@@ -68,14 +80,14 @@ void main()
 
     // Ground: the two neon pictures drifting against each other, dimmed so
     // the hands stay readable; the lattice comes up with the chords.
-    vec2 n1 = p * 0.9 + vec2(time * 0.03, sin(time * 0.2) * 0.1);
+    vec2 n1 = p * 0.9 + vec2(time * 0.03, wave(time * 0.2) * 0.1);
     vec2 n2 = p * vec2(0.8, 0.8) - vec2(time * 0.02, absfft.y * 0.0008);
     vec3 neon = picture(texture0, n1 + 0.5).rgb * (0.20 + 0.12 * kick);
     neon += picture(texture1, n2 + 0.5).rgb * (0.06 + 0.2 * mid) * (0.5 + 0.25 * stage);
     vec3 col = max(neon * (1.0 - 0.45 * length(p)), GROUND0);
 
     // The hand, pushed down a little on its strike.
-    float sway = 0.012 * sin(time * 1.7 + right * 2.0);
+    float sway = 0.012 * wave(time * 1.7 + right * 2.0);
     vec2 h = vec2(abs(p.x) - HAND_X - sway, p.y + 0.5 - 0.01 + 0.012 * hit);
     vec2 uv = vec2(h.x / HAND_WIDTH + 0.5, h.y / HAND_HEIGHT);
     // The hands fill a column each; outside it one clear corner texel.

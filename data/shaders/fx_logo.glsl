@@ -35,6 +35,18 @@ float dither()
     return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
 }
 
+// sin x (radians) from a parabola with one correction step, within 0.001.
+// The software renderer evaluates even an angle that is the same for the
+// whole frame once per pixel, where the built-in function costs several
+// times as much.
+float wave(float x)
+{
+    float t = x * 0.15915494;
+    t -= floor(t + 0.5);                  // -0.5 .. 0.5 of a turn
+    float y = 8.0 * t - 16.0 * t * abs(t);
+    return y + 0.225 * (y * abs(y) - y);
+}
+
 // Diffuse and specular light of a point light at lp on a surface point sp
 // with normal n, falling off with distance in the picture plane.
 vec2 shade(vec3 lp, vec3 sp, vec3 n)
@@ -63,7 +75,7 @@ void main()
     float hats = level(fft.w);
 
     // The logo, 1024x512, drawn about its own size, drifting closer.
-    float width = 1.02 + 0.03 * sin(time * 0.35);
+    float width = 1.02 + 0.03 * wave(time * 0.35);
     vec2 uv = p / vec2(width, width * 0.5) + 0.5;
     // Outside the logo's picture every read takes one clear (and flat) corner
     // texel, which the renderer finds in its cache.
@@ -73,8 +85,8 @@ void main()
     // The lights: the first sweeps to and fro across the word, the second
     // circles the emblem; their speed follows the music's running sum.
     float phase = time * 0.55 + absfft.y * 0.002;
-    vec3 l1 = vec3(0.62 * sin(phase), 0.16 * cos(phase * 1.7), 0.16);
-    vec3 l2 = vec3(-0.27 + 0.22 * cos(time * 1.3), 0.22 * sin(time * 1.3), 0.12);
+    vec3 l1 = vec3(0.62 * wave(phase), 0.16 * wave(phase * 1.7 + 1.5707963), 0.16);
+    vec3 l2 = vec3(-0.27 + 0.22 * wave(time * 1.3 + 1.5707963), 0.22 * wave(time * 1.3), 0.12);
     float second = min(stage, 1.0);
     vec3 c1 = mix(CYAN, vec3(0.8, 0.95, 1.0), 0.3) * (0.9 + 0.8 * kick);
     vec3 c2 = MAGENTA * second * (0.6 + 0.6 * mid);

@@ -62,13 +62,25 @@ float roundrect(vec2 p, vec2 b, float r)
     return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - r;
 }
 
+// sin and cos of x (radians) from a parabola with one correction step:
+// within 0.001 of the true values, and far cheaper on the software renderer
+// than the built-in functions, which the traces need twice each per pixel.
+vec2 sincos(float x)
+{
+    vec2 t = vec2(x, x + 1.5707963) * (1.0 / TAU);
+    t -= floor(t + 0.5);                    // -0.5 .. 0.5 of a turn
+    vec2 y = 8.0 * t - 16.0 * t * abs(t);   // parabola through the extremes
+    return y + 0.225 * (y * abs(y) - y);
+}
+
 // Light of one trace y = a * env(u) * sin(f * u + ph) at scope pixel height
 // y (pixels from the centre line). env and denv are the envelope and its
 // slope; the slope of the trace keeps the line's width even.
 vec3 trace(float u, float y, float env, float denv, float a, float f, float ph, vec3 tint)
 {
-    float w = sin(f * u + ph);
-    float dw = a * (denv * w + env * f * cos(f * u + ph)) / 1120.0;
+    vec2 sc = sincos(f * u + ph);
+    float w = sc.x;
+    float dw = a * (denv * w + env * f * sc.y) / 1120.0;
     w *= a * env;
     float d = abs(y - w) * inversesqrt(1.0 + dw * dw);
     float core = clamp(2.0 - d, 0.0, 1.0);
