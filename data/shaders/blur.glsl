@@ -7,7 +7,7 @@
 //
 // Two taps besides the pixel itself, and the mirroring is a sign from the
 // pixel's position: this pass runs on every frame of every scene, and on the
-// software renderer each read of the frame costs about a fifth of a plain
+// software renderer each read of the frame costs about a third of a plain
 // copy. (A per-pixel random reach cost as much as two more taps and is not
 // needed once the block mirrors the taps.) Offsets are in pixels of the
 // show's resolution, so the glow looks the same at any target size.
