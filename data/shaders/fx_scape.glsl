@@ -86,8 +86,6 @@ float heightFor(int s)
     return 1.5;
 }
 
-const float kTens[7] = float[7](1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0);
-
 // Glyph of one slot of a read-out. Each read-out is a whole number n shown
 // through a pattern: `slot` counts from the left, `point` is the slot of a
 // separator glyph `sep` (or -1), `point2` of a second one, `first`/`last` the
@@ -103,7 +101,9 @@ float readoutGlyph(float n, float slot, float digits, float point, float point2,
         return sep;
     // How many digit slots lie to the right of this one.
     float right = digits - 1.0 - (slot - step(0.0, first) - step(0.0, point) * step(point, slot) - step(0.0, point2) * step(point2, slot));
-    float tens = kTens[int(clamp(right, 0.0, 6.0))];
+    // Powers of ten by selects: an indexed table costs more per pixel here.
+    float tens = right < 0.5 ? 1.0 : right < 1.5 ? 10.0 : right < 2.5 ? 100.0 : right < 3.5 ? 1000.0
+               : right < 4.5 ? 10000.0 : right < 5.5 ? 100000.0 : 1000000.0;
     return mod(floor(n / tens + 0.0001), 10.0);
 }
 
@@ -147,7 +147,11 @@ void main()
     float below = max(-above, 1.0);
     float z = camh * kFocal / below;
     vec2 g = vec2((p.x - 960.0) / kFocal * z + sway * 2.0, z + travel) * 0.35;
-    float texels = max(length(dFdx(g)), length(dFdy(g))) / max(length(dFdx(p)), 0.001) * 512.0;
+    // Texels of the tile per pixel of the show, from the plane itself: along
+    // a row z is fixed, so the step down the screen (dz/dy = z / below,
+    // stretched sideways by the slant of x) is always the larger one.
+    float sx = (p.x - 960.0) / kFocal;
+    float texels = 0.35 * 512.0 * z / below * sqrt(1.0 + sx * sx);
     // Above the horizon, or where the ground has faded out, read one fixed
     // texel: scattered minified reads are the most expensive kind.
     vec3 ground = pic(texture3, above < 0.0 && texels < 3.0 ? g : vec2(0.5)).rgb;
