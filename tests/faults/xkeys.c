@@ -144,6 +144,7 @@ int main(int argc, char** argv)
     /* Windows come and go while the tree is walked. */
     XSetErrorHandler(ignore_errors);
 
+    Window target = 0;
     if (title != NULL) {
         Window w = 0;
         double until = now_s() + wait;
@@ -162,6 +163,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "xkeys: no window \"%s\" on screen within %g s\n", title, wait);
             return 1;
         }
+        target = w;
         XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
         XWarpPointer(d, None, w, 0, 0, 0, 0, a.width / 2, a.height / 2);
         XSync(d, False);
@@ -178,6 +180,11 @@ int main(int argc, char** argv)
         if (code == 0) {
             fprintf(stderr, "xkeys: unknown key %s\n", argv[i]);
             return 2;
+        }
+        /* Another program's new window may have taken the focus meanwhile. */
+        if (target != 0) {
+            XSetInputFocus(d, target, RevertToPointerRoot, CurrentTime);
+            XSync(d, False);
         }
         fake_key(d, code, True, CurrentTime);
         fake_key(d, code, False, CurrentTime);
