@@ -326,8 +326,12 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
 
     update_tempo();
     double from = o->from;
-    if (o->event >= 0)
-        from = (double)(uint64_t)((float)demo.events[o->event].start * DEMOTIMING_ROWTIME) / kRate;
+    if (o->event >= 0) {
+        // An event that starts before the music (a negative start in the
+        // script) renders from the music's beginning, as seeking to it does.
+        float at = (float)demo.events[o->event].start * DEMOTIMING_ROWTIME;
+        from = (double)(at > 0 ? (uint64_t)at : 0) / kRate;
+    }
     long long n0 = (long long)ceil(from * offline_fps - 1e-9);
     long long nend = o->to >= 0 ? (long long)ceil(o->to * offline_fps - 1e-9) : LLONG_MAX;
     // Expected end for the progress line: the end marker, else the music's end.

@@ -375,3 +375,32 @@ TEST_F(PlayerFaults, EscapeWhileTheShowIsStillLoadingEndsItCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+class OfflineFaults : public PlayerFaults {};
+
+TEST_F(OfflineFaults, RenderingFromAnEventThatStartsBeforeTheMusicStartsAtItsBeginning)
+{
+    // Event 0 starts before the music: its range begins at the music's first
+    // frame, as seeking to it does, not at a position wrapped past the end.
+    std::string script = "event 0 -40 0 0\n";
+    for (int k = 1; k < 12; k++)
+        script += "event " + std::to_string(k) + " " + std::to_string(8 + k) + " 0 0\n";
+    script += "event 12 20 0 0\n";
+    Write("timing.dat", script);
+    ASSERT_TRUE(Pack());
+
+    const std::string frames = tmp.file("run/frames");
+    std::string out;
+    int status = testutil::RunCommand("cd " + Quote(tmp.file("run")) + " && timeout 60 " + Quote(OskavPath()) +
+                                          " --render " + Quote(frames) + " --fps 10 --event 0 --to 0.25",
+                                      &out);
+    EXPECT_EQ(status, 0) << out;
+    ExpectNoSanitizerReport(out);
+    EXPECT_TRUE(testutil::FileExists(frames + "/frame_000000.png")) << out;
+    EXPECT_TRUE(testutil::FileExists(frames + "/frame_000002.png")) << out;
+    EXPECT_FALSE(testutil::FileExists(frames + "/frame_000003.png")) << out;
+}
+
+}  // namespace
