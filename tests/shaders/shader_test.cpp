@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "tests/testutil.h"
 
@@ -64,18 +65,37 @@ std::string ShaderPath(const char* name)
 }
 
 // One hidden window and context for the whole test program.
+// GLFW's last complaint, for the failure message.
+std::string glfw_error;
+
+void OnGlfwError(int code, const char* text)
+{
+    glfw_error = std::to_string(code) + ": " + (text ? text : "");
+}
+
+// A context for compiling. The virtual display is shared with other test
+// processes opening and closing windows; a refused connection is tried again
+// a few times before the context counts as missing.
 bool OpenContext()
 {
     static int state = 0;  // 0 not tried, 1 open, -1 failed
     if (state != 0)
         return state == 1;
     state = -1;
-    if (!glfwInit())
-        return false;
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "shader test", NULL, NULL);
+    glfwSetErrorCallback(OnGlfwError);
+    GLFWwindow* window = NULL;
+    for (int attempt = 0; attempt < 5 && window == NULL; attempt++) {
+        if (attempt > 0)
+            usleep(200 * 1000);
+        if (!glfwInit())
+            continue;
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+        window = glfwCreateWindow(64, 64, "shader test", NULL, NULL);
+        if (window == NULL)
+            glfwTerminate();
+    }
     if (window == NULL)
         return false;
     glfwMakeContextCurrent(window);
@@ -173,7 +193,7 @@ TEST_P(ShaderFileTest, BuildsOnMesaWithAnEmptyLog)
 {
     std::string text = testutil::ReadFile(ShaderPath(GetParam().name));
     ASSERT_FALSE(text.empty()) << "missing or empty: " << ShaderPath(GetParam().name);
-    ASSERT_TRUE(OpenContext()) << "no OpenGL context (run under scripts/with-display.sh)";
+    ASSERT_TRUE(OpenContext()) << "no OpenGL context (run under scripts/with-display.sh): " << glfw_error;
     Built b = Build(text);
     EXPECT_TRUE(b.compiled);
     EXPECT_TRUE(b.linked);
@@ -202,7 +222,7 @@ TEST_P(ShaderFileTest, ReadsEveryTextureItIsGiven)
     const ShaderFile& file = GetParam();
     std::string text = testutil::ReadFile(ShaderPath(file.name));
     ASSERT_FALSE(text.empty()) << "missing or empty: " << ShaderPath(file.name);
-    ASSERT_TRUE(OpenContext());
+    ASSERT_TRUE(OpenContext()) << glfw_error;
     Built b = Build(text);
     ASSERT_TRUE(b.linked) << b.log;
     std::set<std::string> active = ActiveUniforms(b.program);
@@ -280,7 +300,7 @@ class TransitionTest : public ::testing::TestWithParam<Transition> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(OpenContext());
+        ASSERT_TRUE(OpenContext()) << glfw_error;
         std::string text = testutil::ReadFile(ShaderPath(GetParam().file));
         ASSERT_FALSE(text.empty());
         built_ = Build(text);
