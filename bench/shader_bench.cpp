@@ -17,16 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "gfx/gfx.h"
+
 // ---------------------------------------------------------------- constants
 
 static const int kWidth = 1920, kHeight = 1080;
-static const char* const kVertexShader =
-    "#version 120\n"
-    "varying vec2 texCoord;\n"
-    "void main() {\n"
-    "texCoord = gl_MultiTexCoord0.xy;\n"
-    "gl_Position = ftransform();\n"
-    "}";
 static const char* const kTrivialShader =
     "#version 120\n"
     "uniform sampler2D texture0;\n"
@@ -67,7 +62,7 @@ static std::string read_text(const std::string& path)
 static GLuint build(const char* fragment)
 {
     GLuint vs = glCreateShader(GL_VERTEX_SHADER), fs = glCreateShader(GL_FRAGMENT_SHADER);
-    const char* v = kVertexShader;
+    const char* v = vv_default;
     glShaderSource(vs, 1, &v, NULL);
     glShaderSource(fs, 1, &fragment, NULL);
     glCompileShader(vs);

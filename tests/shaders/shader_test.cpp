@@ -15,18 +15,10 @@
 #include <vector>
 #include <unistd.h>
 
+#include "gfx/gfx.h"
 #include "tests/testutil.h"
 
 namespace {
-
-// The default vertex shader every show program is linked with.
-const char* const kVertexShader =
-    "#version 120\n"
-    "varying vec2 texCoord;\n"
-    "void main() {\n"
-    "texCoord = gl_MultiTexCoord0.xy;\n"
-    "gl_Position = ftransform();\n"
-    "}";
 
 struct ShaderFile {
     const char* name;
@@ -127,7 +119,7 @@ Built Build(const std::string& fragment_text)
     Built b;
     GLuint vs = glCreateShader(GL_VERTEX_SHADER);
     GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
-    const char* v = kVertexShader;
+    const char* v = vv_default;
     const char* f = fragment_text.c_str();
     glShaderSource(vs, 1, &v, NULL);
     glShaderSource(fs, 1, &f, NULL);
@@ -207,7 +199,7 @@ TEST_P(ShaderFileTest, PassesGlslangValidatorLinkedWithTheVertexShader)
     ASSERT_FALSE(text.empty()) << "missing or empty: " << ShaderPath(GetParam().name);
     testutil::TempDir dir;
     // The validator takes each stage from the file's extension.
-    ASSERT_TRUE(testutil::WriteFile(dir.file("default.vert"), std::string(kVertexShader)));
+    ASSERT_TRUE(testutil::WriteFile(dir.file("default.vert"), std::string(vv_default)));
     ASSERT_TRUE(testutil::WriteFile(dir.file("shader.frag"), text));
     std::string out;
     int status = testutil::RunCommand(
