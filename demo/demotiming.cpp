@@ -176,7 +176,8 @@ void AddEventState(int time, int event, int statenumber) {
         return;
     }
     s_event* e = &demo.events[event];
-    e->states[e->numstates] = 2 * time - e->start;
+    // The offset fits (checked above) even where twice the time alone does not.
+    e->states[e->numstates] = static_cast<int>(2LL * time - e->start);
     e->numstates++;
 }
 

@@ -508,4 +508,15 @@ TEST(TimingTables, AddingStaysInsideTheTables) {
     EXPECT_EQ(2, CountOf(log, "outside 0 to 255"));
 }
 
+TEST(TimingTables, StateNearTheIntLimitStoresItsOffset)
+{
+    // Twice the state's time does not fit an int, its offset from the
+    // event's doubled start does: the offset is stored, nothing overflows.
+    ResetTiming();
+    AddEventTime(1073741823, 0);  // stored 2147483646
+    AddEventState(1073741828, 0, 0);
+    ASSERT_EQ(1, demo.events[0].numstates);
+    EXPECT_EQ(10, demo.events[0].states[0]);
+}
+
 }  // namespace
