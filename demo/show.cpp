@@ -118,8 +118,8 @@ int ShowStart(bool fullscreen, s_showstartup* times)
     s_showstartup t = {};
     double t0 = now_ms();
     if (GFX_InitVideo(SHOW_WIDTH, SHOW_HEIGHT, (char*)SHOW_TITLE, fullscreen) != 0) {
-        printf("cannot open a window with an OpenGL context (is there a display? DISPLAY=%s)\n",
-               getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "");
+        printf("cannot open a window with an OpenGL context (is there a display? DISPLAY=%s): %s\n",
+               getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "", GFX_LastError());
         return -1;
     }
     glfwSetInputMode(GFX_window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);

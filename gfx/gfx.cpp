@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 // ---------------------------------------------------------------- constants
 
@@ -88,23 +89,51 @@ static void validateProgram(GLuint program)
 
 // ---------------------------------------------------------------- video and context
 
-int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
+// GLFW's last complaint, for the start-up's failure message.
+static char glfw_error[256];
+
+static void remember_glfw_error(int code, const char* text)
+{
+    snprintf(glfw_error, sizeof glfw_error, "%s (GLFW error 0x%x)", text != NULL ? text : "", code);
+}
+
+const char* GFX_LastError()
+{
+    return glfw_error;
+}
+
+static GLFWwindow* open_window(int width, int height, const char* title, bool fullscreen)
 {
     if (!glfwInit())
-        return -1;
-
+        return NULL;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    GLFWwindow* window;
     if (fullscreen) {
         glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
-        GFX_window = glfwCreateWindow(width, height, title, glfwGetPrimaryMonitor(), NULL);
+        window = glfwCreateWindow(width, height, title, glfwGetPrimaryMonitor(), NULL);
     } else {
-        GFX_window = glfwCreateWindow(width, height, title, NULL, NULL);
+        window = glfwCreateWindow(width, height, title, NULL, NULL);
     }
-    if (GFX_window == NULL) {
+    if (window == NULL)
         glfwTerminate();
-        return -1;
+    return window;
+}
+
+int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
+{
+    glfw_error[0] = 0;
+    glfwSetErrorCallback(remember_glfw_error);
+    // A display that is busy (a virtual server resetting, a compositor
+    // restarting) can refuse one connection; a few tries ride that out.
+    const int kAttempts = 4;
+    for (int attempt = 0; attempt < kAttempts && GFX_window == NULL; attempt++) {
+        if (attempt > 0)
+            usleep(250 * 1000);
+        GFX_window = open_window(width, height, title, fullscreen);
     }
+    if (GFX_window == NULL)
+        return -1;
 
     glfwMakeContextCurrent(GFX_window);
     glfwSwapInterval(1);

@@ -89,6 +89,8 @@ extern const char* vv_default;  // the vertex shader every program is linked wit
 // lighting off, vertex and texture-coordinate arrays on) and loads the later
 // entry points. 0 on success, -1 on failure.
 int GFX_InitVideo(int width, int height, const char* title, bool fullscreen);
+// Why the last GFX_InitVideo failed, in GLFW's words (empty when it did not).
+const char* GFX_LastError();
 // Presents the frame, then handles window and key events.
 void GFX_SwapBuffers();
 
