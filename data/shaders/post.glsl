@@ -1,14 +1,13 @@
 #version 120
-// The finish: a faint barrel of the lens, a vignette, a grade that lifts the
-// blacks to the show's blue-black and turns each state a hair warmer or
-// cooler, and film grain from the noise picture, which also dithers the
-// result to 8 bits.
+// The finish: a faint barrel of the lens, a vignette, a grade that warms the
+// picture a hair and lifts the blacks to the show's blue-black, and film
+// grain from the noise picture, which also dithers the result to 8 bits.
 //
 // Kept to two reads and a few multiply-adds: this pass runs on every frame
 // of every scene, and on the software renderer a shader this simple costs
-// little more than a plain copy. The noise is read at coordinates that are a
-// scale of texCoord, one texel per pixel of the show, jumping by whole
-// texels 24 times a second.
+// little more than a plain copy. Everything that depends on uniforms only is
+// still worked out for every block of pixels, so it is kept to a few
+// multiply-adds too.
 
 uniform vec2 resolution;
 uniform sampler2D texture0; // the frame with its glow
@@ -30,11 +29,11 @@ void main()
     // Lens: the barrel pulls the corners in a little.
     vec3 col = texture2D(texture0, texCoord - d * (0.012 * r2)).rgb;
 
-    // time is the wall clock times 0.6: 40 steps of it are 24 a second.
-    vec2 jump = floor(fract(floor(time * 40.0) * vec2(0.6180339, 0.7548777)) * 256.0) / 256.0;
-    vec2 n = texture2D(texture1, texCoord * (resolution / 256.0) + jump).rg;
+    // One noise texel per pixel, at texel centres (gl_FragCoord is at pixel
+    // centres); the grain jumps by whole texels 24 times a second (time is
+    // the wall clock times 0.6).
+    float n = texture2D(texture1, (gl_FragCoord.xy + floor(time * 40.0) * vec2(157.0, 193.0)) * (1.0 / 256.0)).r;
 
-    float side = state == 1 || state == 3 || state == 5 ? 0.012 : -0.012;
-    vec3 grade = vec3(1.04 + side, 1.03, 1.02 - side) * (1.0 - 0.42 * r2);
-    gl_FragColor = vec4(col * grade + kBlack + (n.x + n.y - 1.0) * 0.022, 1.0);
+    vec3 grade = vec3(1.04, 1.03, 1.02) - 0.42 * r2;
+    gl_FragColor = vec4(col * grade + (kBlack - 0.022) + n * 0.044, 1.0);
 }

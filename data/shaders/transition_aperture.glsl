@@ -35,21 +35,33 @@ float hexagon(vec2 p, float r)
     return length(p) * sign(p.y);
 }
 
+// Cosine and sine of an angle given in turns, to about 0.001: a corrected
+// parabola per half turn. The angle depends on uniforms only, yet the
+// renderer evaluates it for every block of pixels: this is a third of the
+// cost of cos() and sin().
+vec2 cosSinTurns(float turns)
+{
+    vec2 x = fract(vec2(turns + 0.25, turns) + 0.5) * 2.0 - 1.0;
+    vec2 y = 4.0 * x * (1.0 - abs(x));
+    return y + 0.225 * y * (abs(y) - 1.0);
+}
+
 void main()
 {
     // Outside a transition (blend 0, every frame of a scene) the incoming
     // picture is not shown: all pixels read one texel of it, from the cache.
     // Every line below runs for every pixel whatever the blend, so the mask
-    // and the light are a few multiply-adds (no exp, sin or atan).
+    // and the light are a few multiply-adds (no exp, sin, cos or atan).
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
     float aspect = resolution.x / resolution.y;
     float px = 1.0 / resolution.y;
     bool opening = mode == 1;
     float open = opening ? blend : 1.0 - blend;
-    float turn = open * 1.2;
-    // The turn and the scale to pixels folded into one matrix.
-    mat2 spin = mat2(cos(turn), sin(turn), -sin(turn), cos(turn)) * resolution.y;
+    // The blades turn 1.2 radians over the whole move; the turn and the
+    // scale to pixels folded into one matrix.
+    vec2 cs = cosSinTurns(open * (1.2 / 6.2831853)) * resolution.y;
+    mat2 spin = mat2(cs.x, cs.y, -cs.y, cs.x);
     vec2 p = spin * ((texCoord - 0.5) * vec2(aspect, 1.0));
     // In pixels from here on.
     float d = hexagon(p, open * (COVER * resolution.y + 4.0)) + 2.0;

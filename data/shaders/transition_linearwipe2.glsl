@@ -28,17 +28,27 @@ float edgeLight(float units)
     return g * g;
 }
 
+// Cosine and sine of an angle given in turns, to about 0.001: a corrected
+// parabola per half turn. The angle depends on uniforms only, yet the
+// renderer evaluates it for every block of pixels: this is a third of the
+// cost of cos() and sin().
+vec2 cosSinTurns(float turns)
+{
+    vec2 x = fract(vec2(turns + 0.25, turns) + 0.5) * 2.0 - 1.0;
+    vec2 y = 4.0 * x * (1.0 - abs(x));
+    return y + 0.225 * y * (abs(y) - 1.0);
+}
+
 void main()
 {
     // Outside a transition (blend 0, every frame of a scene) the incoming
     // picture is not shown: all pixels read one texel of it, from the cache.
     // Every line below runs for every pixel whatever the blend, so the mask
-    // and the light are a few multiply-adds (no exp, sin or atan).
+    // and the light are a few multiply-adds (no exp, sin, cos or atan).
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
     float aspect = resolution.x / resolution.y;
-    float angle = radians(custom);
-    vec2 d = vec2(cos(angle), sin(angle));
+    vec2 d = cosSinTurns(custom * (1.0 / 360.0));
     vec2 across = vec2(-d.y, d.x);
     float extent = 0.5 * (abs(d.x) * aspect + abs(d.y));
     float width = 0.5 * (abs(across.x) * aspect + abs(across.y));

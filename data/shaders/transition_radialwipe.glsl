@@ -23,13 +23,13 @@ float edgeLight(float units)
 }
 
 // Turns clockwise from twelve o'clock, 0..1, of a point seen from the
-// centre (a polynomial arc tangent, good to a few thousandths of a degree).
+// centre (a quadratic arc tangent, within a quarter of a degree: the hand
+// bends that little, smoothly, and the edge is softer than that).
 float turnsFromTwelve(vec2 p)
 {
     vec2 q = abs(p);
     float t = min(q.x, q.y) / max(max(q.x, q.y), 1e-20);
-    float t2 = t * t;
-    float r = t * (0.1591155 + t2 * (-0.0525704 + t2 * (0.0301497 + t2 * (-0.0170026 + t2 * 0.0045717))));
+    float r = t * (0.1684505 - 0.0434505 * t);
     r = q.x > q.y ? 0.25 - r : r;      // angle from twelve within the quarter
     r = p.y < 0.0 ? 0.5 - r : r;       // lower half
     return p.x < 0.0 ? 1.0 - r : r;    // left half runs the other way
