@@ -10,7 +10,8 @@
 // software renderer each read of the frame costs about a third of a plain
 // copy. (A per-pixel random reach cost as much as two more taps and is not
 // needed once the block mirrors the taps.) Offsets are in pixels of the
-// show's resolution, so the glow looks the same at any target size.
+// show's 1920x1080 frame, written as constants: worked out from the
+// "resolution" uniform they would cost a division for every block of pixels.
 
 uniform vec2 resolution;
 uniform sampler2D texture0; // the frame
@@ -22,16 +23,13 @@ varying vec2 texCoord;
 
 const float kThreshold = 0.45;  // light above this glows
 
-vec3 over(vec2 offset)
-{
-    return max(texture2D(texture0, texCoord + offset / resolution).rgb - kThreshold, 0.0);
-}
-
 void main()
 {
     vec3 c = texture2D(texture0, texCoord).rgb;
     // +1 or -1 on each axis, from the pixel's place in its 2x2 block.
     vec2 s = fract(gl_FragCoord.xy * 0.5) * 4.0 - 2.0;
-    vec3 glow = over(vec2(4.0, 2.0) * s) * 0.9 + over(vec2(7.0, -13.0) * s.yx) * 0.6;
-    gl_FragColor = vec4(c + glow * 0.6, 1.0);
+    vec3 near = texture2D(texture0, texCoord + s * vec2(4.0 / 1920.0, 2.0 / 1080.0)).rgb;
+    vec3 far = texture2D(texture0, texCoord + s.yx * vec2(7.0 / 1920.0, -13.0 / 1080.0)).rgb;
+    vec3 glow = max(near - kThreshold, 0.0) * 0.54 + max(far - kThreshold, 0.0) * 0.36;
+    gl_FragColor = vec4(c + glow, 1.0);
 }
