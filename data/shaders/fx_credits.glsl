@@ -8,6 +8,12 @@
 // Every texture read here runs for every pixel (the software renderer does
 // not skip untaken branches), so each picture is read exactly once: the card
 // reads share one coordinate, which is the reflection's below the glass.
+// A read costs less for every colour channel left unused, and these
+// pictures carry fewer colours than channels: the cards are cyan, white
+// and magenta premultiplied (blue follows from red and green, alpha is the
+// larger of red and blue), the tubes' blue follows their green, the
+// lattice is one magenta ramp and the rings' blue follows red and green.
+// So the cards and tubes are read for red and green, the lattice for blue.
 
 uniform float time;
 uniform int state;
@@ -85,14 +91,18 @@ void main()
     float hand = smoothstep(0.2, 0.8, abs(fract((p.x + 0.6 * p.y) / 1920.0 * 0.5 - t * 0.037) - 0.5) * 2.0);
     vec2 uq = hand < 1.0 ? q + vec2(t * 0.028 + absfft.y * 0.0004, 0.0) : vec2(0.5);
     vec2 ul = hand > 0.0 ? kLatticeTurn * (p - kCentre) / 540.0 + vec2(-t * 0.021, t * 0.009) : vec2(0.5);
-    vec3 tubes = pic(texture0, uq).rgb;
-    vec3 lattice = pic(texture1, ul).rgb;
+    vec2 tg = pic(texture0, uq).rg;
+    vec3 tubes = vec3(tg, min(tg.g + 0.08, 1.0));
+    float lb = pic(texture1, ul).b;
+    float lh = max(lb - 0.7, 0.0);
+    vec3 lattice = vec3(max(1.085 * lb - 0.085, 0.0), 0.03 + 0.18 * lb + 6.0 * lh * lh, lb);
     vec3 bg = mix(tubes, lattice * (0.6 + 0.5 * mid2), hand) * (0.26 + 0.24 * mid);
 
     // Rings around the card, pushed outwards by the kick.
     vec2 fromc = p - kCentre;
     float ringFade = clamp(1.0 - dot(fromc, fromc) / (760.0 * 760.0), 0.0, 1.0);
-    vec3 rings = pic(texture9, ringFade > 0.0 ? fromc / (720.0 * (1.0 + 0.05 * kick)) + 0.5 : vec2(0.5)).rgb;
+    vec2 rg = pic(texture9, ringFade > 0.0 ? fromc / (720.0 * (1.0 + 0.05 * kick)) + 0.5 : vec2(0.5)).rg;
+    vec3 rings = vec3(rg, min(max(rg.r, rg.g) + 0.08, 1.0));
     bg += rings * ringFade * (0.22 + 0.6 * kick);
 
     // Sparse glints on the hats.
@@ -129,10 +139,12 @@ void main()
 
     // Cards not shown here read the border texel, which is cheaper.
     vec2 off = vec2(-1.0);
-    vec4 c = pic(texture2, sel == 0 ? uv : off) + pic(texture3, sel == 1 ? uv : off)
-           + pic(texture4, sel == 2 ? uv : off) + pic(texture5, sel == 3 ? uv : off)
-           + pic(texture6, sel == 4 ? uv : off) + pic(texture7, sel == 5 ? uv : off)
-           + pic(texture8, sel == 6 ? uv : off);
+    vec2 crg = pic(texture2, sel == 0 ? uv : off).rg + pic(texture3, sel == 1 ? uv : off).rg
+             + pic(texture4, sel == 2 ? uv : off).rg + pic(texture5, sel == 3 ? uv : off).rg
+             + pic(texture6, sel == 4 ? uv : off).rg + pic(texture7, sel == 5 ? uv : off).rg
+             + pic(texture8, sel == 6 ? uv : off).rg;
+    float cb = max(min(crg.g * 1.05, 1.0), crg.r * 0.84);
+    vec4 c = vec4(crg, cb, max(crg.r, cb));
 
     // A sheen crosses the letters once a bar.
     float sheenx = kCentre.x + (fract(st / 3.2) * 2.2 - 1.1) * size.x;
