@@ -29,10 +29,10 @@ void main()
     // Lens: the barrel pulls the corners in a little.
     vec3 col = texture2D(texture0, texCoord - d * (0.012 * r2)).rgb;
 
-    // One noise texel per pixel, at texel centres (gl_FragCoord is at pixel
-    // centres); the grain jumps by whole texels 24 times a second (time is
-    // the wall clock times 0.6).
-    float n = texture2D(texture1, (gl_FragCoord.xy + floor(time * 40.0) * vec2(157.0, 193.0)) * (1.0 / 256.0)).r;
+    // One texel of the 256x256 noise per pixel of the 1920x1080 frame, at
+    // texel centres; the grain jumps by whole texels 24 times a second (time
+    // is the wall clock times 0.6).
+    float n = texture2D(texture1, texCoord * vec2(7.5, 4.21875) + floor(time * 40.0) * vec2(157.0 / 256.0, 193.0 / 256.0)).r;
 
     vec3 grade = vec3(1.04, 1.03, 1.02) - 0.42 * r2;
     gl_FragColor = vec4(col * grade + (kBlack - 0.022) + n * 0.044, 1.0);
