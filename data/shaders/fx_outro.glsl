@@ -5,7 +5,9 @@
 //
 // Every read runs for every pixel on the software renderer (untaken
 // branches are not skipped), so each picture is read once per pixel and
-// the ray and ring effects avoid atan.
+// the ray and ring effects avoid atan. The frame's angles come from a
+// polynomial sine, and the glows are summed as scalar weights of magenta
+// and cyan, since the renderer works channel by channel.
 
 uniform float time;
 uniform int state;
@@ -49,6 +51,17 @@ float decay(float x)
     return k * k;
 }
 
+// sin x (radians) from a parabola with one correction step, within 0.001:
+// the built-in function costs several times as much on the software
+// renderer, which works it out for every pixel even for the frame's angles.
+float wave(float x)
+{
+    float t = x * 0.15915494;
+    t -= floor(t + 0.5);                  // -0.5 .. 0.5 of a turn
+    float y = 8.0 * t - 16.0 * t * abs(t);
+    return y + 0.225 * (y * abs(y) - y);
+}
+
 float hash(vec2 p)
 {
     vec3 q = fract(vec3(p.xyx) * 0.1031);
@@ -82,7 +95,7 @@ void main()
     vec2 fromc = p - vec2(960.0, 440.0);
     float len = length(fromc) + 1.0;
     vec2 dir = fromc / len;
-    vec2 turn = vec2(cos(t * 0.03), sin(t * 0.03));
+    vec2 turn = vec2(wave(t * 0.03 + 1.5707963), wave(t * 0.03));
     float c = dot(dir, turn);
     float c2 = 2.0 * c * c - 1.0;          // cos 2a
     float c4 = 2.0 * c2 * c2 - 1.0;        // cos 4a
@@ -91,10 +104,8 @@ void main()
     float blade = 0.5 + 0.5 * c16;
     blade *= blade;
     blade *= blade;
-    float rays = blade / (1.0 + len / 500.0) * step(0.0, fromc.y);
-    col += mix(kMagenta, kCyan, 0.5 + 0.5 * dir.x) * rays * (0.04 + 0.07 * mid);
-    float horizon = 1.0 / (1.0 + abs(p.y - 440.0) / 30.0);
-    col += mix(kMagenta, kCyan, texCoord.x) * horizon * (0.08 + 0.22 * mid);
+    float rays = blade / (1.0 + len / 500.0) * step(0.0, fromc.y) * (0.04 + 0.07 * mid);
+    float horizon = 1.0 / (1.0 + abs(p.y - 440.0) / 30.0) * (0.08 + 0.22 * mid);
 
     // Sparks rising from the horizon glow.
     vec2 sq = vec2(p.x / 70.0, (p.y - 440.0) / 70.0 - t * 0.5);
@@ -102,33 +113,41 @@ void main()
     vec2 spos = fract(vec2(sh * 13.7, sh * 71.3)) * 0.8 + 0.1;
     float sd = length(fract(sq) - spos) * 70.0;
     float rise = step(0.0, p.y - 440.0) / (1.0 + (p.y - 440.0) / 250.0);
-    col += mix(kCyan, kMagenta, fract(sh * 13.0)) * step(0.88, sh) * clamp(2.0 - sd, 0.0, 1.0) * rise * (0.4 + 0.8 * high);
+    float spark = step(0.88, sh) * clamp(2.0 - sd, 0.0, 1.0) * rise * (0.4 + 0.8 * high);
+    float sparkHue = fract(sh * 13.0);
+
+    // Rays, horizon and sparks all run between magenta and cyan: their
+    // weights are summed first, since the renderer works channel by channel.
+    float toCyan = rays * (0.5 + 0.5 * dir.x) + horizon * texCoord.x + spark * (1.0 - sparkHue);
+    float toMagenta = rays + horizon + spark - toCyan;
 
     // The emblem, growing into place and ticking with the beat.
     float scale = kEmblemScale * (0.9 + 0.1 * emblemIn) * (1.0 + 0.012 * tick);
     vec2 ue = (p - kEmblemCentre) / (512.0 * scale) + 0.5;
-    {
-        // The picture repeats: keep to one copy.
-        float inside = step(abs(ue.x - 0.5), 0.5) * step(abs(ue.y - 0.5), 0.5);
-        vec4 e = pic(texture1, inside > 0.0 ? ue : vec2(0.5)) * inside;  // one texel outside: cheap
-        // A light runs round the ring while it appears.
-        vec2 de = normalize(ue - 0.5 + 1e-5);
-        float a = emblemIn * 9.0;
-        float run = max(dot(de, vec2(sin(a), cos(a))), 0.0);
-        run *= run;
-        run *= run;
-        run *= run * (1.0 - emblemIn) * step(0.001, emblemIn);
-        e *= emblemIn;
-        col = col * (1.0 - e.a) + e.rgb * (0.85 + 0.2 * tick + 0.15 * low) + kCyan * run * e.a * 2.0;
-    }
+    // The picture repeats: keep to one copy.
+    float insideE = step(abs(ue.x - 0.5), 0.5) * step(abs(ue.y - 0.5), 0.5);
+    vec4 e = pic(texture1, insideE > 0.0 ? ue : vec2(0.5));  // one texel outside: cheap
+    float eIn = insideE * emblemIn;
+    // A light runs round the ring while it appears.
+    vec2 de = normalize(ue - 0.5 + 1e-5);
+    float a = emblemIn * 9.0;
+    float run = max(dot(de, vec2(wave(a), wave(a + 1.5707963))), 0.0);
+    run *= run;
+    run *= run;
+    run *= run * (1.0 - emblemIn) * step(0.001, emblemIn);
 
     // The wordmark and the thanks, rising a little as they appear.
     vec2 uw = (p - kWordCentre - vec2(0.0, 24.0 * (1.0 - wordIn))) / vec2(1024.0, 512.0) + 0.5;
-    {
-        float inside = step(abs(uw.x - 0.5), 0.5) * step(abs(uw.y - 0.5), 0.5);
-        vec4 w = pic(texture0, inside > 0.0 ? uw : vec2(0.5)) * wordIn * inside;
-        col = col * (1.0 - w.a) + w.rgb * (0.95 + 0.15 * mid);
-    }
+    float insideW = step(abs(uw.x - 0.5), 0.5) * step(abs(uw.y - 0.5), 0.5);
+    vec4 w = pic(texture0, insideW > 0.0 ? uw : vec2(0.5));
+    float wIn = insideW * wordIn;
+
+    // Ground and glows under the emblem, the emblem with its running light,
+    // then the wordmark.
+    float ea = e.a * eIn;
+    col = col * (1.0 - ea) + kCyan * (toCyan * (1.0 - ea) + run * ea * 2.0) + kMagenta * (toMagenta * (1.0 - ea))
+        + e.rgb * (eIn * (0.85 + 0.2 * tick + 0.15 * low));
+    col = col * (1.0 - w.a * wIn) + w.rgb * (wIn * (0.95 + 0.15 * mid));
 
     col *= fade * fade;
     col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0 * fade;
