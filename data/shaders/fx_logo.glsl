@@ -3,11 +3,12 @@
 // sweeps across the bevel and pools on the nebula behind; later a magenta
 // light joins, the halo comes up with the chords and the
 // highlights flash on the kick.
-// The four pictures' reads are most of the cost on the software renderer;
-// around them the work is kept to multiply-adds: the pictures' coordinates
-// come straight in picture rows, divisions are shared (one for the frame's
-// scale, one for the bands, one for both lights' fall-off), the highlight is
-// a Phong power from the reflected light's height.
+// The four pictures' reads are most of the cost on the software renderer,
+// which also pays for every other step per pixel, even for values that are
+// the same over the frame; so the pictures' coordinates come straight in
+// picture rows, divisions are shared (one for the frame's scale, one for the
+// bands, one for both lights' fall-off), sines are short parabolas and the
+// highlight is a Phong power from the reflected light's height.
 
 uniform sampler2D texture0;  // mvt.png: logo colour and coverage
 uniform sampler2D texture1;  // mvt2.png: glow halo, same registration
@@ -33,21 +34,21 @@ vec3 levels(vec3 band)
     return 1.0 - pair * (3.0 / (k.x * pair.x));
 }
 
+// Interleaved gradient noise on the pixel grid, which is texCoord times the
+// resolution: reading gl_FragCoord costs the software renderer more.
 float dither()
 {
-    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+    return fract(52.9829189 * fract(dot(texCoord, resolution * vec2(0.06711056, 0.00583715)))) - 0.5;
 }
 
-// sin x (radians) from a parabola with one correction step, within 0.001.
-// The software renderer evaluates even an angle that is the same for the
-// whole frame once per pixel, where the built-in function costs several
-// times as much.
+// sin x (radians) as a parabola per half turn, within 0.06: enough for
+// drifts, sways and phases. The software renderer evaluates even an angle
+// that is the same for the whole frame once per pixel, so it is kept short.
 float wave(float x)
 {
     float t = x * 0.15915494;
     t -= floor(t + 0.5);                  // -0.5 .. 0.5 of a turn
-    float y = 8.0 * t - 16.0 * t * abs(t);
-    return y + 0.225 * (y * abs(y) - y);
+    return 8.0 * t - 16.0 * t * abs(t);
 }
 
 void main()
