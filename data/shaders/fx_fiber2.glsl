@@ -3,6 +3,11 @@
 // race along the bundle of fibres, the RGB line shoots across as streaks of
 // signal, and the thick cables sweep past in front, catching the light on
 // their rims. Each state raises the pace; the last one rushes forward.
+// The four pictures' reads are most of the cost on the software renderer,
+// which also pays for every other step per pixel, even for values that are
+// the same over the frame: coordinates come straight in picture rows, the
+// bands' knees and the layers' scales share one division each, and sines are
+// short parabolas.
 
 uniform sampler2D texture0;  // introbg.png: nebula, mirrored repeat
 uniform sampler2D texture1;  // nocables1a.png: front cables
@@ -20,30 +25,30 @@ const vec3 GROUND0 = vec3(0.020, 0.027, 0.059);
 const vec3 CYAN = vec3(0.125, 0.910, 1.000);
 const vec3 MAGENTA = vec3(1.000, 0.169, 0.839);
 
-vec4 picture(sampler2D t, vec2 uv)
+// The bands' soft knee, b / (b + 3), for all four bands from one division.
+vec4 levels(vec4 band)
 {
-    return texture2D(t, vec2(uv.x, 1.0 - uv.y));
+    vec4 k = band + 3.0;
+    vec2 ab = k.xz * k.yw;              // (x y, z w)
+    vec4 others = vec4(k.y * ab.y, k.x * ab.y, k.w * ab.x, k.z * ab.x);
+    return 1.0 - others * (3.0 / (ab.x * ab.y));
 }
 
-float level(float band)
-{
-    return band / (band + 3.0);
-}
-
+// Interleaved gradient noise on the pixel grid, which is texCoord times the
+// resolution: reading gl_FragCoord costs the software renderer more.
 float dither()
 {
-    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+    return fract(52.9829189 * fract(dot(texCoord, resolution * vec2(0.06711056, 0.00583715)))) - 0.5;
 }
 
-// sin x (radians) from a parabola with one correction step, within 0.001:
-// for the per-pixel waves, where the built-in function costs several times
-// as much on the software renderer.
+// sin x (radians) as a parabola per half turn, within 0.06: enough for
+// drifts, sways and phases. The software renderer evaluates even an angle
+// that is the same for the whole frame once per pixel, so it is kept short.
 float wave(float x)
 {
     float t = x * 0.15915494;
     t -= floor(t + 0.5);                  // -0.5 .. 0.5 of a turn
-    float y = 8.0 * t - 16.0 * t * abs(t);
-    return y + 0.225 * (y * abs(y) - y);
+    return 8.0 * t - 16.0 * t * abs(t);
 }
 
 void main()
@@ -52,52 +57,57 @@ void main()
     vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0);
     float st = float(state);
     float stage = clamp(st - 1.0 + clamp(statetime * 2.5, 0.0, 1.0), 0.0, 3.0);
-    float kick = level(fft.x);
-    float mid = level(fft.y);
-    float mid2 = level(fft.z);
-    float hats = level(fft.w);
+    vec4 band = levels(fft);
+    float kick = band.x;
+    float mid = band.y;
+    float mid2 = band.z;
+    float hats = band.w;
 
     // The camera drifts and, in the last state, pushes in.
-    float push = 1.0 + 0.05 * smoothstep(1.0, 2.0, stage) * (1.0 + sin(time * 0.8));
-    vec2 drift = vec2(sin(time * 0.21), cos(time * 0.17)) * 0.012;
+    float push = clamp(stage - 1.0, 0.0, 1.0);
+    push = 1.0 + 0.05 * push * push * (3.0 - 2.0 * push) * (1.0 + wave(time * 0.8));
+    vec2 drift = vec2(wave(time * 0.21), wave(time * 0.17 + 1.5707963)) * 0.012;
     // Both layers are 16:9 like the screen; they are zoomed just enough that
-    // the drift never shows their edges.
-    vec2 toback = vec2(1.0 / aspect, 1.0) / (1.06 * push);
-    vec2 tofront = vec2(1.0 / aspect, 1.0) / (1.10 * push * push);
+    // the drift never shows their edges. All coordinates here are picture
+    // rows (y turned), with the layers' scales from one division.
+    float inv = 1.0 / (aspect * push);
+    vec2 toback = vec2(1.0, -aspect) * (inv * (1.0 / 1.06));
+    vec2 tofront = vec2(1.0, -aspect) * (inv * inv * aspect * (1.0 / 1.10));
     vec2 back = (p + drift * 0.6) * toback + 0.5;
     vec2 front = (p + drift * 1.6) * tofront + 0.5;
 
-    vec3 col = picture(texture0, p * 0.5 + 0.5 + drift * 0.3).rgb * 0.45;
+    vec3 col = texture2D(texture0, p * vec2(0.5, -0.5) + drift * vec2(0.3, -0.3) + 0.5).rgb * 0.45;
     col = max(col, GROUND0);
 
     // Pulses run left to right along the fibres, each fibre at its own
     // phase (the phase follows the height), faster with every state.
-    vec4 fibres = picture(texture2, back);
+    vec4 fibres = texture2D(texture2, back);
     float speed = 0.45 + 0.25 * stage;
-    float along = back.x * 3.0 - time * speed * 2.0 - absfft.y * 0.003 + 0.6 * wave(back.y * 23.0);
+    float along = back.x * 3.0 - time * speed * 2.0 - absfft.y * 0.003 + 0.6 * wave(23.0 - back.y * 23.0);
     float k = 1.0 - fract(along);
     k *= k;
-    float pulse = k * k * k * abs(fract(back.y * 9.7 + time * 0.16) * 2.0 - 1.0);
+    float pulse = k * k * k * abs(fract(9.7 - back.y * 9.7 + time * 0.16) * 2.0 - 1.0);
     vec3 pulsecol = mix(CYAN, MAGENTA, 0.5 + 0.5 * wave(floor(along) * 2.3 + stage));
     col += fibres.rgb * (0.45 + 0.3 * mid2);
-    col += fibres.a * pulsecol * pulse * (1.0 + 1.5 * mid) * (0.6 + 0.25 * stage);
+    col += fibres.a * pulse * ((1.0 + 1.5 * mid) * (0.6 + 0.25 * stage)) * pulsecol;
 
     // Streaks of signal: the RGB line, once above and once below the middle,
     // each on its own cycle, brighter on the kick.
     float side = p.y > 0.0 ? 1.0 : -1.0;
     float cycle = fract(time * (0.35 + 0.12 * stage) + 0.5 * step(0.0, p.y));
     float x0 = mix(-2.2, 2.2, cycle) * side;
-    vec2 luv = vec2((p.x - x0) / 2.4 + 0.5, (abs(p.y) - 0.2 - 0.05 * side) / 0.07 + 0.5);
-    vec4 streak = picture(texture3, luv);
-    col += streak.rgb * (0.5 + 1.2 * kick) * min(stage + 0.4, 1.0);
+    vec2 luv = vec2((p.x - x0) * (1.0 / 2.4) + 0.5, (0.2 + 0.05 * side - abs(p.y)) * (1.0 / 0.07) + 0.5);
+    vec4 streak = texture2D(texture3, luv);
+    col += streak.rgb * ((0.5 + 1.2 * kick) * min(stage + 0.4, 1.0));
 
     // The cables in front, their rims flashing with the kick.
-    vec4 cables = picture(texture1, front);
-    vec3 rim = cables.rgb * (1.0 + (0.6 * kick + 0.4 * hats) * smoothstep(0.3, 0.9, cables.g));
+    vec4 cables = texture2D(texture1, front);
+    float edge = clamp(cables.g * 1.6666667 - 0.5, 0.0, 1.0);
+    vec3 rim = cables.rgb * (1.0 + (0.6 * kick + 0.4 * hats) * (edge * edge * (3.0 - 2.0 * edge)));
     col = col * (1.0 - cables.a) + rim;
 
     // Depth: the rim of the frame falls off.
     col *= 1.0 - 0.35 * dot(p, p);
 
-    gl_FragColor = vec4(col + dither() / 255.0, 1.0);
+    gl_FragColor = vec4(col + dither() * (1.0 / 255.0), 1.0);
 }
