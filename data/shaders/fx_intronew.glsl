@@ -2,8 +2,15 @@
 // Scene 2: the title over the nebula: "MORVELT" with "PRESENTS" under it,
 // then "THE LIFE OF A SONG", then the title. A point of light runs across
 // each card and leaves the text behind it; the previous card fades as the
-// next one is written. The title carries a ghost of itself that swells on
-// the kick.
+// next one is written. The title carries a magenta ghost of itself that
+// swells on the kick.
+//
+// Kept cheap for the software renderer, where every read costs the same
+// wherever it lands and less for each colour channel left unused: the
+// pictures are premultiplied with alpha equal to their brightest channel,
+// the light dot is grey, and each card is a white core in a glow of one
+// hue, so the cards, the dot and the ghost are read for one channel and
+// the title for three.
 
 uniform sampler2D texture0;  // introbg.png: nebula, mirrored repeat
 uniform sampler2D texture1;  // dot.png: soft light dot (clamps along s only)
@@ -44,20 +51,21 @@ float dither()
     return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
 }
 
-// The copy in [0, 1] of a picture, scaled by show. The pictures drawn this
-// way are clear for a few texels along every edge, so reading with the
-// coordinates clamped just inside cuts the copy out (and the repeats away)
-// without testing where it is; outside it the reads run along the same edge
-// texels, from the cache.
-vec4 only(sampler2D t, vec2 uv, float show)
+// Where the card of width w (in screen heights) centred at height y has
+// its picture at p. The pictures drawn this way are clear for a few texels
+// along every edge, so reading with the coordinates clamped just inside
+// cuts the copy out (and the repeats away) without testing where it is;
+// outside it the reads run along the same edge texels, from the cache.
+vec2 carduv(vec2 p, float y, float w)
 {
-    return picture(t, clamp(uv, 0.002, 0.998)) * show;
+    return clamp((p - vec2(0.0, y)) / vec2(w, w * 0.25) + 0.5, 0.002, 0.998);
 }
 
-// A card of width w (in screen heights) centred at height y.
-vec4 card(sampler2D t, vec2 p, float y, float w, float show)
+// A card from one channel v that follows its alpha: a white core in a glow
+// of one hue, the core taking over from the level `core` up.
+vec4 glowing(float v, vec3 glow, float core)
 {
-    return only(t, (p - vec2(0.0, y)) / vec2(w, w * 0.25) + 0.5, show);
+    return vec4(v * mix(glow, vec3(0.918, 0.988, 1.0), smoothstep(core, 1.0, v)), v);
 }
 
 // Where the light is on a card of width w being written, t state-time units
@@ -113,10 +121,16 @@ void main()
     float on = 1.0 - smoothstep(0.9, 1.0, sweep);
 
     // The cards, each read once, in the order they come.
-    vec4 c0 = card(texture2, s1 > 0.5 ? lifted : p, 0.07, CARD_WIDTH, s0 * written(p, lx1) + s1 * fade);
-    vec4 c1 = card(texture3, s1 > 0.5 ? lifted : p, -0.085, CARD_WIDTH, s0 * written(p, lx2) + s1 * fade);
-    vec4 c2 = card(texture4, s2 > 0.5 ? lifted : p, 0.0, CARD_WIDTH, s1 * written(p, lx) + s2 * fade);
-    vec4 c3 = card(texture5, p, 0.0, TITLE_WIDTH, s2 * written(p, lx));
+    // "MORVELT" and "THE LIFE OF A SONG" glow cyan, "PRESENTS" magenta.
+    vec3 cyanglow = vec3(0.125, 0.905, 1.0);
+    float v0 = picture(texture2, carduv(s1 > 0.5 ? lifted : p, 0.07, CARD_WIDTH)).b;
+    float v1 = picture(texture3, carduv(s1 > 0.5 ? lifted : p, -0.085, CARD_WIDTH)).r;
+    float v2 = picture(texture4, carduv(s2 > 0.5 ? lifted : p, 0.0, CARD_WIDTH)).b;
+    vec4 c0 = glowing(v0, cyanglow, 0.5) * (s0 * written(p, lx1) + s1 * fade);
+    vec4 c1 = glowing(v1, vec3(1.0, 0.17, 0.83), 0.3) * (s0 * written(p, lx2) + s1 * fade);
+    vec4 c2 = glowing(v2, cyanglow, 0.4) * (s1 * written(p, lx) + s2 * fade);
+    vec3 t3 = picture(texture5, carduv(p, 0.0, TITLE_WIDTH)).rgb;
+    vec4 c3 = vec4(t3, max(max(t3.r, t3.g), t3.b)) * (s2 * written(p, lx));
 
     // Freshly written text glows, then settles.
     float fresh = max(1.0 - max(lx - p.x, 0.0) * 4.0, 0.0) * (1.0 - sweep * 0.6) * on;
@@ -129,14 +143,14 @@ void main()
     // The title's ghost: a larger, magenta copy that swells with the kick,
     // further in the fill.
     float swell = 1.0 + (0.03 + 0.05 * fill) * kick + 0.02 * abs(fract(time * 0.3) * 2.0 - 1.0);
-    vec4 ghost = card(texture6, p / swell, 0.0, TITLE_WIDTH, s2 * written(p, lx));
-    col += ghost.rgb * MAGENTA * (0.25 + 0.45 * kick + 0.3 * fill);
+    float ghost = picture(texture6, carduv(p / swell, 0.0, TITLE_WIDTH)).b * (s2 * written(p, lx));
+    col += MAGENTA * vec3(0.8, 1.0, 1.0) * (ghost * (0.25 + 0.45 * kick + 0.3 * fill));
     col = col * (1.0 - c3.a) + c3.rgb * (glow + 0.3 * fill * kick);
 
     // The light itself: the dot, hot at its core, flickering with the hats.
     // Its picture repeats along t, so everything outside one copy is cut.
     float size = 0.34 * (1.0 + 0.15 * kick) * (1.0 - 0.5 * smoothstep(0.85, 1.0, sweep));
-    vec4 light = picture(texture1, clamp((p - vec2(lx, ly)) / size + 0.5, 0.008, 0.992));
+    vec4 light = vec4(picture(texture1, clamp((p - vec2(lx, ly)) / size + 0.5, 0.008, 0.992)).g);
     col += light.rgb * mix(CYAN, vec3(1.0), light.a * light.a) * on * (0.9 + 0.6 * hats);
     // A thin horizontal streak through the light.
     float across = max(1.0 - abs(p.y - ly) * 120.0, 0.0) * max(1.0 - abs(p.x - lx) * 3.0, 0.0);
