@@ -4,7 +4,9 @@
 // it is signed, the date appears under it. Dust drifts through warm light.
 //
 // Every read runs for every pixel on the software renderer (untaken
-// branches are not skipped), so each picture is read once per pixel.
+// branches are not skipped), so each picture is read once per pixel; the
+// layers are summed as scalar weights of their colours, since the renderer
+// works channel by channel.
 
 uniform float time;
 uniform int state;
@@ -77,46 +79,50 @@ void main()
     // Ground: the black card lit by a warm pool that swells with the chords.
     // The card is uniformly black: one texel of it serves every pixel, which
     // keeps the read cheap.
-    vec3 col = pic(texture0, vec2(0.5)).rgb;
-    vec2 lp = (p - vec2(960.0, 560.0)) / vec2(1100.0, 620.0);
-    col += kAmber * 0.10 / (1.0 + 3.0 * dot(lp, lp)) * (0.7 + 0.5 * mid);
-    col += kGround * (1.0 - texCoord.y * 0.5);
+    vec3 card = pic(texture0, vec2(0.5)).rgb;
+    vec2 lp = (p - vec2(960.0, 560.0)) * vec2(1.0 / 1100.0, 1.0 / 620.0);
+    float lp2 = dot(lp, lp);
+    float toAmber = 0.10 / (1.0 + 3.0 * lp2) * (0.7 + 0.5 * mid);
 
     // Dust in the light, drifting up.
-    vec2 dq = p / 90.0 + vec2(0.0, -t * 0.25);
+    vec2 dq = p * (1.0 / 90.0) + vec2(0.0, -t * 0.25);
     float dh = hash(floor(dq));
     vec2 dpos = fract(vec2(dh * 13.7, dh * 71.3)) * 0.8 + 0.1;
     float dd = length(fract(dq) - dpos) * 90.0;
-    col += kAmber * step(0.86, dh) * clamp(2.0 - dd, 0.0, 1.0) * (0.25 + 0.6 * high) * (1.0 - min(dot(lp, lp), 1.0));
+    toAmber += step(0.86, dh) * clamp(2.0 - dd, 0.0, 1.0) * (0.25 + 0.6 * high) * (1.0 - min(lp2, 1.0));
 
     // The ink, revealed along the pen path with an antialiased front.
-    vec2 us = (p - kSigCentre) / kSigSize + 0.5;
-    {
-        vec4 ink = pic(texture1, us);
-        vec4 m = pic(texture2, us);
-        float order = (m.r * 65280.0 + m.g * 255.0) / 65535.0;
-        float behind = progress - order;
-        float reveal = smoothstep(-0.0015, 0.0015, behind) * m.a;
-        // Fresh ink is hot and cools to amber; the pen tip burns brightest
-        // where it presses hardest.
-        float heat = decay(max(behind, 0.0) * 7.0) * reveal * (1.0 - signedness);
-        float tip = m.a * (0.5 + m.b) * (1.0 - signedness) / (1.0 + behind * behind * 60000.0);
-        vec3 inkc = ink.rgb * (0.9 + 0.35 * mid2 + 0.25 * signedness * decay(beat) * low);
-        inkc = mix(inkc, kHot * ink.a, heat * 0.7);
-        col = col * (1.0 - ink.a * reveal) + inkc * reveal;
-        col += kAmber * tip * 0.9 + kHot * tip * tip * 0.6;
-        // The halo the pen leaves, within the mask's reach around the ink.
-        col += kAmber * heat * (m.a - ink.a * reveal) * 0.35;
-    }
+    vec2 us = (p - kSigCentre) * (1.0 / kSigSize) + 0.5;
+    vec4 ink = pic(texture1, us);
+    vec4 m = pic(texture2, us);
+    float order = (m.r * 65280.0 + m.g * 255.0) * (1.0 / 65535.0);
+    float behind = progress - order;
+    float reveal = smoothstep(-0.0015, 0.0015, behind) * m.a;
+    // Fresh ink is hot and cools to amber; the pen tip burns brightest
+    // where it presses hardest.
+    float heat = decay(max(behind, 0.0) * 7.0) * reveal * (1.0 - signedness);
+    float tip = m.a * (0.5 + m.b) * (1.0 - signedness) / (1.0 + behind * behind * 60000.0);
+    float inkCover = 1.0 - ink.a * reveal;
 
     // The date, wiped in from the left with a soft edge.
-    vec2 ud = (p - kDateCentre) / kDateSize + 0.5;
-    {
-        vec4 date = pic(texture3, ud);
-        float wipe = smoothstep(ud.x - 0.1, ud.x + 0.1, dateIn * 1.2 - 0.1);
-        col = col * (1.0 - date.a * wipe) + date.rgb * wipe * (0.95 + 0.2 * mid);
-        col += kMagenta * 0.35 * date.a * decay(abs(ud.x - (dateIn * 1.2 - 0.1)) * 3.0) * (1.0 - dateIn);
-    }
+    vec2 ud = (p - kDateCentre) * (1.0 / kDateSize) + 0.5;
+    vec4 date = pic(texture3, ud);
+    float front = dateIn * 1.2 - 0.1;
+    float wipe = smoothstep(ud.x - 0.1, ud.x + 0.1, front);
+    float dateCover = 1.0 - date.a * wipe;
+
+    // The layers as a sum of weighted colours (the renderer works channel
+    // by channel): ground and light under the ink, the ink (a mix towards
+    // white-hot while fresh), the pen's glow and halo, then the date over
+    // all with the magenta edge of its wipe.
+    float under = inkCover * dateCover;
+    vec3 col = card * under
+        + kGround * ((1.0 - texCoord.y * 0.5) * under)
+        + kAmber * (toAmber * under + (tip * 0.9 + heat * (m.a - ink.a * reveal) * 0.35) * dateCover)
+        + kHot * ((ink.a * reveal * heat * 0.7 + tip * tip * 0.6) * dateCover)
+        + ink.rgb * (reveal * (1.0 - heat * 0.7) * (0.9 + 0.35 * mid2 + 0.25 * signedness * decay(beat) * low) * dateCover)
+        + date.rgb * (wipe * (0.95 + 0.2 * mid))
+        + kMagenta * (0.35 * date.a * decay(abs(ud.x - front) * 3.0) * (1.0 - dateIn));
 
     col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     gl_FragColor = vec4(col, 1.0);
