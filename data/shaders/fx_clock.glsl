@@ -38,8 +38,8 @@ vec3 levels(vec3 band)
     return 1.0 - pair * (3.0 / (k.x * pair.x));
 }
 
-// Interleaved gradient noise on the pixel grid, which is texCoord times the
-// resolution: reading gl_FragCoord costs the software renderer more.
+// Interleaved gradient noise on the pixel grid (texCoord times the
+// resolution), against banding in the dark gradients.
 float dither()
 {
     return fract(52.9829189 * fract(dot(texCoord, resolution * vec2(0.06711056, 0.00583715)))) - 0.5;
