@@ -9,11 +9,14 @@
 // not skip untaken branches), so each picture is read exactly once: the card
 // reads share one coordinate, which is the reflection's below the glass.
 // A read costs less for every colour channel left unused, and these
-// pictures carry fewer colours than channels: the cards are cyan, white
-// and magenta premultiplied (blue follows from red and green, alpha is the
-// larger of red and blue), the tubes' blue follows their green, the
-// lattice is one magenta ramp and the rings' blue follows red and green.
-// So the cards and tubes are read for red and green, the lattice for blue.
+// pictures carry fewer colours than channels. The cards are premultiplied
+// and laid out alike: a cyan line (the role; on the title card the word
+// itself) above a white line in a magenta glow (the name; on the title card
+// a plain white line), and blue follows their alpha, so they are read for
+// blue alone and coloured by row and level. The tubes' blue follows their
+// green, the lattice is one magenta ramp and the rings' blue follows red
+// and green: the tubes and rings are read for red and green, the lattice
+// for blue.
 
 uniform float time;
 uniform int state;
@@ -139,12 +142,16 @@ void main()
 
     // Cards not shown here read the border texel, which is cheaper.
     vec2 off = vec2(-1.0);
-    vec2 crg = pic(texture2, sel == 0 ? uv : off).rg + pic(texture3, sel == 1 ? uv : off).rg
-             + pic(texture4, sel == 2 ? uv : off).rg + pic(texture5, sel == 3 ? uv : off).rg
-             + pic(texture6, sel == 4 ? uv : off).rg + pic(texture7, sel == 5 ? uv : off).rg
-             + pic(texture8, sel == 6 ? uv : off).rg;
-    float cb = max(min(crg.g * 1.05, 1.0), crg.r * 0.84);
-    vec4 c = vec4(crg, cb, max(crg.r, cb));
+    float v = pic(texture2, sel == 0 ? uv : off).b + pic(texture3, sel == 1 ? uv : off).b
+            + pic(texture4, sel == 2 ? uv : off).b + pic(texture5, sel == 3 ? uv : off).b
+            + pic(texture6, sel == 4 ? uv : off).b + pic(texture7, sel == 5 ? uv : off).b
+            + pic(texture8, sel == 6 ? uv : off).b;
+    // Colour per unit of blue: the cyan line whitens at its core, the name
+    // runs from its magenta glow to its white core.
+    vec3 cyanrow = vec3(0.13 + 0.37 * v, 0.93, 1.0);
+    vec3 namerow = mix(vec3(1.18, 0.2, 1.0), vec3(0.918, 0.988, 1.0), smoothstep(0.3, 0.9, v));
+    vec3 hue = sel == 0 ? (uv.y > 0.4 ? cyanrow : vec3(0.96, 0.86, 1.02)) : (uv.y > 0.7 ? cyanrow : namerow);
+    vec4 c = vec4(hue, max(hue.r, 1.0)) * v;
 
     // A sheen crosses the letters once a bar.
     float sheenx = kCentre.x + (fract(st / 3.2) * 2.2 - 1.1) * size.x;
