@@ -7,7 +7,11 @@
 //
 // Every read runs for every pixel on the software renderer (untaken
 // branches are not skipped), so each picture is read once per pixel: the
-// line and the numbers pick their coordinate by where the pixel is.
+// line and the numbers pick their coordinate by where the pixel is. A read
+// also costs less for each colour channel left unused: the far range is
+// navy lit cyan and the near range near black lit magenta, so the far one
+// is read for green and alpha, the near one for red and alpha, and the
+// rest of each colour follows from those.
 
 uniform float time;
 uniform int state;
@@ -128,8 +132,10 @@ void main()
     // Sky, far range, near range.
     float su = clamp(texCoord.x, 0.5 / 1024.0, 1.0 - 0.5 / 1024.0);
     vec3 sky = pic(texture0, vec2(su, max(p.y, kHorizon) / 1920.0 + t * 0.004)).rgb;
-    vec4 farr = pic(texture1, vec2(mirrored(p.x / (1536.0 * 1.8) + sway * 0.09 + 0.3, 1536.0), above / (432.0 * 1.8)));
-    vec4 nearr = pic(texture2, vec2(mirrored(p.x / 1536.0 + sway * 0.22 + 0.05, 1536.0), above / 432.0));
+    vec2 fga = pic(texture1, vec2(mirrored(p.x / (1536.0 * 1.8) + sway * 0.09 + 0.3, 1536.0), above / (432.0 * 1.8))).ga;
+    vec2 nra = pic(texture2, vec2(mirrored(p.x / 1536.0 + sway * 0.22 + 0.05, 1536.0), above / 432.0)).ra;
+    vec4 farr = vec4(0.3 * fga.x + 0.016 * fga.y, fga.x, min(1.5 * fga.x + 0.025 * fga.y, fga.y), fga.y);
+    vec4 nearr = vec4(nra.x, min(nra.x, 0.03 * nra.y + 0.28 * nra.x), min(0.95 * nra.x + 0.025 * nra.y, nra.y), nra.y);
 
     // Stars flare on the hats.
     float h = hash(floor(p / 6.0));
