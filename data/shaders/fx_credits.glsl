@@ -88,7 +88,10 @@ void main()
     // Moving neon: the tubes flow sideways, the lattice drifts the other way,
     // and a slow diagonal band hands the screen from one to the other.
     vec2 q = p / 620.0;
-    q += 0.045 * vec2(sin(q.y * 2.3 + t * 0.37), sin(q.x * 1.9 - t * 0.29 + 1.57));
+    // The sway is a parabola per turn (within 0.06 of a sine, a pixel or
+    // two here), cheaper than two sines on the software renderer.
+    vec2 wt = fract(vec2(p.y * (2.3 / 620.0 / 6.2831853) + t * (0.37 / 6.2831853), p.x * (1.9 / 620.0 / 6.2831853) + (1.57 / 6.2831853) - t * (0.29 / 6.2831853))) - 0.5;
+    q -= 0.045 * (8.0 * wt - 16.0 * wt * abs(wt));
     // Where one layer has the screen to itself the other reads a fixed
     // texel, which is cheap.
     float hand = smoothstep(0.2, 0.8, abs(fract((p.x + 0.6 * p.y) / 1920.0 * 0.5 - t * 0.037) - 0.5) * 2.0);
