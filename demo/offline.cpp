@@ -227,23 +227,16 @@ static void progress(long long done, long long total, double started_ms, bool la
     fflush(stderr);
 }
 
-// The chain of passes with a trivial program: what the frame would cost if
-// every scene and effect were a single texture read.
-static void floor_chain(int shader, int target, bool two_scenes)
+// The same chain of passes as the frame just drawn (its scenes' pictures on
+// their units, its uniforms, its targets) with every pass drawing with the
+// trivial program: what the frame would cost if every scene and effect were
+// a single texture read.
+static void floor_chain(int trivial, int target)
 {
-    GFX_SetFrameBuffer(fx1_framebuffer_id);
-    ExecutePrePost(framebufferpost_id, shader, bmp_none, bmp_none, bmp_none, bmp_none, 0);
-    if (two_scenes) {
-        GFX_SetFrameBuffer(fx2_framebuffer_id);
-        ExecutePrePost(framebuffer_id, shader, bmp_none, bmp_none, bmp_none, bmp_none, 0);
-    }
-    GFX_SetFrameBuffer(framebuffer_id);
-    ExecutePrePost(fx1_framebuffer_id, shader, bmp_none, bmp_none, bmp_none, bmp_none, 0);
-    GFX_SetFrameBuffer(framebufferpost_id);
-    ExecutePrePost(framebuffer_id, shader, bmp_none, bmp_none, bmp_none, bmp_none, 0);
-    GFX_SetFrameBuffer(target);
-    ExecutePrePost(framebufferpost_id, shader, bmp_none, bmp_none, bmp_none, bmp_none, 0);
+    passes_setprogram(trivial);
+    ShowPasses(target);
     glFinish();
+    passes_setprogram(-1);
 }
 
 static void update_tempo()
@@ -396,7 +389,7 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
             EventTimes& t = events[demo.currentevent % TIMING_MAXEVENTS];
             t.real.push_back(ms);
             double f0 = now_ms();
-            floor_chain(trivial, target, demo.blend > 0);
+            floor_chain(trivial, target);
             t.floor.push_back(now_ms() - f0);
         } else {
             read_upright(&rgb, &scratch);

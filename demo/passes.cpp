@@ -21,6 +21,7 @@ static const float kResolutionY = 1080.0f;
 // ---------------------------------------------------------------- module state
 
 static passes_clockfn pass_clock = NULL;  // null: glfwGetTime
+static int pass_program = -1;             // -1: each pass draws with its own
 
 // ---------------------------------------------------------------- internal functions
 
@@ -37,7 +38,7 @@ static float wall_time()
 
 static void draw_target(int shader)
 {
-    GFX_BindShader(shader);
+    GFX_BindShader(pass_program >= 0 ? pass_program : shader);
     GFX_DrawQuad(0, 0, (float)GFX_FrameBuffer->width, (float)GFX_FrameBuffer->height, 0, 1, 1, 0);
     GFX_UnbindShader();
 }
@@ -66,6 +67,11 @@ static void set_post_samplers(int shader)
 void passes_setclock(passes_clockfn clock)
 {
     pass_clock = clock;
+}
+
+void passes_setprogram(int program)
+{
+    pass_program = names_program(program) ? program : -1;
 }
 
 void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2, s_bitmap b3,

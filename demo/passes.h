@@ -23,3 +23,8 @@ void ExecutePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s
 // the wall clock.
 typedef double (*passes_clockfn)(void);
 void passes_setclock(passes_clockfn clock);
+
+// Makes every pass draw with this program instead of its own, with the same
+// units, uniforms and target (-1: each pass its own program again). The
+// benchmark's floor: the frame's chain as it would cost with one-read shaders.
+void passes_setprogram(int program);

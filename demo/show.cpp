@@ -181,6 +181,13 @@ void ShowFrame(int target)
     absfft_middle += fft_middle * 0.1f;
     absfft_high += fft_high * 0.1f;
 
+    ShowPasses(target);
+    if (showdebug)
+        DrawDebug();
+}
+
+void ShowPasses(int target)
+{
     DoEffect(fx1_framebuffer_id, 0);
     if (demo.blend > 0)
         DoEffect(fx2_framebuffer_id, 1);
@@ -195,8 +202,6 @@ void ShowFrame(int target)
         GFX_SetFrameBuffer(target);
     }
     ExecutePost(framebufferpost_id, shader_post, bmp_noise, bmp_noise, bmp_none, bmp_none, 0, 0.5f);
-    if (showdebug)
-        DrawDebug();
 }
 
 void ShowSeekEvent(int index)

@@ -65,6 +65,9 @@ int ShowStart(bool fullscreen, s_showstartup* times);
 // target is -1 (fitted with black bars when the window's frame buffer is not
 // 1920x1080).
 void ShowFrame(int target);
+// The passes of ShowFrame alone (the two scenes, transition, pre-post and
+// post), with the timing and bands as the last ShowFrame left them.
+void ShowPasses(int target);
 
 // Seeks the music to the start of event index (as the key Right does).
 void ShowSeekEvent(int index);

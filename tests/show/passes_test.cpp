@@ -311,6 +311,46 @@ TEST_F(PassesTest, PassCoversTargetUprightAndMissingProgramDrawsNothing)
     }
 }
 
+// The benchmark's floor: the same passes with one program in place of each
+// pass's own. Units and uniforms still go where the pass sends them, a pass
+// without a program still draws nothing, and -1 (or a handle that names no
+// program) gives every pass its own program back.
+TEST_F(PassesTest, ProgramInPlaceOfEachPassesOwnKeepsTheirUnitsAndUniforms)
+{
+    s_bitmap n = bmp_none;
+    passes_setprogram(red);
+    MarkAll();
+    GFX_SetFrameBuffer(fb[2]);
+    ExecutePrePost(fb[0], shader, BitmapOf(tex[1]), n, n, n, 0.25f);
+    unsigned char px[4];
+    ReadPixel(fb[2], 960, 540, px);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 0);
+    EXPECT_EQ(UniformF(shader, "value"), 0.25f);
+    EXPECT_EQ(BoundTexture(1), tex[1]);
+    ExpectClean();
+
+    // A pass whose program is missing is skipped, as in the frame itself.
+    GFX_SetFrameBuffer(fb[1]);
+    ExecutePrePost(fb[0], gradient, n, n, n, n, 0);
+    ExecutePrePost(fb[0], -1, n, n, n, n, 0);
+    ReadPixel(fb[1], 1919, 1079, px);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 0);
+
+    const int back[] = {-1, 100000};
+    for (int h : back) {
+        SCOPED_TRACE(h);
+        passes_setprogram(red);
+        passes_setprogram(h);
+        GFX_SetFrameBuffer(fb[1]);
+        ExecutePrePost(fb[0], gradient, n, n, n, n, 0);
+        ReadPixel(fb[1], 1919, 1079, px);
+        EXPECT_GT(px[0], 253);
+        EXPECT_GT(px[1], 253);
+    }
+}
+
 TEST_F(PassesTest, SceneTableRowsReachTheirUnits)
 {
     // Scene 2 shows its title on two units; scene 6 fills all ten.
