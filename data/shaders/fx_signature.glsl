@@ -95,7 +95,11 @@ void main()
     vec2 us = (p - kSigCentre) * (1.0 / kSigSize) + 0.5;
     vec4 ink = pic(texture1, us);
     vec4 m = pic(texture2, us);
-    float order = (m.r * 65280.0 + m.g * 255.0) * (1.0 / 65535.0);
+    // Texels outside the mask hold order 0 with alpha 0, and filtering
+    // mixes them in at the mask's rim; divided by the filtered alpha, the
+    // order is the mean of the defined texels alone, so the rim does not
+    // light up ahead of the pen.
+    float order = (m.r * 65280.0 + m.g * 255.0) * (1.0 / 65535.0) / max(m.a, 0.004);
     float behind = progress - order;
     float reveal = smoothstep(-0.0015, 0.0015, behind) * m.a;
     // Fresh ink is hot and cools to amber; the pen tip burns brightest
