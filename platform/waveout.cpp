@@ -33,6 +33,7 @@ struct waveout_handle {
     uint64_t completed;
     bool busy;     // the device thread is playing the head or running its callback
     bool holding;  // a reset runs: no buffer may be taken
+    bool paused;   // waveOutPause: buffers queue but none is taken until waveOutRestart
     bool quit;
     std::thread thread;
 };
@@ -114,7 +115,7 @@ static void devicethread(HWAVEOUT h)
     std::unique_lock<std::mutex> lk(h->lock);
     bool gap = true;
     for (;;) {
-        while (!h->quit && (!h->head || h->holding)) {
+        while (!h->quit && (!h->head || h->holding || h->paused)) {
             if (!h->head) gap = true;
             h->wake.wait(lk);
         }
@@ -152,7 +153,7 @@ static void streamthread(HWAVEOUT h)
     uint64_t lastplayed = 0;
     std::unique_lock<std::mutex> lk(h->lock);
     for (;;) {
-        while (!h->quit && (!h->head || h->holding)) h->wake.wait(lk);
+        while (!h->quit && (!h->head || h->holding || h->paused)) h->wake.wait(lk);
         if (h->quit) break;
 
         // Hand over what the device has room for. A buffer larger than the
@@ -184,7 +185,7 @@ static void streamthread(HWAVEOUT h)
         h->busy = false;
         h->idle.notify_all();
         bool popped = false;
-        while (!h->holding && h->head && h->head != h->unwritten &&
+        while (!h->holding && !h->paused && h->head && h->head != h->unwritten &&
                played >= h->completed + framesof(h, h->head)) {
             WAVEHDR* hdr = pophead(h);
             h->completed += framesof(h, hdr);
@@ -196,7 +197,7 @@ static void streamthread(HWAVEOUT h)
             h->idle.notify_all();
             popped = true;
         }
-        if (popped || h->holding || !h->head || h->head == h->unwritten) {
+        if (popped || h->holding || h->paused || !h->head || h->head == h->unwritten) {
             stallwait = MIN_WAIT_NS;
             lastplayed = played;
             continue;
@@ -225,7 +226,7 @@ int waveout_completehead(HWAVEOUT h, waveout_tap tap, void* user)
     WAVEHDR* hdr;
     {
         std::lock_guard<std::mutex> guard(h->lock);
-        if (!h->head || h->holding) return 0;
+        if (!h->head || h->holding || h->paused) return 0;
         hdr = pophead(h);
     }
     if (tap) tap(hdr->data, hdr->bufferlength, user);
@@ -333,6 +334,23 @@ MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned headersize)
         h->head = header;
     h->tail = header;
     h->queued++;
+    h->wake.notify_one();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPause(HWAVEOUT h)
+{
+    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> guard(h->lock);
+    h->paused = true;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutRestart(HWAVEOUT h)
+{
+    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> guard(h->lock);
+    h->paused = false;
     h->wake.notify_one();
     return MMSYSERR_NOERROR;
 }

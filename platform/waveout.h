@@ -116,6 +116,10 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* fo
 MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR* header, unsigned headersize);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, unsigned headersize);
 MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR* header, unsigned headersize);
+// While paused, buffers are queued but the device takes none and sends no
+// done message; a restart plays on from the head. A reset keeps the pause.
+MMRESULT waveOutPause(HWAVEOUT handle);
+MMRESULT waveOutRestart(HWAVEOUT handle);
 // Not from the callback.
 MMRESULT waveOutReset(HWAVEOUT handle);
 // Fails with WAVERR_STILLPLAYING while buffers are queued. Sends WOM_CLOSE

@@ -105,11 +105,15 @@ int audiodriver_init(unsigned rate, unsigned bits, int requested, int channels)
         g_num_prep_buffers = i + 1;
     }
 
-    // Set before the buffers are queued: the first refill may run on the
-    // device thread as soon as the first one is.
     soundsystem.bufferlength = g_buffer_size / g_sample_size;
     g_cur_buf = 0;
+    // The ring is queued whole before the device may take its first buffer:
+    // a device quicker than this loop would otherwise send a done message
+    // for buffer 0, whose refill queues it again, and a second one, whose
+    // refill takes buffer 1 while it is still being queued here.
+    waveOutPause(g_wo);
     for (int i = 0; i < NUM_BUFFERS; i++) waveOutWrite(g_wo, &g_hdr[i], sizeof(WAVEHDR));
+    waveOutRestart(g_wo);
 
     printf("audiodriver inited\n");
     return 1;

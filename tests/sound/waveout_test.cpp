@@ -203,6 +203,20 @@ TEST_F(WaveOutTest, ResetReturnsEveryQueuedBufferDoneOnTheCallingThreadThenClose
     EXPECT_EQ(listener.messages.back().message, (unsigned)WOM_CLOSE);
 }
 
+TEST_F(WaveOutTest, PausedDeviceTakesNoBufferUntilRestarted)
+{
+    ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutPause(handle), (MMRESULT)MMSYSERR_NOERROR);
+    for (int i = 0; i < 2; i++) queue(&hdr[i], data[i], 64);
+    EXPECT_EQ(waveout_manual_complete(2), 0);
+    EXPECT_TRUE(doneheaders().empty());
+    EXPECT_EQ(waveOutRestart(handle), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_EQ(waveout_manual_complete(2), 2);
+    EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1]}));
+    EXPECT_EQ(waveOutPause(nullptr), (MMRESULT)MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutRestart(nullptr), (MMRESULT)MMSYSERR_INVALHANDLE);
+}
+
 TEST_F(WaveOutTest, DeviceNamesSelectDevices)
 {
     EXPECT_EQ(waveout_setdevicebyname("silent"), 1);
@@ -385,6 +399,22 @@ TEST_F(SilentDeviceTest, CompletesOnItsOwnThreadAtEachBuffersPlayTimeWithoutDrif
         if (m.message == WOM_DONE) {
             EXPECT_NE(m.thread, std::this_thread::get_id());
         }
+}
+
+// A device whose clock never waits completes a buffer the moment it is
+// queued, unless it is paused: the driver queues its whole ring paused.
+TEST_F(SilentDeviceTest, PausedDeviceQueuesTheWholeRingBeforeTheFirstDoneMessage)
+{
+    static char block[4][512];
+    start(0);
+    ASSERT_EQ(waveOutPause(handle), (MMRESULT)MMSYSERR_NOERROR);
+    for (int i = 0; i < 4; i++) queue(&hdr[i], block[i], 512);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(doneheaders().empty());
+    EXPECT_EQ(fakenow(&clock), 1000000000ull) << "the device's clock moved while it was paused";
+    ASSERT_EQ(waveOutRestart(handle), (MMRESULT)MMSYSERR_NOERROR);
+    waitdone(4);
+    EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2], &hdr[3]}));
 }
 
 TEST_F(SilentDeviceTest, TimeLineRestartsWhenTheQueueRanDry)
