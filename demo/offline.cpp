@@ -283,14 +283,21 @@ struct EventTimes {
 static void print_bench(const std::vector<EventTimes>& events, double mount_ms, const s_showstartup& times,
                         double first_frame_ms)
 {
+    std::vector<double> ratios;
     for (size_t e = 0; e < events.size(); e++) {
         const EventTimes& t = events[e];
         if (t.real.empty())
             continue;
         double x = median(t.real), z = median(t.floor);
+        double ratio = z > 0 ? x / z : 0.0;
+        ratios.push_back(ratio);
         printf("bench event=%zu frames=%zu median_ms=%.2f worst_ms=%.2f floor_ms=%.2f ratio=%.2f\n", e,
-               t.real.size(), x, *std::max_element(t.real.begin(), t.real.end()), z, z > 0 ? x / z : 0.0);
+               t.real.size(), x, *std::max_element(t.real.begin(), t.real.end()), z, ratio);
     }
+    // The budget is read over the events: the median event and the worst.
+    if (!ratios.empty())
+        printf("bench events=%zu median_ratio=%.2f worst_ratio=%.2f\n", ratios.size(), median(ratios),
+               *std::max_element(ratios.begin(), ratios.end()));
     printf("bench startup mount_ms=%.2f window_ms=%.2f pictures_ms=%.2f shaders_ms=%.2f first_frame_ms=%.2f\n",
            mount_ms, times.window_ms, times.pictures_ms, times.shaders_ms, first_frame_ms);
 }

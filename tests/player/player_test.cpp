@@ -389,20 +389,41 @@ TEST_F(PlayerTest, BenchPrintsOneLinePerEventAndTheStartupLine)
             e++;
         expected[e]++;
     }
+    std::regex summary_line(R"(bench events=(\d+) median_ratio=([0-9.]+) worst_ratio=([0-9.]+))");
     int got[12] = {};
+    std::vector<double> ratios;
     bool startup = false;
+    int summaries = 0;
+    double median_ratio = -1, worst_ratio = -1;
+    size_t summary_events = 0;
     std::istringstream lines(out);
     std::string line;
     std::smatch m;
     while (std::getline(lines, line)) {
-        if (std::regex_match(line, m, event_line))
+        if (std::regex_match(line, m, event_line)) {
             got[std::stoi(m[1])] = std::stoi(m[2]);
-        else if (std::regex_match(line, startup_line))
+            ratios.push_back(std::stod(line.substr(line.find("ratio=") + 6)));
+        } else if (std::regex_match(line, m, summary_line)) {
+            summaries++;
+            summary_events = (size_t)std::stoul(m[1]);
+            median_ratio = std::stod(m[2]);
+            worst_ratio = std::stod(m[3]);
+        } else if (std::regex_match(line, startup_line)) {
             startup = true;
+        }
     }
     EXPECT_TRUE(startup) << out;
     for (int e = 0; e < 12; e++)
         EXPECT_EQ(got[e], expected[e]) << "event " << e << "\n" << out;
+    // The summary is the median and the worst of the events' own ratios
+    // (those are printed rounded, hence the tolerance).
+    ASSERT_EQ(summaries, 1) << out;
+    ASSERT_EQ(summary_events, ratios.size()) << out;
+    std::sort(ratios.begin(), ratios.end());
+    size_t n = ratios.size();
+    double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    EXPECT_NEAR(median_ratio, median, 0.011) << out;
+    EXPECT_NEAR(worst_ratio, ratios.back(), 0.006) << out;
 }
 
 TEST_F(PlayerTest, ImageAppendedToTheProgramMakesASingleFileShow)
