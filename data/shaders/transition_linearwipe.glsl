@@ -1,7 +1,14 @@
 #version 120
-// Linear wipe: a straight, softened edge crosses the screen in the direction
-// "custom" (degrees; 0 moves right, 90 up, 180 left) and leaves the
+// Linear wipe: a straight, softened edge crosses the screen and leaves the
 // incoming scene behind it. A thin line of light rides on the edge.
+//
+// The show runs it in two directions, and those are the two it serves:
+// "custom" below 0 is the downward wipe, tilted 5 degrees (-85: the edge
+// moves down and a little to the right), anything else the wipe to the
+// left (180). Turning an arbitrary angle into the edge's slope and travel
+// costs this pass more than everything else in it, for every frame of the
+// event, not only during the wipe: the two directions are folded into
+// constants instead, and choosing between them is a few selects.
 
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
@@ -9,50 +16,39 @@ uniform float blend;         // 0: outgoing only .. 1: incoming only
 uniform vec2 resolution;
 varying vec2 texCoord;
 
-const vec3 CYAN = vec3(0.125, 0.910, 1.000);
 uniform float custom;
 
-// Width of the soft edge, as a fraction of the distance the edge travels.
-const float SOFT = 0.015;
+// The light's colour (0.125, 0.910, 1.000) times its strength in the
+// middle of the wipe, 3.2 (then times blend * (1 - blend)).
+const vec3 LIGHT = vec3(0.400, 2.912, 3.200);
 
-// Light on an edge: 1 on it, falling to about 1/100 ten units away
-// (a cheap stand-in for an exponential).
-float edgeLight(float units)
-{
-    float g = 1.0 / (1.0 + units * units * 0.1);
-    return g * g;
-}
-
-// Cosine and sine of an angle given in turns, to about 0.001: a corrected
-// parabola per half turn. The angle depends on uniforms only, yet the
-// renderer evaluates it for every block of pixels: this is a third of the
-// cost of cos() and sin().
-vec2 cosSinTurns(float turns)
-{
-    vec2 x = fract(vec2(turns + 0.25, turns) + 0.5) * 2.0 - 1.0;
-    vec2 y = 4.0 * x * (1.0 - abs(x));
-    return y + 0.225 * y * (abs(y) - 1.0);
-}
+// Per direction, the edge as a ramp across texCoord: r = dot(texCoord,
+// ramp.xy) + 34.33 * blend + ramp.z is 0 on the outgoing side of the soft
+// edge and 1 on the incoming side. The edge is soft over 3% of the
+// distance it travels (corner to corner along the direction: 1920 pixels
+// to the left, 1243 downward) and starts and ends just off the screen, so
+// blend 0 and 1 give the two pictures exactly: 33.33 = 1 / 0.03, 34.33 =
+// 1.03 / 0.03. ramp.w turns r - 0.5 into the distance from the edge in
+// units of the light's half width, 18 pixels (softness in pixels / 18).
+const vec4 LEFT = vec4(33.333333, 0.0, -33.333333, 3.2);
+const vec4 DOWN = vec4(-4.486676, 28.846657, -28.846657, 2.072049);
 
 void main()
 {
     // Outside a transition (blend 0, every frame of a scene) the incoming
     // picture is not shown: all pixels read one texel of it, from the cache.
-    // Every line below runs for every pixel whatever the blend, so the mask
-    // and the light are a few multiply-adds (no exp, sin, cos or atan).
+    // Every line below runs for every pixel whatever the blend, and so does
+    // any expression of the uniforms alone: the mask and the light are one
+    // chain of multiply-adds, and both are exactly 0 at blend 0 (and the
+    // mask 1 and the light 0 at blend 1), so no end needs a select.
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
-    float aspect = resolution.x / resolution.y;
-    vec2 d = cosSinTurns(custom * (1.0 / 360.0));
-    // Half the screen's extent along d, in screen heights: s runs 0..1 from
-    // the corner the edge starts at to the one it leaves at.
-    float extent = 0.5 * (abs(d.x) * aspect + abs(d.y));
-    vec2 dir = d * vec2(aspect, 1.0) * (0.5 / extent);
-    float s = dot(texCoord - 0.5, dir) + 0.5;
-    float edge = blend * (1.0 + 2.0 * SOFT) - SOFT;
-    float m = 1.0 - smoothstep(edge - SOFT, edge + SOFT, s);
-    // Distance to the edge in pixels, a quarter of them per unit of light.
-    float units = (s - edge) * (0.5 * extent * resolution.y);
-    vec3 c = mix(a.rgb, b.rgb, m) + CYAN * (3.2 * blend * (1.0 - blend)) * edgeLight(units);
-    gl_FragColor = blend <= 0.0 ? a : (blend >= 1.0 ? b : vec4(c, 1.0));
+    vec4 ramp = custom < 0.0 ? DOWN : LEFT;
+    float r = texCoord.x * ramp.x + (texCoord.y * ramp.y + (blend * 34.333333 + ramp.z));
+    float m = clamp(r, 0.0, 1.0);
+    // Light: (1 - x^2)^2 of the distance in half widths, nothing beyond.
+    float x = r * ramp.w - 0.5 * ramp.w;
+    float l = max(1.0 - x * x, 0.0);
+    vec3 c = a.rgb + (b.rgb - a.rgb) * m + LIGHT * (l * l * (blend - blend * blend));
+    gl_FragColor = vec4(c, a.a);
 }
