@@ -1,8 +1,13 @@
 #version 120
-// Second linear wipe: the screen is cut into slats across the direction
-// "custom" (degrees, 0 moves right); each slat wipes on its own, a little
-// behind or ahead of its neighbours, so the edge arrives as a ragged,
-// sliced front with light on each slat's edge.
+// Second linear wipe: the screen is cut into twelve horizontal slats and
+// each wipes from left to right on its own, a little behind or ahead of its
+// neighbours, so the edge arrives as a ragged, sliced front with light on
+// each slat's edge.
+//
+// The show runs it once, in that one direction, and that is the only one
+// it serves ("custom" is not read): turning an angle into the edge's slope
+// and the slats' orientation would cost this pass more than everything
+// else in it, for every frame of the event, not only during the wipe.
 
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
@@ -10,58 +15,41 @@ uniform float blend;         // 0: outgoing only .. 1: incoming only
 uniform vec2 resolution;
 varying vec2 texCoord;
 
-const vec3 CYAN = vec3(0.125, 0.910, 1.000);
-uniform float custom;
+// The light's colour (0.125, 0.910, 1.000) times its strength in the
+// middle of a slat's wipe, 2.8 (then times own * (1 - own) below).
+const vec3 LIGHT = vec3(0.350, 2.548, 2.800);
 
-const float SOFT = 0.02;
 // Slats across the screen (1080 / 12 = 90 rows each: their borders fall
-// between pixel rows when the wipe runs horizontally).
+// between pixel rows).
 const float SLATS = 12.0;
-// How far the last slat trails the first, in units of the whole wipe.
-const float SPREAD = 0.35;
 
-// Light on an edge: 1 on it, falling to about 1/100 ten units away
-// (a cheap stand-in for an exponential).
-float edgeLight(float units)
-{
-    float g = 1.0 / (1.0 + units * units * 0.1);
-    return g * g;
-}
-
-// Cosine and sine of an angle given in turns, to about 0.001: a corrected
-// parabola per half turn. The angle depends on uniforms only, yet the
-// renderer evaluates it for every block of pixels: this is a third of the
-// cost of cos() and sin().
-vec2 cosSinTurns(float turns)
-{
-    vec2 x = fract(vec2(turns + 0.25, turns) + 0.5) * 2.0 - 1.0;
-    vec2 y = 4.0 * x * (1.0 - abs(x));
-    return y + 0.225 * y * (abs(y) - 1.0);
-}
+// A slat's own progress: own = 1.35 * blend - 0.35 * delay, its delay
+// 0..1 scattered but fixed, so the last slat trails the first by 0.35 of
+// the wipe. Its edge is soft over 4% of the width (77 pixels) and runs
+// from just off the left side (own 0) to just off the right (own 1): the
+// ramp r = 26 * own - 25 * texCoord.x is 0 on the outgoing side of the
+// soft edge and 1 on the incoming side (26 = 1.04 / 0.04).
 
 void main()
 {
     // Outside a transition (blend 0, every frame of a scene) the incoming
     // picture is not shown: all pixels read one texel of it, from the cache.
-    // Every line below runs for every pixel whatever the blend, so the mask
-    // and the light are a few multiply-adds (no exp, sin, cos or atan).
+    // Every line below runs for every pixel whatever the blend: the mask
+    // and the light are one short chain of multiply-adds. Before a slat
+    // starts (own < 0) or after it ends (own > 1) its edge is more than 38
+    // pixels off the screen and the light reaches 23, so both are exactly
+    // 0 (and the mask 1 at the end) without a clamp of own, and blend 0
+    // and 1 give the two pictures exactly without a select.
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
-    float aspect = resolution.x / resolution.y;
-    vec2 d = cosSinTurns(custom * (1.0 / 360.0));
-    vec2 across = vec2(-d.y, d.x);
-    float extent = 0.5 * (abs(d.x) * aspect + abs(d.y));
-    float width = 0.5 * (abs(across.x) * aspect + abs(across.y));
-    vec2 p = texCoord - 0.5;
-    float s = dot(p, d * vec2(aspect, 1.0) * (0.5 / extent)) + 0.5;
-    float slat = floor((dot(p, across * vec2(aspect, 1.0) * (0.5 / width)) + 0.5) * SLATS);
-    // Each slat's delay, 0..1, scattered but fixed.
-    float delay = fract(slat * 0.618034 + 0.31);
-    float own = clamp(blend * (1.0 + SPREAD) - SPREAD * delay, 0.0, 1.0);
-    float edge = own * (1.0 + 2.0 * SOFT) - SOFT;
-    float m = 1.0 - smoothstep(edge - SOFT, edge + SOFT, s);
-    // Distance to the edge in pixels, a fifth of them per unit of light.
-    float units = (s - edge) * (0.4 * extent * resolution.y);
-    vec3 c = mix(a.rgb, b.rgb, m) + CYAN * (2.8 * own * (1.0 - own)) * edgeLight(units);
-    gl_FragColor = blend <= 0.0 ? a : (blend >= 1.0 ? b : vec4(c, 1.0));
+    float delay = fract(floor(texCoord.y * SLATS) * 0.618034 + 0.31);
+    float own = blend * 1.35 - 0.35 * delay;
+    float r = own * 26.0 - 25.0 * texCoord.x;
+    float m = clamp(r, 0.0, 1.0);
+    // Light: (1 - x^2)^2 of the distance from the edge in units of 22.6
+    // pixels (77 / 22.6 = 3.4), nothing beyond.
+    float x = r * 3.4 - 1.7;
+    float l = max(1.0 - x * x, 0.0);
+    vec3 c = a.rgb + (b.rgb - a.rgb) * m + LIGHT * (l * l * (own - own * own));
+    gl_FragColor = vec4(c, a.a);
 }
