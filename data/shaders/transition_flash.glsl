@@ -1,34 +1,39 @@
 #version 120
-// Flash: the outgoing scene burns out into "color", the incoming one comes
+// Flash: the outgoing scene burns out into white, the incoming one comes
 // back out of it. The brightest parts of the picture blow out first, as on
 // film; the change of scene hides in the middle, under the full flash.
+//
+// The pass runs in every frame, also outside a transition (blend 0), and
+// every line below runs for every pixel whatever the blend. So the shader
+// reads "blend" and nothing else: each further uniform costs the software
+// renderer about as much as a dozen operations per pixel. The flash is
+// white (the pass's "color" is always white and is not read), the scene
+// changes at the middle, where the flash is full, and the picture is one
+// scale and one offset of the scene showing. At blend 0 that is the
+// outgoing picture times 1 plus 0, at blend 1 the incoming one: exact.
+// Alpha is 1: the glow pass after this one reads colour only.
 
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
-uniform vec2 resolution;
 varying vec2 texCoord;
-
-const vec3 CYAN = vec3(0.125, 0.910, 1.000);
-uniform vec3 color;
 
 void main()
 {
-    // Outside a transition (blend 0, every frame of a scene) the incoming
-    // picture is not shown: all pixels read one texel of it, from the cache.
-    // Every line below runs for every pixel whatever the blend, so the mask
-    // and the light are a few multiply-adds (no exp, sin or atan).
+    // Outside a transition the incoming picture is not shown: all pixels
+    // read one texel of it, from the cache.
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
-    // 0 at both ends, 1 in the middle; quick to rise, slow to fade (blend
-    // only: the same for every pixel).
-    float x = blend < 0.5 ? blend * 2.0 : (1.0 - blend) * 2.0;
-    float flash = blend < 0.5 ? x * x * x : x * x;
-    float cut = smoothstep(0.45, 0.55, blend);
+    // 0 at both ends, 1 in the middle; quick to rise, slow to fade.
+    float x = 1.0 - abs(2.0 * blend - 1.0);
+    float x2 = x * x;
+    float flash = blend < 0.5 ? x2 * x : x2;
     float white = smoothstep(0.55, 1.0, flash);
-    vec3 base = mix(a.rgb, b.rgb, cut);
-    float luma = dot(base, vec3(0.2126, 0.7152, 0.0722));
-    vec3 burnt = base + color * (flash + 2.0 * flash * luma);
-    vec3 c = mix(burnt, color, white);
-    gl_FragColor = blend <= 0.0 ? a : (blend >= 1.0 ? b : vec4(c, 1.0));
+    float keep = 1.0 - white;
+    float glow = keep * flash;
+    // The flash adds light, more where the picture is bright (twice its
+    // luma), and the white then covers it.
+    vec3 base = blend < 0.5 ? a.rgb : b.rgb;
+    float luma2 = dot(base, vec3(0.4252, 1.4304, 0.1444));
+    gl_FragColor = vec4(base * keep + (luma2 * glow + (glow + white)), 1.0);
 }
