@@ -2,65 +2,65 @@
 // Radial wipe: a hand sweeps clockwise from twelve o'clock round the centre
 // of the screen and leaves the incoming scene behind it, like the clock
 // that opens the show. A line of light rides on the hand.
+//
+// The pass runs in every frame, also outside a transition (blend 0), and
+// every line below runs for every pixel whatever the blend. So the shader
+// reads "blend" and nothing else (each further uniform costs the software
+// renderer about as much as a dozen operations per pixel; the frame is
+// 1920 by 1080), and there is no angle per pixel: the hand is a line
+// through the centre. In its first half turn the incoming scene shows
+// right of the twelve o'clock line and behind the hand's line, in the
+// second right of it or behind the hand's line. Both edges are ramps
+// 4 pixels wide, the twelve o'clock one too, so the switch between the two
+// halves moves nothing. The ramps sit 1.5 pixels off the lines at the ends
+// (none in the middle): at blend 0 no pixel centre is reached, at blend 1
+// every one is covered, so the ends are the two pictures exactly.
 
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
-uniform vec2 resolution;
 varying vec2 texCoord;
 
 const vec3 CYAN = vec3(0.125, 0.910, 1.000);
 
-// Softness of the hand, in turns.
-const float SOFT = 0.004;
-
-// Light on an edge: 1 on it, falling to about 1/100 ten units away
-// (a cheap stand-in for an exponential).
-float edgeLight(float units)
-{
-    float g = 1.0 / (1.0 + units * units * 0.1);
-    return g * g;
-}
-
-// Turns clockwise from twelve o'clock, 0..1, of a point seen from the
-// centre (a quadratic arc tangent, within a quarter of a degree: the hand
-// bends that little, smoothly, and the edge is softer than that).
-float turnsFromTwelve(vec2 p)
-{
-    vec2 q = abs(p);
-    float t = min(q.x, q.y) / max(max(q.x, q.y), 1e-20);
-    float r = t * (0.1684505 - 0.0434505 * t);
-    r = q.x > q.y ? 0.25 - r : r;      // angle from twelve within the quarter
-    r = p.y < 0.0 ? 0.5 - r : r;       // lower half
-    return p.x < 0.0 ? 1.0 - r : r;    // left half runs the other way
-}
-
-float covered(float turns, float edge)
-{
-    return 1.0 - smoothstep(edge - SOFT, edge + SOFT, turns);
-}
+// Ramps per pixel across the edges (4 pixels wide).
+const float K = 0.25;
+// Half width of the light on the hand, in pixels.
+const float LIGHT = 20.0;
 
 void main()
 {
-    // Outside a transition (blend 0, every frame of a scene) the incoming
-    // picture is not shown: all pixels read one texel of it, from the cache.
-    // Every line below runs for every pixel whatever the blend, so the mask
-    // and the light are a few multiply-adds (no exp, sin or atan).
+    // Outside a transition the incoming picture is not shown: all pixels
+    // read one texel of it, from the cache.
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
-    float aspect = resolution.x / resolution.y;
-    vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0) * resolution.y;  // pixels
-    float turns = turnsFromTwelve(p);
-    float edge = blend * (1.0 + 2.0 * SOFT) - SOFT;
-    float m = covered(turns, edge);
-    // Along the twelve o'clock line the picture jumps from the first turn
-    // to the last: blend the two sides over a pixel.
-    float seam = mix(covered(1.0, edge), covered(0.0, edge), clamp(p.x + 0.5, 0.0, 1.0));
-    m = p.y > 0.0 && abs(p.x) < 1.0 ? seam : m;
-    float r = length(p);
-    // Distance to the hand in pixels, a quarter of them per unit of light.
-    float units = (turns - edge) * (6.2831853 * 0.25) * r;
-    float fade = clamp(r * (1.0 / 54.0), 0.0, 1.0);
-    vec3 c = mix(a.rgb, b.rgb, m) + CYAN * (3.2 * blend * (1.0 - blend)) * fade * edgeLight(units);
-    gl_FragColor = blend <= 0.0 ? a : (blend >= 1.0 ? b : vec4(c, 1.0));
+    // Sine and cosine of the hand's angle, blend turns from twelve o'clock:
+    // a corrected parabola per half turn (within 0.001), exact at the ends.
+    float x = 2.0 * blend - 1.0;
+    float ax = abs(x);
+    float z = ax - 0.5;
+    float s = x * (4.0 * ax - 4.0);
+    float co = z * (4.0 - 4.0 * abs(z));
+    s *= 0.775 + 0.225 * abs(s);
+    co *= 0.775 + 0.225 * abs(co);
+    // Right of twelve o'clock (u) and behind the hand (v), both rising by K
+    // per pixel and 0.5 on the line at mid-transition; the offset of the
+    // ends folded in.
+    float c = 0.5 + x * (0.5 - 0.5 * K);
+    float u = texCoord.x * (1920.0 * K) + (c - 960.0 * K);
+    float v = texCoord.x * (-1920.0 * K * co)
+            + (texCoord.y * (1080.0 * K * s) + (c + (960.0 * K) * co - (540.0 * K) * s));
+    // Both (the smaller) in the first half turn, either (the larger) in the
+    // second: the smaller of the two with their signs turned.
+    float sg = blend < 0.5 ? 1.0 : -1.0;
+    float m = clamp(min(u * sg, v * sg) * sg, 0.0, 1.0);
+    // The light: a bump across the hand, cut off towards the centre along
+    // it (in units of 54 pixels) so that it stays on the hand and off the
+    // line's far side.
+    float q = v * (1.0 / (K * LIGHT)) - 0.5 / (K * LIGHT);
+    float along = texCoord.x * (1920.0 / 54.0 * s)
+                + (texCoord.y * (1080.0 / 54.0 * co) - ((960.0 / 54.0) * s + (540.0 / 54.0) * co));
+    float g = max(min(1.0 - q * q, along), 0.0);
+    vec3 col = mix(a.rgb, b.rgb, m) + CYAN * (g * g * (3.2 * blend * (1.0 - blend)));
+    gl_FragColor = vec4(col, 1.0);
 }
