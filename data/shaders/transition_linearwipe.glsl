@@ -29,7 +29,7 @@ const vec3 LIGHT = vec3(0.400, 2.912, 3.200);
 // to the left, 1243 downward) and starts and ends just off the screen, so
 // blend 0 and 1 give the two pictures exactly: 33.33 = 1 / 0.03, 34.33 =
 // 1.03 / 0.03. ramp.w turns r - 0.5 into the distance from the edge in
-// units of the light's half width, 18 pixels (softness in pixels / 18).
+// units of the light's reach, 18 pixels (softness in pixels / 18).
 const vec4 LEFT = vec4(33.333333, 0.0, -33.333333, 3.2);
 const vec4 DOWN = vec4(-4.486676, 28.846657, -28.846657, 2.072049);
 
@@ -46,7 +46,7 @@ void main()
     vec4 ramp = custom < 0.0 ? DOWN : LEFT;
     float r = texCoord.x * ramp.x + (texCoord.y * ramp.y + (blend * 34.333333 + ramp.z));
     float m = clamp(r, 0.0, 1.0);
-    // Light: (1 - x^2)^2 of the distance in half widths, nothing beyond.
+    // Light: (1 - x^2)^2 of the distance in reaches, nothing beyond.
     float x = r * ramp.w - 0.5 * ramp.w;
     float l = max(1.0 - x * x, 0.0);
     vec3 c = a.rgb + (b.rgb - a.rgb) * m + LIGHT * (l * l * (blend - blend * blend));
