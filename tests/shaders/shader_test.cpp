@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(AllFiles, ShaderFileTest, ::testing::ValuesIn(kFiles), 
 
 const int kW = 96, kH = 54;
 
-GLuint MakeTexture(const std::vector<unsigned char>& rgba)
+GLuint MakeTexture(const std::vector<unsigned char>& rgba, int w = kW, int h = kH)
 {
     GLuint t = 0;
     glGenTextures(1, &t);
@@ -245,19 +245,19 @@ GLuint MakeTexture(const std::vector<unsigned char>& rgba)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return t;
 }
 
 // Two different busy pictures: gradients, a pattern and odd low bits, so a
 // transition that rounds, offsets or flips its input shows it.
-std::vector<unsigned char> Picture(int seed)
+std::vector<unsigned char> Picture(int seed, int w = kW, int h = kH)
 {
-    std::vector<unsigned char> px((size_t)kW * kH * 4);
-    for (int y = 0; y < kH; y++) {
-        for (int x = 0; x < kW; x++) {
-            unsigned char* p = &px[((size_t)y * kW + x) * 4];
-            p[0] = (unsigned char)(x * 255 / (kW - 1));
+    std::vector<unsigned char> px((size_t)w * h * 4);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            unsigned char* p = &px[((size_t)y * w + x) * 4];
+            p[0] = (unsigned char)(x * 255 / (w - 1));
             p[1] = (unsigned char)((y * 37 + seed * 91) % 256);
             p[2] = (unsigned char)(((x ^ y) * 13 + seed * 50) % 256);
             p[3] = 255;
@@ -273,7 +273,9 @@ struct Transition {
 };
 
 // The transitions as the show registers them, plus the other mode of the
-// two that have one.
+// aperture (the box wipe's mode 0 record is registered but never run); the
+// shaders serve the show's modes, and any record must still start and end
+// on its pictures.
 const Transition kTransitions[] = {
     {"transition_dissolve.glsl", 0, 0.0f},     {"transition_flash.glsl", 0, 0.0f},
     {"transition_linearwipe.glsl", 0, 180.0f}, {"transition_linearwipe.glsl", 0, -85.0f},
@@ -297,15 +299,29 @@ protected:
         ASSERT_FALSE(text.empty());
         built_ = Build(text);
         ASSERT_TRUE(built_.linked) << built_.log;
-        from_ = Picture(1);
-        to_ = Picture(2);
+        MakeTargets(kW, kH);
+    }
+
+    // The two pictures on units 0 and 1 and the target, all w x h.
+    void MakeTargets(int w, int h)
+    {
+        if (fbo_) {
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+            glDeleteFramebuffersEXT(1, &fbo_);
+            GLuint t[3] = {tex_from_, tex_to_, target_};
+            glDeleteTextures(3, t);
+        }
+        w_ = w;
+        h_ = h;
+        from_ = Picture(1, w, h);
+        to_ = Picture(2, w, h);
         glActiveTexture(GL_TEXTURE1);
-        tex_to_ = MakeTexture(to_);
+        tex_to_ = MakeTexture(to_, w, h);
         glActiveTexture(GL_TEXTURE0);
-        tex_from_ = MakeTexture(from_);
+        tex_from_ = MakeTexture(from_, w, h);
         glGenTextures(1, &target_);
         glBindTexture(GL_TEXTURE_2D, target_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
         glGenFramebuffersEXT(1, &fbo_);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
         glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target_, 0);
@@ -340,7 +356,7 @@ protected:
         glUniform1f(glGetUniformLocation(prog, "custom"), GetParam().custom);
         glUniform1i(glGetUniformLocation(prog, "mode"), GetParam().mode);
         glUniform3f(glGetUniformLocation(prog, "color"), 1.0f, 1.0f, 1.0f);
-        glViewport(0, 0, kW, kH);
+        glViewport(0, 0, w_, h_);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
@@ -352,9 +368,9 @@ protected:
         glTexCoord2f(0, 1); glVertex2f(-1, 1);
         glEnd();
         glUseProgram(0);
-        std::vector<unsigned char> out((size_t)kW * kH * 4);
+        std::vector<unsigned char> out((size_t)w_ * h_ * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        glReadPixels(0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
         return out;
     }
 
@@ -370,6 +386,7 @@ protected:
     Built built_;
     std::vector<unsigned char> from_, to_;
     GLuint tex_from_ = 0, tex_to_ = 0, target_ = 0, fbo_ = 0;
+    int w_ = kW, h_ = kH;
 };
 
 std::string TransitionName(const ::testing::TestParamInfo<Transition>& info)
@@ -383,10 +400,16 @@ std::string TransitionName(const ::testing::TestParamInfo<Transition>& info)
     return n;
 }
 
+// At the show's own size too: the shaders work in pixels of the 1920x1080
+// frame, and the centre rows and columns, where shapes meet, exist only there.
 TEST_P(TransitionTest, StartsOnTheOutgoingPictureAndEndsOnTheIncoming)
 {
-    EXPECT_EQ(DifferingPixels(Render(0.0f), from_), 0);
-    EXPECT_EQ(DifferingPixels(Render(1.0f), to_), 0);
+    for (int full = 0; full < 2; full++) {
+        if (full)
+            MakeTargets(1920, 1080);
+        EXPECT_EQ(DifferingPixels(Render(0.0f), from_), 0) << w_ << "x" << h_;
+        EXPECT_EQ(DifferingPixels(Render(1.0f), to_), 0) << w_ << "x" << h_;
+    }
 }
 
 // Half way the picture is neither of the two, and it changes a little at a
