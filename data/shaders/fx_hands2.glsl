@@ -9,12 +9,12 @@
 // So the frame is taken as 1920x1080 (every pass draws at that size),
 // coordinates come straight in picture rows, the pictures' clear edges
 // stand in for tests of where each layer is, the strike decays by
-// squarings instead of exp, sines are short parabolas, the vignette is a
-// square, and each read takes two or three channels: the third follows
-// from them closely enough in these pictures (the waves' red from their
-// green, the lattice's blue from its red, the raised hand's green from its
-// blue, the lowered hand's blue from its red and coverage, the flare's blue
-// from the larger of its red and green).
+// squarings instead of exp, sines are short parabolas, the vignette falls
+// off with the squared distance, and the neon and hand reads take two
+// channels each, the others following from them closely enough in these
+// pictures: the waves' red from their green, the lattice's blue from its
+// red, the raised hand's red and green from its blue, the lowered hand's
+// green from its red and its blue from red and coverage.
 
 uniform sampler2D texture0;  // neon1.png: cyan waves, mirrored repeat
 uniform sampler2D texture1;  // neon2.png: magenta lattice, mirrored repeat
@@ -72,15 +72,16 @@ void main()
     decay *= decay * playing;
     float hit = clamp(decay * max(abs(right - odd), together) + kick * (0.35 - 0.35 * playing), 0.0, 1.0);
 
-    // Ground: the two neon pictures drifting against each other, dimmed so
-    // the hands stay readable; the lattice comes up with the chords.
-    vec2 n1 = texCoord * vec2(1.6, -0.9) + vec2(time * 0.03 - 0.3, 0.95 - swing(time * 0.0318310, 0.1));
+    // Ground: the two neon pictures drifting against each other (the lattice
+    // along with the music's running sum), dimmed so the hands stay
+    // readable; the lattice comes up with the chords.
+    vec2 n1 = texCoord * vec2(1.6, -0.9) + vec2(-0.3, 0.95) + time * vec2(0.03, -0.006);
     vec2 n2 = texCoord * vec2(1.4222222, -0.8) + vec2(-0.2111111 - time * 0.02, 0.9 + absfft.y * 0.0008);
     vec2 waves = texture2D(texture0, n1).gb;
     vec2 lattice = texture2D(texture1, n2).rg;
     vec3 neon = vec3(0.04 + 0.5 * waves.x * waves.x, waves) * (0.20 + 0.12 * kick)
         + vec3(lattice, 0.92 * lattice.x + 0.08) * ((0.06 + 0.2 * fft.y / (fft.y + 3.0)) * (0.5 + 0.25 * stage));
-    vec3 col = neon * (0.95 - 0.4 * dot(p, p)) + GROUND;
+    vec3 col = neon * (0.9 - 0.35 * dot(p, p)) + GROUND;
 
     // The hand, pushed down a little on its strike. Outside its column the
     // border reads clear. Both pictures are premultiplied.
@@ -90,9 +91,8 @@ void main()
     vec4 up = texture2D(texture2, uv);
     vec4 down = texture2D(texture3, uv);
     float press = clamp(hit * 1.6666667 - 0.1666667, 0.0, 1.0);
-    float upg = 0.92 * up.b;
-    vec4 hand = vec4(up.r, upg, up.b, up.a)
-        + (vec4(down.r, down.g, 0.9 * down.r + 0.03 * down.a, down.a) - vec4(up.r, upg, up.b, up.a)) * press;
+    vec4 raised = vec4(up.b * (0.12 + 0.28 * up.b), 0.92 * up.b, up.b, up.a);
+    vec4 hand = raised + (vec4(down.r, down.r * (0.22 + 0.2 * down.r), 0.9 * down.r + 0.03 * down.a, down.a) - raised) * press;
     col = col * (1.0 - 0.85 * hand.a) + hand.rgb * (0.9 + 0.5 * hit + 0.2 * fft.w / (fft.w + 3.0));
 
     // The flare above the fingertips (about (384, 250) in the picture); its
@@ -101,8 +101,7 @@ void main()
     vec2 tip = vec2(HAND_X, -0.49 + (1.0 - 250.0 / 1024.0) * HAND_HEIGHT);
     float fscale = 1.0 / ((0.275 + 0.55 * hit) * (1.0 + 0.3 * kick));
     vec2 fuv = (vec2(ax, p.y) - tip) * (fscale * vec2(0.625, -1.0)) + 0.5;
-    vec2 fl = texture2D(texture4, fuv).rg;
-    vec3 flare = vec3(fl, max(fl.x, fl.y));
+    vec3 flare = texture2D(texture4, fuv).rgb;
     vec3 tint = (0.7 * vec3(1.0) + 0.3 * CYAN) + right * (0.3 * (MAGENTA - CYAN));
     col += flare * (hit * (0.7 + 0.6 * fft.w / (fft.w + 3.0))) * tint;
 
