@@ -25,9 +25,10 @@ uniform vec4 fft;
 uniform vec3 absfft;
 varying vec2 texCoord;
 
-// The ground's floor, half the show's ground colour, less half a step of
-// the dither that is added unsigned.
-const vec3 GROUND = vec3(0.010, 0.0135, 0.0295) - 0.5 / 255.0;
+// The ground's floor, a quarter of the show's ground colour (added to the
+// nebula's darkest parts it lands near half of it), less half a step of the
+// dither that is added unsigned.
+const vec3 GROUND = vec3(0.005, 0.00675, 0.01475) - 0.5 / 255.0;
 const vec3 MAGENTA = vec3(1.000, 0.169, 0.839);
 // The cyan light, a little white: mix(CYAN, vec3(0.8, 0.95, 1.0), 0.3).
 const vec3 LIGHT1 = vec3(0.3275, 0.922, 1.0);
