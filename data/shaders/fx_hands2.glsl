@@ -91,9 +91,15 @@ void main()
     vec4 up = texture2D(texture2, uv);
     vec4 down = texture2D(texture3, uv);
     float press = clamp(hit * 1.6666667 - 0.1666667, 0.0, 1.0);
-    vec4 raised = vec4(up.b * (0.12 + 0.28 * up.b), 0.92 * up.b, up.b, up.a);
-    vec4 hand = raised + (vec4(down.r, down.r * (0.22 + 0.2 * down.r), 0.9 * down.r + 0.03 * down.a, down.a) - raised) * press;
-    col = col * (1.0 - 0.85 * hand.a) + hand.rgb * (0.9 + 0.5 * hit + 0.2 * fft.w / (fft.w + 3.0));
+    // The two pictures cross-fade as the fingers go down; their colours are
+    // summed as scalar weights (the glow shared out between them) times
+    // each picture's colour.
+    float glow = 0.9 + 0.5 * hit + 0.2 * fft.w / (fft.w + 3.0);
+    float lo = press * glow;
+    float u = up.b * (glow - lo);
+    float d = down.r * lo;
+    col = col * (1.0 - 0.85 * (up.a + (down.a - up.a) * press))
+        + vec3(u * (0.12 + 0.28 * up.b) + d, 0.92 * u + d * (0.22 + 0.2 * down.r), u + 0.9 * d + 0.03 * down.a * lo);
 
     // The flare above the fingertips (about (384, 250) in the picture); its
     // picture is black to the edge, so away from it the clamped reads add
