@@ -105,13 +105,15 @@ void main()
     float r1 = max(nl1 * nz2 - z1 * i1, 0.0), r2 = max(nl2 * nz2 - z2 * i2, 0.0);
     r1 *= r1; r1 *= r1; r1 *= r1;
     r2 *= r2; r2 *= r2; r2 *= r2;
-    float a1 = fall1 * k1, a2 = fall2 * k2;
+    // Each light's diffuse and highlight as scalar weights (the reveal
+    // folded in) times its constant colour.
+    float a1 = fall1 * k1 * reveal, a2 = fall2 * k2 * reveal;
     float gloss = logo.a * (1.0 + 1.25 * hats);
-    vec3 diffuse = 0.16 + (max(nl1, 0.0) * a1) * (1.2 * LIGHT1) + (max(nl2, 0.0) * a2) * (1.2 * LIGHT2);
-    vec3 spec = (r1 * a1 * gloss) * (1.2 * LIGHT1) + (r2 * a2 * gloss) * (1.2 * LIGHT2);
-    vec3 lit = vec3(logo.r, logo.a * 0.88 + logo.r * 0.12, logo.a) * diffuse + spec;
-
-    vec3 col = ground * (1.0 - logo.a * reveal) + lit * reveal;
+    vec3 albedo = vec3(logo.r, logo.a * 0.88 + logo.r * 0.12, logo.a);
+    float e1 = max(nl1, 0.0) * a1, e2 = max(nl2, 0.0) * a2;
+    float s1 = r1 * a1 * gloss, s2 = r2 * a2 * gloss;
+    vec3 col = ground * (1.0 - logo.a * reveal) + albedo * (0.16 * reveal)
+        + (albedo * e1 + s1) * (1.2 * LIGHT1) + (albedo * e2 + s2) * (1.2 * LIGHT2);
     // Interleaved gradient noise on the pixel grid, against banding in the
     // dark gradients.
     gl_FragColor = vec4(col + fract(52.9829189 * fract(dot(texCoord, vec2(128.8522752, 6.3041220)))) * (1.0 / 255.0), 1.0);
