@@ -46,23 +46,21 @@ float level(float band)
 // within 0.001 of the sine.
 float halfSine(float t)
 {
-    float y = 8.0 * t - 16.0 * t * abs(t);
-    return y + 0.225 * (y * abs(y) - y);
+    float y = t * (8.0 - 16.0 * abs(t));
+    return y * (0.775 + 0.225 * abs(y));
 }
 
-// sin x for the slow sways (push, bob): the parabola alone, within 6% of
-// the sway, which keeps its smooth turns.
-float sway(float x)
+// A sine of so many turns for the slow sways (push, bob): the parabola
+// alone, within 6% of the sway, which keeps its smooth turns.
+float sway(float turns)
 {
-    float t = x * 0.15915494;
-    t -= floor(t + 0.5);
-    return 8.0 * t - 16.0 * t * abs(t);
+    float t = turns - floor(turns + 0.5);
+    return t * (8.0 - 16.0 * abs(t));
 }
 
 void main()
 {
     vec2 p = texCoord * vec2(1920.0, 1080.0);
-    float t = time * 2.0;
     float st = max(statetime, 0.0);
     float s = float(state);
     float beat = fract(st * 1.25);
@@ -76,7 +74,7 @@ void main()
 
     // The studio behind, slowly pushing in (never below full frame, so the
     // repeating picture's far edge never shows).
-    float zoom = 0.957 - 0.038 * (sway(t * 0.21) + build);
+    float zoom = 0.957 - 0.038 * (sway(time * 0.066845) + build);
     vec2 us = texCoord * vec2(zoom, -zoom) + vec2(0.5 - 0.5 * zoom, 0.45 + 0.55 * zoom);
     vec3 studio = texture2D(texture2, us).rgb;
 
@@ -97,7 +95,7 @@ void main()
     // One tile is three floor units. Where the grid has faded out, read one
     // fixed texel: a minified read with scattered coordinates is the most
     // expensive kind.
-    vec2 g = vec2(fx, z + t * (0.35 + 1.2 * build) + absfft.x * 0.004) * vec2(1.0 / 3.0, -1.0 / 3.0);
+    vec2 g = vec2(fx, z + time * (0.7 + 2.4 * build) + absfft.x * 0.004) * vec2(1.0 / 3.0, -1.0 / 3.0);
     vec3 grid = texture2D(texture0, gridFade > 0.0 ? g : vec2(0.5)).rgb;
     // A ring of light runs out over the floor from under the disc on every beat.
     float rd = length(vec2(fx, z * 0.8 - 1.92));
@@ -111,7 +109,7 @@ void main()
     // angles and the steps between them are polynomials through those values.
     float ease = 1.0 - min(st * 0.8, 1.0);
     ease *= ease;
-    float bob = sway(t * 1.3);
+    float bob = sway(time * 0.41380);
     float tilt = 0.18 + s * (3.3 + s * (-3.6375 + s * (1.375 - 0.1675 * s)))
         - ease * (s * (5.5966667 + s * (-7.2366667 + s * (2.8633333 - 0.3533333 * s))))
         + 0.04 * bob;
@@ -127,8 +125,7 @@ void main()
     vec2 dd = d * step(r2, 1.0404);
     // The spin as a turn in -0.5 .. 0.5: sine from it, cosine from the
     // quarter turn away.
-    float spin = t * (0.9 + 2.2 * build) + absfft.x * 0.012;
-    float turn = spin * 0.15915494;
+    float turn = time * (0.28648 + 0.70028 * build) + absfft.x * 0.0019099;
     turn -= floor(turn + 0.5);
     float sn = halfSine(turn);
     float cs = halfSine(0.25 - abs(turn));
