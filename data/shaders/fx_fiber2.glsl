@@ -5,9 +5,10 @@
 // their rims. Each state raises the pace; the last one rushes forward.
 // The four pictures' reads are most of the cost on the software renderer,
 // which also pays for every other step per pixel, even for values that are
-// the same over the frame: coordinates come straight in picture rows, the
-// bands' knees and the layers' scales share one division each, and sines are
-// short parabolas.
+// the same over the frame, and for every uniform it reads: coordinates come
+// straight in picture rows, the frame is the show's fixed 1920x1080 (16:9),
+// the bands' knees are one division each (fewer steps than sharing one), the
+// layers' scales share one division, and sines are short parabolas.
 
 uniform sampler2D texture0;  // introbg.png: nebula, mirrored repeat
 uniform sampler2D texture1;  // nocables1a.png: front cables
@@ -18,27 +19,19 @@ uniform int state;
 uniform float statetime;
 uniform vec4 fft;
 uniform vec3 absfft;
-uniform vec2 resolution;
 varying vec2 texCoord;
 
 const vec3 GROUND0 = vec3(0.020, 0.027, 0.059);
 const vec3 CYAN = vec3(0.125, 0.910, 1.000);
 const vec3 MAGENTA = vec3(1.000, 0.169, 0.839);
 
-// The bands' soft knee, b / (b + 3), for all four bands from one division.
-vec4 levels(vec4 band)
-{
-    vec4 k = band + 3.0;
-    vec2 ab = k.xz * k.yw;              // (x y, z w)
-    vec4 others = vec4(k.y * ab.y, k.x * ab.y, k.w * ab.x, k.z * ab.x);
-    return 1.0 - others * (3.0 / (ab.x * ab.y));
-}
+const float ASPECT = 16.0 / 9.0;  // the show's frame buffers are 1920x1080
 
-// Interleaved gradient noise on the pixel grid (texCoord times the
-// resolution), against banding in the dark gradients.
+// Interleaved gradient noise on the pixel grid (texCoord times the frame's
+// 1920x1080), against banding in the dark gradients.
 float dither()
 {
-    return fract(52.9829189 * fract(dot(texCoord, resolution * vec2(0.06711056, 0.00583715)))) - 0.5;
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) - 0.5;
 }
 
 // sin x (radians) as a parabola per half turn, within 0.06: enough for
@@ -53,11 +46,10 @@ float wave(float x)
 
 void main()
 {
-    float aspect = resolution.x / resolution.y;
-    vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0);
+    vec2 p = texCoord * vec2(ASPECT, 1.0) - vec2(0.5 * ASPECT, 0.5);
     float st = float(state);
     float stage = clamp(st - 1.0 + clamp(statetime * 2.5, 0.0, 1.0), 0.0, 3.0);
-    vec4 band = levels(fft);
+    vec4 band = fft / (fft + 3.0);  // the bands' soft knee
     float kick = band.x;
     float mid = band.y;
     float mid2 = band.z;
@@ -70,9 +62,9 @@ void main()
     // Both layers are 16:9 like the screen; they are zoomed just enough that
     // the drift never shows their edges. All coordinates here are picture
     // rows (y turned), with the layers' scales from one division.
-    float inv = 1.0 / (aspect * push);
-    vec2 toback = vec2(1.0, -aspect) * (inv * (1.0 / 1.06));
-    vec2 tofront = vec2(1.0, -aspect) * (inv * inv * aspect * (1.0 / 1.10));
+    float inv = 1.0 / push;
+    vec2 toback = vec2(1.0 / ASPECT / 1.06, -1.0 / 1.06) * inv;
+    vec2 tofront = vec2(1.0 / ASPECT / 1.10, -1.0 / 1.10) * (inv * inv);
     vec2 back = (p + drift * 0.6) * toback + 0.5;
     vec2 front = (p + drift * 1.6) * tofront + 0.5;
 
@@ -94,20 +86,20 @@ void main()
     // Streaks of signal: the RGB line, once above and once below the middle,
     // each on its own cycle, brighter on the kick.
     float side = p.y > 0.0 ? 1.0 : -1.0;
-    float cycle = fract(time * (0.35 + 0.12 * stage) + 0.5 * step(0.0, p.y));
+    float cycle = fract(time * (0.35 + 0.12 * stage) + 0.25 + 0.25 * side);
     float x0 = mix(-2.2, 2.2, cycle) * side;
-    vec2 luv = vec2((p.x - x0) * (1.0 / 2.4) + 0.5, (0.2 + 0.05 * side - abs(p.y)) * (1.0 / 0.07) + 0.5);
+    vec2 luv = vec2(p.x * (1.0 / 2.4) + (0.5 - x0 * (1.0 / 2.4)),
+                    abs(p.y) * (-1.0 / 0.07) + ((0.2 / 0.07 + 0.5) + side * (0.05 / 0.07)));
     vec4 streak = texture2D(texture3, luv);
     col += streak.rgb * ((0.5 + 1.2 * kick) * min(stage + 0.4, 1.0));
 
     // The cables in front, their rims flashing with the kick.
     vec4 cables = texture2D(texture1, front);
     float edge = clamp(cables.g * 1.6666667 - 0.5, 0.0, 1.0);
-    vec3 rim = cables.rgb * (1.0 + (0.6 * kick + 0.4 * hats) * (edge * edge * (3.0 - 2.0 * edge)));
-    col = col * (1.0 - cables.a) + rim;
-
-    // Depth: the rim of the frame falls off.
-    col *= 1.0 - 0.35 * dot(p, p);
+    // Depth: the rim of the frame falls off (applied to the weights).
+    float depth = 1.0 - 0.35 * dot(p, p);
+    col = col * ((1.0 - cables.a) * depth)
+        + cables.rgb * ((1.0 + (0.6 * kick + 0.4 * hats) * (edge * edge * (3.0 - 2.0 * edge))) * depth);
 
     gl_FragColor = vec4(col + dither() * (1.0 / 255.0), 1.0);
 }
