@@ -72,35 +72,12 @@ void main()
     float kick = fall * fall;  // squared: a decay after each beat, roughly exp(-4 x)
     kick *= kick * (0.35 + 0.65 * low);
 
-    // The studio behind, slowly pushing in (never below full frame, so the
-    // repeating picture's far edge never shows).
+    // The studio behind, slowly pushing in, always zoomed in a little so the
+    // repeating picture's far edge never shows. (The layers are read in the
+    // order studio, disc, floor: measured the cheapest order here.)
     float zoom = 0.957 - 0.038 * (sway(time * 0.066845) + build);
     vec2 us = texCoord * vec2(zoom, -zoom) + vec2(0.5 - 0.5 * zoom, 0.45 + 0.55 * zoom);
     vec3 studio = texture2D(texture2, us).rgb;
-
-    // The floor: dark glass on a perspective plane below the horizon with the
-    // grid tile on it, fading out before its lines get thinner than a pixel
-    // of the show. How many tile texels a pixel spans follows from the plane:
-    // down the screen the depth z changes by z * z / kFocal per pixel, the
-    // sideways position with it by the slant, across by z / kFocal; the
-    // fade runs on its square, from 1.1 texels to 2.3.
-    float below = kHorizon - p.y;
-    float floorMask = clamp(below * (1.0 / 40.0), 0.0, 1.0);
-    float z = kFocal / max(below, 1.0);
-    float slant = (p.x - 960.0) * (1.0 / kFocal);
-    float slant2 = slant * slant;
-    float fx = slant * z;
-    float z2 = z * z;
-    float gridFade = clamp(1.3 - z2 * z2 * (1.0 + slant2) * (0.075773 * 0.25), 0.0, 1.0);
-    // One tile is three floor units. Where the grid has faded out, read one
-    // fixed texel: a minified read with scattered coordinates is the most
-    // expensive kind.
-    vec2 g = vec2(fx, z + time * (0.7 + 2.4 * build) + absfft.x * 0.004) * vec2(1.0 / 3.0, -1.0 / 3.0);
-    vec3 grid = texture2D(texture0, gridFade > 0.0 ? g : vec2(0.5)).rgb;
-    // A ring of light runs out over the floor from under the disc on every beat.
-    float rd = length(vec2(fx, z * 0.8 - 1.92));
-    float ring = fall * (0.5 + build) / (1.0 + 9.0 * abs(rd - beat * 7.0));
-    float onFloor = step(0.0, below);
 
     // The disc: in place while the scene is wiped in, it bobs, tilts per
     // state and spins faster as the build rises, nodding with the bob. The
@@ -133,6 +110,30 @@ void main()
     const float kS = 254.0 / 512.0;
     vec4 label = texture2D(texture1, vec2(cs * dd.x - sn * dd.y, -sn * dd.x - cs * dd.y) * kL + 0.5);
     vec3 sheen = texture2D(texture3, dd * vec2(kS, -kS) + 0.5).rgb;
+
+    // The floor: dark glass on a perspective plane below the horizon with the
+    // grid tile on it, fading out before its lines get thinner than a pixel
+    // of the show. How many tile texels a pixel spans follows from the plane:
+    // down the screen the depth z changes by z * z / kFocal per pixel, the
+    // sideways position with it by the slant, across by z / kFocal; the
+    // fade runs on its square, from 1.1 texels to 2.3.
+    float below = kHorizon - p.y;
+    float floorMask = clamp(below * (1.0 / 40.0), 0.0, 1.0);
+    float z = kFocal / max(below, 1.0);
+    float slant = (p.x - 960.0) * (1.0 / kFocal);
+    float slant2 = slant * slant;
+    float fx = slant * z;
+    float z2 = z * z;
+    float gridFade = clamp(1.3 - z2 * z2 * (1.0 + slant2) * (0.075773 * 0.25), 0.0, 1.0);
+    // One tile is three floor units. Where the grid has faded out, read one
+    // fixed texel: a minified read with scattered coordinates is the most
+    // expensive kind.
+    vec2 g = vec2(fx, z + time * (0.7 + 2.4 * build) + absfft.x * 0.004) * vec2(1.0 / 3.0, -1.0 / 3.0);
+    vec3 grid = texture2D(texture0, gridFade > 0.0 ? g : vec2(0.5)).rgb;
+    // A ring of light runs out over the floor from under the disc on every beat.
+    float rd = length(vec2(fx, z * 0.8 - 1.92));
+    float ring = fall * (0.5 + build) / (1.0 + 9.0 * abs(rd - beat * 7.0));
+    float onFloor = step(0.0, below);
 
     // The streak a CD throws: a white band through the centre, brighter on
     // the hats; the sheen picture brings the rainbow.
