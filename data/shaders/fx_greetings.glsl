@@ -6,39 +6,37 @@
 // moves and is coloured: straight, riding a wave, jumping on the kick.
 //
 // Every read runs for every pixel on the software renderer (untaken
-// branches are not skipped), so each picture is read once per pixel. The
-// rest is kept short too: one text lookup per pixel, both fonts read at
-// the one place it gives, and the colour summed from a few fixed colours
-// with scalar weights, since the renderer works channel by channel.
+// branches are not skipped), so each picture is read once per pixel, and
+// so does every operation, also those on uniforms alone: the work is
+// counted in operations. One text lookup per pixel, both fonts read at the
+// one place it gives (no row mask: the atlas rows above and below each
+// glyph are empty); the frame's size is the show's fixed 1920 x 1080, so
+// positions come straight from texCoord; the LED's dot, core and halo are
+// all worked out from its squared distance; the colour is summed from a
+// few fixed colours with scalar weights, since the renderer works channel
+// by channel.
 
 uniform float time;
 uniform int state;
 uniform float statetime;
-uniform vec3 spectrum;
-uniform vec3 absfft;
 uniform vec4 fft;
-uniform vec2 resolution;
 uniform sampler2D texture0; // fine LED font, 8 x 16 cells
 uniform sampler2D texture1; // large LED font, 16 x 32 cells
 uniform sampler2D texture2; // hot glow band
-uniform sampler2D texture3; // display glass
+uniform sampler2D texture3; // display glass (grey)
 varying vec2 texCoord;
 
 const vec3 kGround = vec3(0.020, 0.027, 0.060);
 const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
 const vec3 kAmber = vec3(1.000, 0.690, 0.251);
+const vec3 kWhite = vec3(1.000, 0.950, 0.850);
 
-// The big matrix: LED pitch and the font rows it shows (from the cell's top).
-const float kBigPitch = 15.0;
-const float kBigRow0 = 3.0;
-const float kBigRows = 28.0;
-const vec2 kBigCentre = vec2(960.0, 620.0);
-// The ticker.
-const float kTickPitch = 9.0;
-const float kTickRow0 = 1.0;
-const float kTickRows = 15.0;
-const vec2 kTickCentre = vec2(960.0, 250.0);
+// The displays span the frame's width. The big matrix: LEDs of 15 pixels,
+// 28 rows centred 620 pixels up (410..830); it shows the font's rows 3..30.
+// The ticker: LEDs of 9 pixels, 15 rows centred 250 pixels up
+// (182.5..317.5), showing rows 1..15. A pixel belongs to the nearer one.
+const float kSplit = 363.75 / 1080.0;
 
 // Both lines of text in one table, as atlas cells (character code less 32,
 // the atlas starting at the space): the greetings first, then the ticker's
@@ -68,136 +66,96 @@ const float kText[397] = float[397](
 const float kBigLength = 175.0;
 const float kTickerLength = 222.0;
 
-vec4 pic(sampler2D s, vec2 uv)
-{
-    return texture2D(s, vec2(uv.x, 1.0 - uv.y));
-}
-
-// Bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
-// headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
-float level(float band)
-{
-    float b = max(band, 0.0);
-    return b / (b + 3.3);
-}
-
-// A decay after each beat, roughly exp(-4 x) without the exponential.
-float decay(float x)
-{
-    float k = max(1.0 - x, 0.0);
-    k *= k;
-    return k * k;
-}
-
-float hash(vec2 p)
-{
-    vec3 q = fract(vec3(p.xyx) * 0.1031);
-    q += dot(q, q.yzx + 33.33);
-    return fract((q.x + q.y) * q.z);
-}
-
 void main()
 {
-    vec2 p = texCoord * resolution;
+    // Per frame. Bands run 0..10 and pin at 10 on loud passages: a soft
+    // knee keeps headroom so loud parts still move (3 gives 0.48, 10 0.75).
     float t = time * 2.0;
     float st = max(statetime, 0.0);
-    float beat = fract(st * 1.25);
-    float low = level(fft.x);
-    float mid = level(fft.y);
-    float mid2 = level(fft.z);
-    float high = level(fft.w);
-    float kick = decay(beat) * (0.35 + 0.65 * low);
-    float mode = state < 0 ? 0.0 : mod(float(state), 3.0);
+    vec4 band = fft / (fft + 3.3);
+    // A decay after each beat, roughly exp(-4 x) without the exponential.
+    float k = 1.0 - fract(st * 1.25);
+    k *= k;
+    float kick = k * k * (0.35 + 0.65 * band.x);
+    float wave = state == 1 ? 1.0 : 0.0;  // the line rides a wave
+    float jump = state == 2 ? 1.0 : 0.0;  // the line jumps on the kick
+    float s = max(1.0 - st, 0.0);  // the state change hits the whole panel
+    s *= s;
+    float flash = state >= 1 ? 0.22 * s * s : 0.0;
 
-    // The two displays span the screen's width, so a pixel's distance to
-    // each is its distance in height alone.
-    float bigHalf = 0.5 * kBigRows * kBigPitch;
-    float tickHalf = 0.5 * kTickRows * kTickPitch;
-    vec2 bigLocal = vec2(p.x, p.y - (kBigCentre.y - bigHalf));
-    vec2 tickLocal = vec2(p.x, p.y - (kTickCentre.y - tickHalf));
-    float dBig = max(abs(p.y - kBigCentre.y) - bigHalf, 0.0);
-    float dTick = max(abs(p.y - kTickCentre.y) - tickHalf, 0.0);
-    bool big = p.y > 0.5 * (kBigCentre.y - bigHalf + kTickCentre.y + tickHalf);
-
-    // Every pixel works out its LED for the display it is on (or the nearer
-    // one), looks its character up once and reads both fonts at that one
-    // place; one LED is drawn.
-    float pitch = big ? kBigPitch : kTickPitch;
-    vec2 local = big ? bigLocal : tickLocal;
-    vec2 q = local * (big ? 1.0 / kBigPitch : 1.0 / kTickPitch);
-    vec2 li = floor(q);  // the LED
-    // Both displays scroll in whole LEDs, as a real one does; the big one
-    // has 16 x 32 LED characters, the ticker 8 x 16.
-    vec2 cellSize = big ? vec2(16.0, 32.0) : vec2(8.0, 16.0);
-    vec2 perCell = big ? vec2(1.0 / 16.0, 1.0 / 32.0) : vec2(1.0 / 8.0, 1.0 / 16.0);
-    float lcol = li.x + floor(t * (big ? 64.0 : 42.0));
-    float lch = floor(lcol * perCell.x);
-    float shift = 0.0;
-    if (mode == 1.0)  // the line rides a wave
-        shift = -floor(7.0 * abs(fract(lcol * 0.014 - t * 0.45) - 0.5) * 2.0 - 3.0);
-    if (mode == 2.0)  // the line jumps on the kick
-        shift = floor(2.0 * kick + 0.5);
-    // Font row from the cell's top.
-    float row = big ? kBigRows - 1.0 - li.y + shift + kBigRow0 : kTickRows - 1.0 - li.y + kTickRow0;
+    // The LED under the pixel, in LED pitches from the display's bottom
+    // left; both displays scroll in whole LEDs, as a real one does, and
+    // count their columns from the LED's centre.
+    bool big = texCoord.y > kSplit;
+    vec2 q = texCoord * (big ? vec2(128.0, 72.0) : vec2(1920.0 / 9.0, 120.0)) - vec2(0.0, big ? 410.0 / 15.0 : 182.5 / 9.0);
+    vec2 li = floor(q);
+    float lcol = li.x + (big ? floor(t * 64.0) + 0.5 : floor(t * 42.0) + 0.5);
+    // The character (16 x 32 LEDs on the big one, 8 x 16 on the ticker) and
+    // the column's centre within it, as a fraction of the cell.
+    float u = lcol * (big ? 1.0 / 16.0 : 1.0 / 8.0);
+    float lch = floor(u);
     float len = big ? kBigLength : kTickerLength;
     float code = kText[int(lch - len * floor((lch + 0.5) * (big ? 1.0 / kBigLength : 1.0 / kTickerLength)) + (big ? 0.0 : kBigLength))];
-    // The atlases hold 16 x 6 cells from their top row down, which is already
-    // the texture's t, so no flip here; texel centres only, since each texel
-    // is one LED.
-    float cellRow = floor(code * (1.0 / 16.0));
-    vec2 cell = vec2(code - 16.0 * cellRow, cellRow);
-    vec2 uv = (cell + (clamp(vec2(lcol - lch * cellSize.x, row), vec2(0.0), cellSize - 1.0) + 0.5) * perCell) * vec2(1.0 / 16.0, 1.0 / 6.0);
-    float blit = texture2D(texture1, uv).r * step(0.0, row) * step(row, 31.0);
-    float tlit = texture2D(texture0, uv).r;
-    float lit = big ? blit : tlit;
-    float inside = step(big ? dBig : dTick, 0.0);
+    // The font row's centre from the cell's top; on the wave the row moves
+    // by 3 - floor(14 |fract - 0.5|) LEDs, on the kick up to 2 LEDs.
+    float shift = wave * (3.0 - floor(14.0 * abs(fract(lcol * 0.014 - (t * 0.45 + 0.007)) - 0.5)))
+        + jump * floor(2.0 * kick + 0.5);
+    float row = (big ? 30.5 + shift : 15.5) - li.y;
+    // The atlases hold 16 x 6 cells from their top row down, which is
+    // already the texture's t, so no flip here; texel centres only, since
+    // each texel is one LED.
+    float cc = code * (1.0 / 16.0);
+    float cellRow = floor(cc);
+    vec2 uv = vec2((u - lch) * (1.0 / 16.0) + (cc - cellRow), row * (big ? 1.0 / 192.0 : 1.0 / 96.0) + cellRow * (1.0 / 6.0));
+    float lit = big ? texture2D(texture1, uv).r : texture2D(texture0, uv).r;
+
+    // Heat over the big display, glass over both (flipped: pictures run
+    // from their top row).
+    vec3 heat = texture2D(texture2, vec2(texCoord.x, texCoord.y * (-1080.0 / 420.0) + (830.0 / 420.0))).rgb;
+    vec4 glass = texture2D(texture3, vec2(texCoord.x, big ? texCoord.y * (-1080.0 / 420.0) + (830.0 / 420.0)
+                                                          : texCoord.y * (-1080.0 / 135.0) + (317.5 / 135.0)));
+
+    // The housing's light: 1 + the distance off each display, in 40 and
+    // 30 pixels, which is 1 on the display itself.
+    float farBig = max(abs(texCoord.y * 27.0 - 15.5) - 4.25, 1.0);
+    float farTick = max(abs(texCoord.y * 36.0 - 250.0 / 30.0) - 1.25, 1.0);
+    float inside = step(min(farBig, farTick), 1.0);
 
     // The colour runs from a start (amber, or cyan on the ticker and when
     // the big line flips colour per character) towards magenta by w.
-    bool amberStart = big && mode != 2.0;
-    float w = 0.0;
-    if (mode == 1.0)
-        w = li.y / kBigRows;
-    if (mode == 2.0)
-        w = mod(lch, 2.0) < 1.0 ? 0.0 : 1.0;
-    if (!big)
-        w = abs(fract(lcol * 0.003 - t * 0.11) - 0.5) * 2.0;
-    float gain = big ? 0.75 + 0.45 * kick + 0.2 * mid : 0.8 + 0.3 * mid;
+    float w = big ? li.y * (wave * (1.0 / 28.0)) + fract(lch * 0.5) * (jump * 2.0)
+                  : abs(fract(lcol * 0.003 - (t * 0.11 - 0.0015)) * 2.0 - 1.0);
+    float amberStart = big ? 1.0 - jump : 0.0;
+    float gain = big ? 0.75 + 0.45 * kick + 0.2 * band.y : 0.8 + 0.3 * band.y;
 
-    // The LED: a round dot with an antialiased rim, a hot core and a little
-    // halo inside its own cell; idle dots sparkle on the hats. The distance
-    // from the dot's centre grows by about one per pixel, so the rim is
-    // smoothed over a fixed 1.2 pixels.
-    float lf = length(q - li - 0.5);  // in LED pitches
-    float d = lf * pitch;
-    float r = 0.37 * pitch;
-    float dotm = smoothstep(r + 1.2, r - 1.2, d);
-    float core = clamp(1.0 - lf * (1.0 / 0.3), 0.0, 1.0);
-    float halo = clamp(1.0 - lf * (1.0 / 0.75), 0.0, 1.0);
-    float idle = big ? step(0.992, hash(li + floor(t * 8.0))) * high : 0.0;
-
-    // Heat over the big display, then the glass over both.
-    vec4 heat = pic(texture2, bigLocal * vec2(0.5 / 960.0, 0.5 / bigHalf));
-    vec4 glass = pic(texture3, local * (big ? vec2(0.5 / 960.0, 0.5 / bigHalf) : vec2(0.5 / 960.0, 0.5 / tickHalf)));
+    // The LED: a round dot with an antialiased rim (a ramp 2.4 pixels wide
+    // in the squared distance, which grows by about one pitch per pixel at
+    // the rim), a hot core and a little halo inside its own cell; idle dots
+    // sparkle on the hats.
+    vec2 f = q - li - 0.5;
+    float lf2 = dot(f, f);  // in LED pitches, squared
+    float dotm = clamp(big ? 1.65625 - 8.4459 * lf2 : 1.19375 - 5.0676 * lf2, 0.0, 1.0);
+    float core = max(0.7416 - 16.48 * lf2, 0.0);  // white-hot, 0.21 pitch across
+    float halo = max(1.0 - 2.1436 * lf2, 0.0);
+    float hs = fract(dot(li, vec2(0.7548776, 0.5698403)) + floor(t * 8.0) * 0.3613);
+    float idle = big ? step(0.992, fract(hs * (hs + 33.33) * 43.17)) * band.w : 0.0;
 
     // The picture as weights of a few colours. On a display: a lit LED is
     // its tint over dot and halo plus a white-hot core; an unlit one a dark
     // dot faintly tinted; heat on top on the big one; the glass over all.
     // Off them: the housing, dark metal lit by the displays.
-    float onDisplay = inside * (1.0 - glass.a);
-    float tinted = onDisplay * gain * mix(dotm * (0.045 + 0.6 * idle), dotm + 0.3 * halo * halo, lit);
+    float onDisplay = inside - inside * glass.a;
+    float tinted = onDisplay * gain * mix(dotm * (0.045 + 0.6 * idle), dotm + 0.1545 * halo * halo, lit);
     float housing = 1.0 - inside;
-    float toAmber = housing * 0.16 * (0.6 + 0.6 * kick) / (1.0 + dBig * (1.0 / 40.0));
-    // The state change hits the whole panel.
-    toAmber += 0.22 * decay(st) * step(1.0, float(state));
-    float toStart = tinted * (1.0 - w);
-    float toMagenta = tinted * w + housing * 0.06 / (1.0 + dTick * (1.0 / 30.0));
-    float toWhite = onDisplay * lit * core * core * 0.55;
-    float toGround = onDisplay * 2.5 * dotm * (1.0 - lit) + housing * (0.8 + 0.4 * texCoord.y);
-    vec3 col = kAmber * (toAmber + (amberStart ? toStart : 0.0)) + kCyan * (amberStart ? 0.0 : toStart)
-        + kMagenta * toMagenta + vec3(1.0, 0.95, 0.85) * toWhite + kGround * toGround
-        + heat.rgb * (onDisplay * (0.25 + 0.55 * mid2 + 0.35 * kick) * (big ? 1.0 : 0.0)) + glass.rgb * inside;
+    float toStart = tinted - tinted * w;
+    float toAmber = housing * (0.096 + 0.096 * kick) / farBig + flash + amberStart * toStart;
+    float toCyan = toStart - amberStart * toStart;
+    float toMagenta = tinted * w + housing * 0.06 / farTick;
+    float toWhite = onDisplay * lit * core * core;
+    float toGround = onDisplay * dotm * (2.5 - 2.5 * lit) + housing * (0.8 + 0.4 * texCoord.y);
+    vec3 col = kAmber * toAmber + kCyan * toCyan + kMagenta * toMagenta + kWhite * toWhite + kGround * toGround
+        + heat * (big ? onDisplay * (0.25 + 0.55 * band.z + 0.35 * kick) : 0.0) + glass.r * inside;
 
-    col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
+    col += fract(52.9829189 * fract(dot(texCoord, vec2(0.06711056 * 1920.0, 0.00583715 * 1080.0)))) * (1.0 / 255.0) - 0.5 / 255.0;
     gl_FragColor = vec4(col, 1.0);
 }
