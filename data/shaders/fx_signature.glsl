@@ -18,9 +18,9 @@ uniform int state;
 uniform float statetime;
 uniform vec4 fft;
 uniform sampler2D texture0; // black ground
-uniform sampler2D texture1; // signature ink
+uniform sampler2D texture1; // signature ink, premultiplied: red equals alpha
 uniform sampler2D texture2; // pen path: order in R and G, pressure in B, defined where A
-uniform sampler2D texture3; // date
+uniform sampler2D texture3; // date, premultiplied: red equals alpha
 varying vec2 texCoord;
 
 const vec3 kGround = vec3(0.020, 0.027, 0.060);
@@ -68,9 +68,9 @@ void main()
     // seven, placed and chosen by one hash of the cell.
     vec2 dq = texCoord * vec2(1920.0 / 90.0, 1080.0 / 90.0) - vec2(0.0, time * 0.5);
     vec2 cell = floor(dq);
-    float h = fract(dot(cell, vec2(0.7548776, 0.5698403)));
-    h = fract(h * (h + 33.33) * 43.17);
-    vec2 dd = dq - cell - fract(vec2(h * 13.7, h * 71.3)) * 0.8 - 0.1;
+    float across = fract(dot(cell, vec2(0.7548776, 0.5698403)));
+    float h = fract(across * (across + 33.33) * 43.17);
+    vec2 dd = dq - cell - vec2(across, h) * 0.8 - 0.1;
     float speck = clamp(1.333 - 2700.0 * dot(dd, dd), 0.0, 1.0);  // 2 pixels across, squared
     toAmber += step(0.86, h) * speck * (0.25 + 0.6 * band.w) * (1.0 - min(lp2, 1.0));
 
@@ -79,11 +79,11 @@ void main()
     vec4 ink = texture2D(texture1, us);
     vec4 m = texture2D(texture2, us);
     // Texels outside the mask hold order 0 with alpha 0, and filtering
-    // mixes them in at the mask's rim; divided by the filtered alpha, the
-    // order is the mean of the defined texels alone, so the rim does not
-    // light up ahead of the pen.
-    float order = (m.r * (65280.0 / 65535.0) + m.g * (255.0 / 65535.0)) / max(m.a, 0.004);
-    float behind = progress - order;
+    // mixes them in at the mask's rim: the filtered order is the defined
+    // texels' mean times the filtered alpha. Compared with the progress
+    // times that alpha, the rim does not light up ahead of the pen; the
+    // front and the glow there are softer by the alpha, where the ink fades.
+    float behind = progress * m.a - (m.r * (65280.0 / 65535.0) + m.g * (255.0 / 65535.0));
     float reveal = smoothstep(-0.0015, 0.0015, behind) * m.a;
     // Fresh ink is hot and cools to amber; the pen tip burns brightest
     // where it presses hardest.
@@ -91,13 +91,13 @@ void main()
     cool *= cool;
     float heat = cool * cool * reveal * fresh;
     float tip = m.a * (0.5 + m.b) * fresh / (1.0 + behind * behind * 60000.0);
-    float inked = ink.a * reveal;
+    float inked = ink.r * reveal;
 
     // The date, wiped in from the left with a soft edge 0.2 of its width.
     vec4 date = texture2D(texture3, texCoord * kDateScale + kDateOffset);
     float wipe = clamp(front * 5.0 + (0.5 - 5.0 * kDateOffset.x) - texCoord.x * (5.0 * kDateScale.x), 0.0, 1.0);
     wipe = wipe * wipe * (3.0 - 2.0 * wipe);
-    float dateCover = 1.0 - date.a * wipe;
+    float dateCover = 1.0 - date.r * wipe;
     float edge = max(1.0 - abs(texCoord.x * (3.0 * kDateScale.x) + 3.0 * (kDateOffset.x - front)), 0.0);
     edge *= edge;
 
@@ -111,7 +111,7 @@ void main()
         + kHot * ((inked * heat * 0.7 + tip * tip * 0.6) * dateCover)
         + ink.rgb * (reveal * (1.0 - heat * 0.7) * inkGain * dateCover)
         + date.rgb * (wipe * (0.95 + 0.2 * band.y))
-        + kMagenta * ((0.35 - 0.35 * dateIn) * date.a * edge * edge)
+        + kMagenta * ((0.35 - 0.35 * dateIn) * date.r * edge * edge)
         + card * under;
 
     col += fract(52.9829189 * fract(dot(texCoord, vec2(0.06711056 * 1920.0, 0.00583715 * 1080.0)))) * (1.0 / 255.0) - 0.5 / 255.0;
