@@ -9,9 +9,11 @@
 // counted in operations. The frame's size is the show's fixed 1920 x 1080,
 // so every picture's coordinates are one multiply-add of texCoord; the
 // pen's progress and the date's wipe are short ramps of the state time;
-// the dust hashes its cell once (a lattice step and one square); the
-// layers are summed as scalar weights of their colours, since the renderer
-// works channel by channel.
+// the dust hashes its cell once (a lattice step and one square); the ink
+// and the date are premultiplied, so their red serves as alpha and their
+// reads filter three channels; the pen order is compared premultiplied by
+// the mask's alpha, with no division; the layers are summed as scalar
+// weights of their colours, since the renderer works channel by channel.
 
 uniform float time;
 uniform int state;
