@@ -12,7 +12,6 @@
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
-uniform vec2 resolution;
 varying vec2 texCoord;
 
 // The light's colour (0.125, 0.910, 1.000) times its strength in the
