@@ -94,7 +94,7 @@ for stage in $STAGES; do
         # ThreadSanitizer needs the classic address-space layout on kernels
         # with wide mmap randomisation; setarch -R turns randomisation off.
         (tsan_env && setarch "$(uname -m)" -R \
-            ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L 'sound|concurrency')
+            ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L 'sound|concurrency|alsa')
         stage_end tsan
         ;;
     fuzz)

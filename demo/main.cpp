@@ -2,16 +2,15 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
-#include <unistd.h>
 
 #include "demo/offline.h"
 #include "demo/options.h"
 #include "demo/show.h"
 #include "gfx/gfx.h"
+#include "platform/platform_sys.h"
 #include "platform/waveout.h"
 
 static double now_ms()
@@ -19,17 +18,6 @@ static double now_ms()
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
-// The executable's own path, where a single-file show keeps its image.
-static const char* self_path()
-{
-    static char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return NULL;
-    path[n] = 0;
-    return path;
 }
 
 int main(int argc, char** argv)
@@ -50,10 +38,11 @@ int main(int argc, char** argv)
         return 0;
     }
     // Progress lines reach a log or pipe in order with anything else printed.
-    setvbuf(stdout, NULL, _IOLBF, 0);
+    platform_linebuffer(stdout);
 
     double t0 = now_ms();
-    if (!ShowMount(options.data, options.image, self_path()))
+    // The executable itself, where a single-file show keeps its image.
+    if (!ShowMount(options.data, options.image, platform_selfpath()))
         return 1;
     double mount_ms = now_ms() - t0;
 

@@ -8,7 +8,6 @@
 #include <lodepng.h>
 #include <limits.h>
 #include <math.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,6 +24,8 @@
 #include "demo/resources.h"
 #include "demo/show.h"
 #include "gfx/gfx.h"
+#include "platform/platform_fs.h"
+#include "platform/platform_sys.h"
 #include "platform/waveout.h"
 #include "sound/coresound.h"
 
@@ -98,38 +99,6 @@ static double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-static std::string shell_quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
-static bool on_path(const char* program)
-{
-    const char* path = getenv("PATH");
-    if (path == NULL)
-        return false;
-    std::string dirs = path;
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // Makes the folder and any missing folders above it, as mkdir -p does.
 static bool make_dir(const std::string& path)
 {
@@ -140,7 +109,7 @@ static bool make_dir(const std::string& path)
     slash = slash == std::string::npos ? std::string::npos : path.rfind('/', slash);
     if (slash != std::string::npos && slash > 0 && !make_dir(path.substr(0, slash)))
         return false;
-    return mkdir(path.c_str(), 0777) == 0 || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    return platform_mkdir(path.c_str()) == 0 || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 // The folder that will hold a file, "." for a bare name.
@@ -355,9 +324,8 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
         snprintf(rate, sizeof rate, "%d", offline_fps);
         std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s ") +
                           size + " -r " + rate + " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p " +
-                          shell_quote(video_tmp);
-        signal(SIGPIPE, SIG_IGN);
-        ffmpeg = popen(cmd.c_str(), "w");
+                          platform_quote(video_tmp);
+        ffmpeg = platform_popen(cmd.c_str(), "w");
         if (ffmpeg == NULL) {
             printf("cannot capture %s: ffmpeg could not be started\n", o->output);
             return 1;
@@ -425,7 +393,7 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
     }
     progress(done, done, started, true);
 
-    if (ffmpeg != NULL && pclose(ffmpeg) != 0 && !failed) {
+    if (ffmpeg != NULL && platform_pclose(ffmpeg) != 0 && !failed) {
         printf("cannot capture %s: ffmpeg failed to encode the frames\n", o->output);
         failed = true;
     }
@@ -462,9 +430,9 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
         return 1;
     }
     if (capture) {
-        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + shell_quote(video_tmp) + " -i " +
-                          shell_quote(audio_path) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k " +
-                          container_option(o->output) + shell_quote(o->output);
+        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + platform_quote(video_tmp) + " -i " +
+                          platform_quote(audio_path) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k " +
+                          container_option(o->output) + platform_quote(o->output);
         int status = system(cmd.c_str());
         remove(video_tmp.c_str());
         remove(audio_path.c_str());
@@ -530,13 +498,12 @@ int RunOffline(const s_options* o, double mount_ms)
 
     // Everything that can be refused without a window is refused first, so
     // nothing is made on disk for a run that cannot happen.
-    const char* display = getenv("DISPLAY");
-    if (display == NULL || *display == 0) {
+    if (!platform_hasdisplay()) {
         printf("no display found (DISPLAY is not set): offline rendering needs one for its OpenGL "
                "context; run it under scripts/with-display.sh or xvfb-run\n");
         return 1;
     }
-    if (capture && !on_path("ffmpeg")) {
+    if (capture && platform_findprogram("ffmpeg").empty()) {
         printf("cannot capture %s: ffmpeg was not found on the PATH (install the ffmpeg package)\n", o->output);
         return 1;
     }

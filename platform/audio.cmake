@@ -1,9 +1,14 @@
-# The wave-out service: one file per device behind waveout.cpp.
-pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET GLOBAL alsa)
-
+# The wave-out service: one file per device behind waveout.cpp. The system's
+# own sound service is ALSA on Linux and winmm's wave-out on Windows.
 add_library(oskav_waveout STATIC
     ${CMAKE_CURRENT_LIST_DIR}/waveout.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/waveout_alsa.cpp
     ${CMAKE_CURRENT_LIST_DIR}/waveout_silent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/waveout_manual.cpp)
-target_link_libraries(oskav_waveout PUBLIC Threads::Threads PRIVATE PkgConfig::ALSA)
+if(WIN32)
+    target_sources(oskav_waveout PRIVATE ${CMAKE_CURRENT_LIST_DIR}/waveout_winmm.cpp)
+    target_link_libraries(oskav_waveout PUBLIC Threads::Threads oskav_platform_fs PRIVATE winmm)
+else()
+    pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET GLOBAL alsa)
+    target_sources(oskav_waveout PRIVATE ${CMAKE_CURRENT_LIST_DIR}/waveout_alsa.cpp)
+    target_link_libraries(oskav_waveout PUBLIC Threads::Threads oskav_platform_fs PRIVATE PkgConfig::ALSA)
+endif()

@@ -1,6 +1,17 @@
-# Working-directory change for the core file system's directory scan.
+# The file system and process services that differ between Linux and
+# Windows (platform_fs, platform_sys), one implementation file per system.
 # Included from platform/ and, earlier, from core/ (which needs it first).
 if(TARGET oskav_platform_fs)
     return()
 endif()
-add_library(oskav_platform_fs STATIC ${CMAKE_CURRENT_LIST_DIR}/platform_fs.cpp)
+if(WIN32)
+    add_library(oskav_platform_fs STATIC
+        ${CMAKE_CURRENT_LIST_DIR}/platform_fs_win32.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/platform_sys_win32.cpp)
+    # timeBeginPeriod, for the sleeps of the silent device.
+    target_link_libraries(oskav_platform_fs PUBLIC winmm)
+else()
+    add_library(oskav_platform_fs STATIC
+        ${CMAKE_CURRENT_LIST_DIR}/platform_fs.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/platform_sys.cpp)
+endif()

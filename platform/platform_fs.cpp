@@ -1,7 +1,8 @@
-// POSIX working-directory calls.
+// File system calls on POSIX systems (Linux).
 
 #include "platform/platform_fs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 int platform_chdir(const char* path) {
@@ -12,4 +13,23 @@ int platform_chdir(const char* path) {
 int platform_getcwd(char* buffer, int size) {
     if (buffer == nullptr || size <= 0) return -1;
     return getcwd(buffer, static_cast<size_t>(size)) != nullptr ? 0 : -1;
+}
+
+int platform_mkdir(const char* path) {
+    if (path == nullptr) return -1;
+    return mkdir(path, 0777) == 0 ? 0 : -1;
+}
+
+int platform_getfileid(const char* path, platform_fileid* id) {
+    struct stat status;
+    if (path == nullptr || id == nullptr || stat(path, &status) != 0) return -1;
+    id->dev = static_cast<uint64_t>(status.st_dev);
+    id->ino = static_cast<uint64_t>(status.st_ino);
+    return 0;
+}
+
+// Names here are compared byte for byte by the file system itself.
+FILE* platform_fopenexact(const char* path, size_t, const char* mode) {
+    if (path == nullptr || mode == nullptr) return nullptr;
+    return fopen(path, mode);
 }

@@ -47,7 +47,8 @@ static HWAVEOUT g_handles[MAX_HANDLES];      // open handles, for handle checks
 static int g_selected = WAVEOUT_DEVICE_AUTO; // device for the next open
 static int g_opened = WAVEOUT_DEVICE_AUTO;   // device of the last successful open
 
-static const char* const g_devicenames[] = {"auto", "alsa", "silent", "manual"};
+static const char* const g_devicenames[] = {"auto", "alsa", "silent", "manual", "winmm"};
+static const int NUM_DEVICES = 5;
 
 // A streaming device thread waits for the head's last frame to play; it
 // looks again after that frame's time, but never sooner than the shortest
@@ -59,6 +60,31 @@ static const int64_t MIN_WAIT_NS = 1000000;
 static const int64_t MAX_STALLED_WAIT_NS = 4000000;
 
 // ---------------------------------------------------------------- internal functions
+
+// The devices of this build; null for one it does not have.
+static const waveout_devops* deviceops(int device)
+{
+    switch (device) {
+#ifdef _WIN32
+    case WAVEOUT_DEVICE_WINMM: return &waveout_winmm_ops;
+#else
+    case WAVEOUT_DEVICE_ALSA: return &waveout_alsa_ops;
+#endif
+    case WAVEOUT_DEVICE_SILENT: return &waveout_silent_ops;
+    case WAVEOUT_DEVICE_MANUAL: return &waveout_manual_ops;
+    default: return nullptr;
+    }
+}
+
+// The system's own sound service, which auto tries first.
+static int systemdevice()
+{
+#ifdef _WIN32
+    return WAVEOUT_DEVICE_WINMM;
+#else
+    return WAVEOUT_DEVICE_ALSA;
+#endif
+}
 
 static bool isopen(HWAVEOUT h)
 {
@@ -262,21 +288,14 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* fo
     h->callback = (waveout_callback)callback;
     h->instance = instance;
 
-    int opened = WAVEOUT_DEVICE_AUTO;
-    if (selected == WAVEOUT_DEVICE_AUTO || selected == WAVEOUT_DEVICE_ALSA) {
-        h->ops = &waveout_alsa_ops;
-        h->state = h->ops->open(h, format);
-        opened = WAVEOUT_DEVICE_ALSA;
-    }
-    if (selected == WAVEOUT_DEVICE_SILENT || (selected == WAVEOUT_DEVICE_AUTO && !h->state)) {
-        h->ops = &waveout_silent_ops;
-        h->state = h->ops->open(h, format);
+    // auto: the system's device, else silent.
+    int opened = selected == WAVEOUT_DEVICE_AUTO ? systemdevice() : selected;
+    h->ops = deviceops(opened);
+    h->state = h->ops ? h->ops->open(h, format) : nullptr;
+    if (!h->state && selected == WAVEOUT_DEVICE_AUTO) {
         opened = WAVEOUT_DEVICE_SILENT;
-    }
-    if (selected == WAVEOUT_DEVICE_MANUAL) {
-        h->ops = &waveout_manual_ops;
+        h->ops = deviceops(opened);
         h->state = h->ops->open(h, format);
-        opened = WAVEOUT_DEVICE_MANUAL;
     }
     if (!h->state) {
         delete h;
@@ -409,7 +428,7 @@ MMRESULT waveOutClose(HWAVEOUT h)
 
 int waveout_setdevice(int device)
 {
-    if (device < WAVEOUT_DEVICE_AUTO || device > WAVEOUT_DEVICE_MANUAL) return 0;
+    if (device < WAVEOUT_DEVICE_AUTO || device >= NUM_DEVICES) return 0;
     std::lock_guard<std::mutex> guard(g_registry_lock);
     g_selected = device;
     return 1;
@@ -418,7 +437,7 @@ int waveout_setdevice(int device)
 int waveout_setdevicebyname(const char* name)
 {
     if (!name) return 0;
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < NUM_DEVICES; i++)
         if (strcmp(name, g_devicenames[i]) == 0) return waveout_setdevice(i);
     return 0;
 }
@@ -437,7 +456,7 @@ int waveout_openeddevice(void)
 
 const char* waveout_devicename(int device)
 {
-    if (device < WAVEOUT_DEVICE_AUTO || device > WAVEOUT_DEVICE_MANUAL) return "unknown";
+    if (device < WAVEOUT_DEVICE_AUTO || device >= NUM_DEVICES) return "unknown";
     return g_devicenames[device];
 }
 

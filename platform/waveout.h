@@ -7,8 +7,8 @@
 // Behaviour the driver relies on:
 // - Buffers complete in the order they were queued, one WOM_DONE message per
 //   buffer, with the header's WHDR_DONE flag set before the message.
-// - ALSA and silent devices deliver WOM_DONE on a thread of the layer (one
-//   device thread per open handle). The manual device delivers it on the
+// - ALSA, winmm and silent devices deliver WOM_DONE on a thread of the layer
+//   (one device thread per open handle). The manual device delivers it on the
 //   thread that calls waveout_manual_complete.
 // - The callback may call waveOutPrepareHeader, waveOutWrite and
 //   waveOutUnprepareHeader on the same handle without deadlock. It must not
@@ -29,9 +29,18 @@
 //           An empty queue, a reset or a lag beyond 200 ms starts its time
 //           line again from the next buffer. Opening it prints one line
 //           saying that there is no sound.
+// - winmm:  (Windows) the system's own wave-out service. The device thread
+//           copies each buffer into the system's queue and reports it done
+//           as long as that queue holds no more than a cushion of sound
+//           (waveout_winmm.cpp), so that the program's few buffers never
+//           leave the system without sound to play; the music's position
+//           then leads what is heard by about that cushion.
 // - manual: buffers complete only when the program calls
 //           waveout_manual_complete; used by tests and by offline rendering.
-// - auto:   (the default) alsa when it opens, else silent.
+// - auto:   (the default) the system's device (alsa on Linux, winmm on
+//           Windows) when it opens, else silent.
+// A device that this build does not have (alsa on Windows, winmm on Linux)
+// fails to open with MMSYSERR_BADDEVICEID.
 
 #include <cstdint>
 
@@ -133,12 +142,13 @@ enum {
     WAVEOUT_DEVICE_ALSA = 1,
     WAVEOUT_DEVICE_SILENT = 2,
     WAVEOUT_DEVICE_MANUAL = 3,
+    WAVEOUT_DEVICE_WINMM = 4,
 };
 
 // Selects the device for the next waveOutOpen (main thread, before the sound
 // system starts). Returns 1, or 0 for an unknown device (nothing changes).
 int waveout_setdevice(int device);
-// The same by name: "auto", "alsa", "silent" or "manual".
+// The same by name: "auto", "alsa", "silent", "manual" or "winmm".
 int waveout_setdevicebyname(const char* name);
 // The selection (WAVEOUT_DEVICE_AUTO unless set).
 int waveout_getdevice(void);
@@ -183,6 +193,7 @@ struct waveout_clock {
     void (*sleep_until)(uint64_t deadline, void* user);
     void* user;
 };
-// Replaces the silent device's clock (null restores CLOCK_MONOTONIC). Takes
+// Replaces the silent device's clock (null restores the system's monotonic
+// clock, platform_now_ns and platform_sleep_until_ns). Takes
 // effect at the next waveOutOpen; the functions run on the device thread.
 void waveout_silent_setclock(const waveout_clock* clock);

@@ -1,7 +1,7 @@
 #pragma once
 // The seam between the wave-out service (waveout.cpp) and its devices
-// (waveout_alsa.cpp, waveout_silent.cpp, waveout_manual.cpp). Internal to
-// platform/.
+// (waveout_alsa.cpp or waveout_winmm.cpp, waveout_silent.cpp,
+// waveout_manual.cpp). Internal to platform/.
 
 #include "platform/waveout.h"
 
@@ -17,7 +17,7 @@ struct waveout_devops {
 
     // A threaded device is either paced or streaming.
     //
-    // Paced (silent): the device thread plays one buffer at a time and
+    // Paced (silent, winmm): the device thread plays one buffer at a time and
     // returns when it counts as played. gap: the queue ran dry before this
     // buffer, so the device's time line starts again from now.
     void (*play)(void* state, const void* data, unsigned bytes, bool gap);
@@ -41,7 +41,8 @@ struct waveout_devops {
     void (*reset)(void* state);
 };
 
-extern const waveout_devops waveout_alsa_ops;
+extern const waveout_devops waveout_alsa_ops;   // Linux builds only
+extern const waveout_devops waveout_winmm_ops;  // Windows builds only
 extern const waveout_devops waveout_silent_ops;
 extern const waveout_devops waveout_manual_ops;
 

@@ -1,12 +1,21 @@
 #!/bin/sh
 # Installs the Debian packages the project needs to build, test and play.
 # Idempotent and quick when everything is present: apt is only called for
-# packages that are missing.
+# packages that are missing. An argument picks another set:
+#   windows  the Windows cross-build (scripts/build-windows.sh)
+#   wine     running the Windows build's tests (Wine, a sound server)
 set -eu
 
-PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
+case "${1:-}" in
+windows)
+    PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev zip" ;;
+wine)
+    PACKAGES="wine64 pulseaudio xvfb xauth" ;;
+*)
+    PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
 libgtest-dev libglfw3-dev libglew-dev libx11-dev liblodepng-dev libasound2-dev \
-xvfb xauth ffmpeg glslang-tools fonts-dejavu-core fonts-dejavu-extra libfreetype-dev"
+xvfb xauth ffmpeg glslang-tools fonts-dejavu-core fonts-dejavu-extra libfreetype-dev" ;;
+esac
 
 missing=""
 for p in $PACKAGES; do

@@ -1,26 +1,41 @@
 #include "tests/testutil.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <sys/wait.h>
+
+#include "platform/platform_sys.h"
 
 namespace fs = std::filesystem;
 
 namespace testutil {
 
 TempDir::TempDir() {
+    // A random name that nobody holds yet: create_directory makes it only
+    // when it did not exist (what mkdtemp does, on every system).
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oskav-test-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
+    std::error_code ec;
+    std::string folder = base && *base ? base : fs::temp_directory_path(ec).string();
+    if (folder.empty()) folder = "/tmp";
+    std::random_device device;
+    std::mt19937_64 random(device() ^ static_cast<uint64_t>(
+                                          std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "oskav-test-%012llx",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        std::string candidate = folder + "/" + name;
+        if (fs::create_directory(candidate, ec)) {
+            path_ = candidate;
+            return;
+        }
     }
-    path_ = buf.data();
+    std::fprintf(stderr, "cannot make a temporary folder in %s\n", folder.c_str());
+    std::abort();
 }
 
 TempDir::~TempDir() {
@@ -59,16 +74,14 @@ bool FileExists(const std::string& path) {
 
 int RunCommand(const std::string& command, std::string* output, bool merge_stderr) {
     std::string line = command + (merge_stderr ? " 2>&1" : "");
-    FILE* p = popen(line.c_str(), "r");
+    FILE* p = platform_popen(line.c_str(), "r");
     if (!p) return -1;
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) {
         if (output) output->append(buf, n);
     }
-    int status = pclose(p);
-    if (status == -1 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return platform_pclose(p);
 }
 
 std::string BuildDir() { return OSKAV_BUILD_DIR; }

@@ -6,7 +6,7 @@
 
 namespace testutil {
 
-// A fresh folder below $TMPDIR (or /tmp), removed with everything in it when
+// A fresh folder below $TMPDIR (or the system's temporary folder), removed with everything in it when
 // the object goes out of scope.
 class TempDir {
 public:

@@ -60,8 +60,8 @@ static long g_imageend = 0;
 static uint32_t g_scanroom = 0;
 // Directories on the current scan path, so that a link back to one of them
 // is not followed round and round.
-static dev_t g_scandev[kMaxScanDepth];
-static ino_t g_scanino[kMaxScanDepth];
+static uint64_t g_scandev[kMaxScanDepth];
+static uint64_t g_scanino[kMaxScanDepth];
 static int g_scandepth = 0;
 // Why the last mount failed; empty after a successful one.
 static char g_mounterror[256] = "";
@@ -392,20 +392,20 @@ void corefile_opendir(const char* path, int store) {
     // The scan returns to the directory it started from by name rather than
     // by "..", which would go elsewhere for absolute paths and links.
     char back[4096];
-    struct stat here;
+    platform_fileid here;
     if (g_scandepth >= kMaxScanDepth || platform_getcwd(back, sizeof back) != 0 ||
         platform_chdir(path) != 0) {
         _dbg_printf("error reading directory\n");
         closedir(dir);
         return;
     }
-    bool loop = stat(".", &here) != 0;
+    bool loop = platform_getfileid(".", &here) != 0;
     for (int i = 0; i < g_scandepth && !loop; i++) {
-        loop = g_scandev[i] == here.st_dev && g_scanino[i] == here.st_ino;
+        loop = g_scandev[i] == here.dev && g_scanino[i] == here.ino;
     }
     if (!loop) {
-        g_scandev[g_scandepth] = here.st_dev;
-        g_scanino[g_scandepth] = here.st_ino;
+        g_scandev[g_scandepth] = here.dev;
+        g_scanino[g_scandepth] = here.ino;
         g_scandepth++;
         struct dirent* entry;
         while ((entry = readdir(dir)) != nullptr) {
@@ -619,7 +619,7 @@ int corefile_open(const char* name, s_corefile* handle, int openmode) {
             char* path = static_cast<char*>(CF_ALLOC(pathlength));
             if (path != nullptr) {
                 snprintf(path, pathlength, "%s/%s", root, lower);
-                FILE* file = fopen(path, openmode == 1 ? "wb" : "rb");
+                FILE* file = platform_fopenexact(path, strlen(root) + 1, openmode == 1 ? "wb" : "rb");
                 CF_FREE(path);
                 struct stat status;
                 long size = -1;

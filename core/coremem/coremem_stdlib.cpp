@@ -4,9 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
-
 #include "core/debug/coredebug.h"
+#include "platform/platform_sys.h"
 
 // ---------------------------------------------------------------- module state
 
@@ -18,7 +17,7 @@ static uint32_t g_mem_in_use_peak = 0;
 // ---------------------------------------------------------------- internal functions
 
 static uint32_t blocksize(void* pointer) {
-    return static_cast<uint32_t>(malloc_usable_size(pointer));
+    return static_cast<uint32_t>(platform_blocksize(pointer));
 }
 
 // ---------------------------------------------------------------- public functions

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/coremem/coremem.h"
 #include "core/corefile/corefile.h"
+#include "platform/platform_fs.h"
 #include "tests/core/image_fixture.h"
 #include "tests/testutil.h"
 
@@ -57,7 +58,7 @@ TEST_F(DirectoryMode, ScanFindsNestedFilesAndKeepsTheWorkingDirectory) {
     testutil::WriteFile(root + "/a/b/x.png", "x");
     testutil::WriteFile(root + "/y.png", "y");
     testutil::WriteFile(root + "/Mixed/Case.TXT", "m");
-    mkdir((root + "/emptydir").c_str(), 0755);
+    platform_mkdir((root + "/emptydir").c_str());
 
     // By absolute path, and by a relative one from the tree's parent.
     Mount(root);
@@ -76,7 +77,7 @@ TEST_F(DirectoryMode, ScanFindsNestedFilesAndKeepsTheWorkingDirectory) {
 }
 
 TEST_F(DirectoryMode, EmptyOrMissingDirectoryMountsEmpty) {
-    mkdir(dir_.file("empty").c_str(), 0755);
+    platform_mkdir(dir_.file("empty").c_str());
     for (const std::string& path : {dir_.file("empty"), dir_.file("missing")}) {
         Mount(path);
         EXPECT_EQ(corefile_image.numfiles, 0u) << path;
@@ -89,8 +90,14 @@ TEST_F(DirectoryMode, LinksBackUpTheTreeAreNotFollowedRound) {
     std::string root = dir_.file("tree");
     testutil::WriteFile(root + "/x.txt", "x");
     testutil::WriteFile(root + "/sub/y.txt", "y");
-    ASSERT_EQ(symlink(".", (root + "/self").c_str()), 0);
-    ASSERT_EQ(symlink("..", (root + "/sub/up").c_str()), 0);
+    std::error_code error;
+    std::filesystem::create_directory_symlink(".", root + "/self", error);
+    // Windows makes links only with a privilege, Wine not at all.
+    if (error == std::errc::function_not_supported || error == std::errc::operation_not_permitted)
+        GTEST_SKIP() << "no folder links here: " << error.message();
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::create_directory_symlink("..", root + "/sub/up", error);
+    ASSERT_FALSE(error) << error.message();
     Mount(root);
     EXPECT_EQ(TableNames(), (std::vector<std::string>{"sub/y.txt", "x.txt"}));
     EXPECT_EQ(WorkingDir(), start_);
@@ -163,13 +170,35 @@ TEST_F(DirectoryMode, SeekTellReadAndWrite) {
 TEST_F(DirectoryMode, OpenLowercasesTheNameOnDisk) {
     testutil::WriteFile(dir_.file("lower.txt"), "l");
     testutil::WriteFile(dir_.file("Upper.txt"), "u");
-    mkdir(dir_.file("folder").c_str(), 0755);
+    platform_mkdir(dir_.file("folder").c_str());
     Mount(dir_.path());
     EXPECT_EQ(ReadEntry("LOWER.TXT"), "l");
     EXPECT_EQ(ReadEntry("Upper.txt"), "<missing>");
     EXPECT_EQ(ReadEntry("missing.txt"), "<missing>");
     // A directory is not a file to read.
     EXPECT_EQ(ReadEntry("folder"), "<missing>");
+}
+
+// Names are lowered and then must be spelt as on disk, on every system: a
+// file or folder whose name differs only in letter case is another file,
+// also where the file system itself ignores case (Windows). So a show that
+// works from a folder on one system works on the other, and a write never
+// replaces a file of another spelling.
+TEST_F(DirectoryMode, NamesDifferingOnlyInCaseAreOtherFiles) {
+    testutil::WriteFile(dir_.file("Upper.txt"), "u");
+    testutil::WriteFile(dir_.file("Mixed/inner.txt"), "m");
+    testutil::WriteFile(dir_.file("plain/inner.txt"), "p");
+    Mount(dir_.path());
+    EXPECT_EQ(ReadEntry("upper.txt"), "<missing>");
+    EXPECT_EQ(ReadEntry("Mixed/inner.txt"), "<missing>");  // the folder is Mixed on disk
+    EXPECT_EQ(ReadEntry("PLAIN/Inner.TXT"), "p");
+
+    s_corefile handle;
+    if (corefile_open("UPPER.TXT", &handle, 1)) {
+        corefile_write("w", 1, 1, &handle);
+        corefile_close(&handle);
+    }
+    EXPECT_EQ(testutil::ReadFile(dir_.file("Upper.txt")), "u");
 }
 
 TEST_F(DirectoryMode, BuffersJoinTheCurrentPath) {
@@ -182,7 +211,7 @@ TEST_F(DirectoryMode, BuffersJoinTheCurrentPath) {
     EXPECT_EQ(std::memcmp(loaded, data, 3), 0);
     _wrap_free_dbg(loaded, __FILE__, __LINE__);
 
-    mkdir(dir_.file("sub").c_str(), 0755);
+    platform_mkdir(dir_.file("sub").c_str());
     corefile_chdir("sub");
     corefile_savebuffer("y.bin", "yy", 2);
     EXPECT_EQ(testutil::ReadFile(dir_.file("sub/y.bin")), "yy");

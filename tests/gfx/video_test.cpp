@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "platform/platform_sys.h"
 #include "tests/gfx/gfxtest.h"
 
 #include <GLFW/glfw3.h>
@@ -79,8 +80,8 @@ TEST(VideoFailure, NoDisplayGivesMinusOneAndNoWindow)
     testing::GTEST_FLAG(death_test_style) = "threadsafe";
     EXPECT_EXIT(
         {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
+            platform_unsetenv("DISPLAY");
+            platform_unsetenv("WAYLAND_DISPLAY");
             int result = GFX_InitVideo(320, 200, "no display", false);
             exit(result == -1 && GFX_window == nullptr ? 0 : 1);
         },

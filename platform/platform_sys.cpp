@@ -1,0 +1,111 @@
+// Process and system services on POSIX systems (Linux).
+
+#include "platform/platform_sys.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------- constants
+
+static const uint64_t NS_PER_SECOND = 1000000000ull;
+
+// ---------------------------------------------------------------- module state
+
+static char g_selfpath[PATH_MAX];  // written once by platform_selfpath
+
+// ---------------------------------------------------------------- public functions
+
+size_t platform_blocksize(void* block)
+{
+    return malloc_usable_size(block);
+}
+
+const char* platform_selfpath(void)
+{
+    ssize_t n = readlink("/proc/self/exe", g_selfpath, sizeof g_selfpath - 1);
+    if (n <= 0) return nullptr;
+    g_selfpath[n] = 0;
+    return g_selfpath;
+}
+
+void platform_linebuffer(FILE* stream)
+{
+    setvbuf(stream, nullptr, _IOLBF, 0);
+}
+
+int platform_unsetenv(const char* name)
+{
+    return unsetenv(name) == 0 ? 0 : -1;
+}
+
+int platform_hasdisplay(void)
+{
+    const char* display = getenv("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+uint64_t platform_now_ns(void)
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * NS_PER_SECOND + (uint64_t)ts.tv_nsec;
+}
+
+void platform_sleep_until_ns(uint64_t deadline)
+{
+    timespec ts;
+    ts.tv_sec = (time_t)(deadline / NS_PER_SECOND);
+    ts.tv_nsec = (long)(deadline % NS_PER_SECOND);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+std::string platform_findprogram(const char* name)
+{
+    const char* path = getenv("PATH");
+    if (path == nullptr || name == nullptr) return std::string();
+    std::string dirs = path;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+std::string platform_quote(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+FILE* platform_popen(const char* command, const char* mode)
+{
+    // A program that stops reading would otherwise end this process with
+    // SIGPIPE at the next write.
+    signal(SIGPIPE, SIG_IGN);
+    return popen(command, mode[0] == 'w' ? "w" : "r");
+}
+
+int platform_pclose(FILE* pipe)
+{
+    int status = pclose(pipe);
+    if (status == -1 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}

@@ -1,0 +1,169 @@
+// winmm device (Windows): the system's own wave-out service behind ours.
+//
+// The sound driver keeps four 512-frame buffers (46 ms) queued and refills
+// one per done message. The system's service reports a buffer done only
+// after it has played it, and between its queue and the speaker sit a mixer
+// and, under Wine, a sound server, each with periods of its own: with just
+// the driver's 46 ms queued there, it runs dry now and then and plays gaps,
+// and every gap slows the show's clock (the music's position). So the
+// device thread copies each buffer into a deeper queue of its own at the
+// system and reports it done at once while that queue holds less than the
+// cushion; past the cushion it waits until the system has played enough.
+// The cushion is what the music's position leads the sound by.
+
+#include "platform/waveout_device.h"
+
+// The system's header declares the service under the names ours follows
+// (same calls, flags and messages, other types): its types are read under
+// names of their own here so both can meet in this one file.
+#undef WAVE_MAPPER
+#undef CALLBACK_FUNCTION
+#undef WAVE_FORMAT_PCM
+#define WAVEFORMATEX sys_WAVEFORMATEX
+#define WAVEHDR sys_WAVEHDR
+#define HWAVEOUT sys_HWAVEOUT
+#define MMRESULT sys_MMRESULT
+#include <windows.h>
+#include <mmsystem.h>
+#undef WAVEFORMATEX
+#undef WAVEHDR
+#undef HWAVEOUT
+#undef MMRESULT
+
+#include <cstdio>
+#include <cstring>
+
+// ---------------------------------------------------------------- constants
+
+// Sound kept queued at the system beyond what it has played, in
+// milliseconds. Measured under Wine with a PulseAudio null sink (the
+// system's queue, Wine's mixer period and the server's buffer): see the
+// notes in the README for the clock's figures with this value.
+static const unsigned CUSHION_MS = 100;
+// The system's buffers: each holds up to CHUNK_FRAMES; a larger buffer of
+// the program's is split. Enough of them for the cushion and the driver's
+// largest buffer on top, so that a copy never waits for a free one while
+// the queue is below the cushion.
+static const unsigned CHUNK_FRAMES = 512;
+static const int NUM_CHUNKS = 32;
+// Longest wait for the system's done event before looking at the queue
+// again (the event is the fast path; this only bounds a missed one).
+static const DWORD MAX_WAIT_MS = 20;
+
+// ---------------------------------------------------------------- types
+
+struct winmm_state {
+    sys_HWAVEOUT wo;
+    HANDLE done;                  // set by the system when a buffer is done
+    sys_WAVEHDR hdr[NUM_CHUNKS];  // a ring, queued in order
+    char* memory;                 // NUM_CHUNKS buffers of chunkbytes
+    unsigned chunkbytes;
+    unsigned blockalign;
+    uint64_t cushion;             // frames
+    int head;                     // oldest buffer at the system
+    int count;                    // buffers at the system
+    uint64_t queuedframes;        // frames in them
+};
+
+// ---------------------------------------------------------------- internal functions
+
+// Takes back the buffers the system has played, in queue order.
+static void reclaim(winmm_state* s)
+{
+    while (s->count > 0 && (s->hdr[s->head].dwFlags & WHDR_DONE)) {
+        s->queuedframes -= s->hdr[s->head].dwBufferLength / s->blockalign;
+        s->count--;
+        s->head = (s->head + 1) % NUM_CHUNKS;
+    }
+}
+
+static void waitdone(winmm_state* s)
+{
+    WaitForSingleObject(s->done, MAX_WAIT_MS);
+    reclaim(s);
+}
+
+static void* winmm_open(HWAVEOUT, const WAVEFORMATEX* format)
+{
+    winmm_state* s = new winmm_state();
+    s->blockalign = format->blockalign;
+    s->chunkbytes = CHUNK_FRAMES * format->blockalign;
+    s->cushion = (uint64_t)format->samplespersec * CUSHION_MS / 1000;
+    s->done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    s->memory = (char*)calloc(NUM_CHUNKS, s->chunkbytes);
+    sys_WAVEFORMATEX wf;
+    memset(&wf, 0, sizeof wf);
+    wf.wFormatTag = WAVE_FORMAT_PCM;
+    wf.nChannels = format->channels;
+    wf.nSamplesPerSec = format->samplespersec;
+    wf.nAvgBytesPerSec = format->samplespersec * format->blockalign;
+    wf.nBlockAlign = format->blockalign;
+    wf.wBitsPerSample = format->bitspersample;
+    if (!s->done || !s->memory ||
+        waveOutOpen(&s->wo, WAVE_MAPPER, &wf, (DWORD_PTR)s->done, 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+        if (s->done) CloseHandle(s->done);
+        free(s->memory);
+        delete s;
+        return nullptr;
+    }
+    for (int i = 0; i < NUM_CHUNKS; i++) {
+        s->hdr[i].lpData = s->memory + (size_t)i * s->chunkbytes;
+        s->hdr[i].dwBufferLength = s->chunkbytes;
+        waveOutPrepareHeader(s->wo, &s->hdr[i], sizeof(sys_WAVEHDR));
+        // Free buffers carry WHDR_DONE, as the system leaves played ones.
+        s->hdr[i].dwFlags |= WHDR_DONE;
+    }
+    return s;
+}
+
+static void winmm_close(void* state)
+{
+    winmm_state* s = (winmm_state*)state;
+    waveOutReset(s->wo);
+    for (int i = 0; i < NUM_CHUNKS; i++) waveOutUnprepareHeader(s->wo, &s->hdr[i], sizeof(sys_WAVEHDR));
+    waveOutClose(s->wo);
+    CloseHandle(s->done);
+    free(s->memory);
+    delete s;
+}
+
+static void winmm_play(void* state, const void* data, unsigned bytes, bool)
+{
+    winmm_state* s = (winmm_state*)state;
+    const char* from = (const char*)data;
+    while (bytes > 0) {
+        reclaim(s);
+        while (s->count == NUM_CHUNKS) waitdone(s);
+        unsigned n = bytes < s->chunkbytes ? bytes : s->chunkbytes;
+        int i = (s->head + s->count) % NUM_CHUNKS;
+        sys_WAVEHDR* h = &s->hdr[i];
+        memcpy(h->lpData, from, n);
+        h->dwBufferLength = n;
+        h->dwFlags &= ~(DWORD)WHDR_DONE;
+        s->count++;
+        s->queuedframes += n / s->blockalign;
+        if (waveOutWrite(s->wo, h, sizeof(sys_WAVEHDR)) != MMSYSERR_NOERROR) {
+            // The system refused it: it counts as played, as if it had been.
+            h->dwFlags |= WHDR_DONE;
+        }
+        from += n;
+        bytes -= n;
+    }
+    // Done while the system still holds the cushion; the program's next
+    // buffer arrives long before that runs out.
+    reclaim(s);
+    while (s->queuedframes > s->cushion) waitdone(s);
+}
+
+static void winmm_reset(void* state)
+{
+    winmm_state* s = (winmm_state*)state;
+    waveOutReset(s->wo);
+    reclaim(s);
+}
+
+// ---------------------------------------------------------------- public functions
+
+const waveout_devops waveout_winmm_ops = {
+    "winmm", true, winmm_open, winmm_close, winmm_play, nullptr, nullptr, nullptr, winmm_reset,
+};

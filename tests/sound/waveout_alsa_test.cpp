@@ -1,0 +1,491 @@
+// The ALSA device (Linux): the fall-back to the silent device without ALSA's
+// chatter, buffers handed to ALSA in queue order, recovery of the PCM, and
+// done messages at play-out over a scripted PCM.
+
+#include "platform/waveout.h"
+#include "platform/waveout_device.h"
+#include "sound/coresound.h"
+#include "tests/sound/soundtest.h"
+#include "tests/sound/waveout_fixture.h"
+#include "tests/testutil.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <gtest/gtest.h>
+
+using soundtest::CaptureOutput;
+using namespace waveouttest;
+
+namespace {
+
+class AlsaDeviceTest : public WaveOutTest {
+protected:
+    void TearDown() override
+    {
+        WaveOutTest::TearDown();
+        waveout_alsa_setpcm(nullptr);
+    }
+};
+
+TEST_F(AlsaDeviceTest, DefaultDeviceFallsBackToSilentWithOneLineAndNoAlsaChatter)
+{
+    // A PCM that no machine has: the alsa device fails to open wherever
+    // this runs, the way it does on a machine without a sound card.
+    waveout_alsa_setpcm("oskav_no_such_pcm");
+    testing::internal::CaptureStderr();
+    waveout_setdevice(WAVEOUT_DEVICE_ALSA);
+    HWAVEOUT probe = nullptr;
+    EXPECT_NE(waveOutOpen(&probe, WAVE_MAPPER, &kStereo16, (uintptr_t)listen, (uintptr_t)&listener,
+                          CALLBACK_FUNCTION),
+              (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_EQ(probe, nullptr);
+    waveout_setdevice(WAVEOUT_DEVICE_AUTO);
+    std::string out = CaptureOutput([&] {
+        EXPECT_EQ(waveOutOpen(&handle, WAVE_MAPPER, &kStereo16, (uintptr_t)listen,
+                              (uintptr_t)&listener, CALLBACK_FUNCTION),
+                  (MMRESULT)MMSYSERR_NOERROR);
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(out, "AUDIO: no sound device, playing without sound\n");
+    EXPECT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_SILENT);
+}
+
+// The alsa device writes into ALSA's file plugin, which stores every frame
+// that ALSA is given: the bytes of each buffer, whole frames only, in queue
+// order, in 8-bit and 16-bit formats, with done messages from the device
+// thread.
+TEST_F(AlsaDeviceTest, HandsEachBufferToAlsaInQueueOrder)
+{
+    const WAVEFORMATEX formats[] = {
+        kStereo16,
+        {WAVE_FORMAT_PCM, 1, 22050, 22050, 1, 8, 0},
+        {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0},
+    };
+    for (const WAVEFORMATEX& format : formats) {
+        SCOPED_TRACE(testing::Message() << format.channels << " channels, " << format.bitspersample
+                                        << " bits");
+        testutil::TempDir dir;
+        std::string raw = dir.file("out.raw");
+        waveout_alsa_setpcm(("file:'" + raw + "',raw").c_str());
+        testing::internal::CaptureStderr();
+        MMRESULT opened = open(WAVEOUT_DEVICE_ALSA, format);
+        std::string chatter = testing::internal::GetCapturedStderr();
+        if (opened != MMSYSERR_NOERROR) GTEST_SKIP() << "ALSA's file plugin is not available";
+        EXPECT_EQ(chatter, "");
+        EXPECT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_ALSA);
+
+        for (int i = 0; i < 4; i++)
+            for (int b = 0; b < 64; b++) data[i][b] = (char)(i * 64 + b);
+        std::string expected;
+        const int order[] = {3, 1, 0, 2};
+        for (int i : order) {
+            // 63 bytes: the last partial frame of a 16-bit buffer is not played.
+            queue(&hdr[i], data[i], 63);
+            expected.append(data[i], 63 - 63 % format.blockalign);
+        }
+        {
+            std::unique_lock<std::mutex> lk(listener.lock);
+            ASSERT_TRUE(listener.changed.wait_for(lk, std::chrono::seconds(10),
+                                                  [&] { return listener.done >= 4; }));
+        }
+        EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[3], &hdr[1], &hdr[0], &hdr[2]}));
+        for (const Message& m : listener.messages) {
+            if (m.message == WOM_DONE) {
+                EXPECT_NE(m.thread, std::this_thread::get_id());
+            }
+        }
+        EXPECT_EQ(waveOutClose(handle), (MMRESULT)MMSYSERR_NOERROR);
+        handle = nullptr;
+        // The plugin may round the stream up with silence; what it wrote
+        // first is what was queued.
+        std::string written = testutil::ReadFile(raw);
+        ASSERT_GE(written.size(), expected.size());
+        EXPECT_EQ(written.substr(0, expected.size()), expected);
+        std::lock_guard<std::mutex> guard(listener.lock);
+        listener.messages.clear();
+        listener.done = 0;
+    }
+}
+// The ALSA device's write of one buffer over a scripted PCM: each write
+// takes the scripted number of frames (all that are asked when the script
+// has run out) or fails with the scripted error.
+struct ScriptedPcm {
+    std::vector<long> writes;
+    int recoverresult = 0;
+    size_t next = 0;
+    std::string taken;
+    std::vector<int> recovered;
+    unsigned blockalign = 4;
+};
+
+long scriptedwrite(void* pcm, const void* data, unsigned long frames)
+{
+    ScriptedPcm* p = (ScriptedPcm*)pcm;
+    long n = p->next < p->writes.size() ? p->writes[p->next++] : (long)frames;
+    if (n > (long)frames) n = (long)frames;
+    if (n > 0) p->taken.append((const char*)data, (size_t)n * p->blockalign);
+    return n;
+}
+
+int scriptedrecover(void* pcm, int error)
+{
+    ScriptedPcm* p = (ScriptedPcm*)pcm;
+    p->recovered.push_back(error);
+    return p->recoverresult;
+}
+
+TEST(AlsaWriteTest, UnderrunsAndSuspendsAreRecoveredAndTheRestOfTheBufferFollows)
+{
+    struct Case {
+        const char* name;
+        std::vector<long> writes;
+        int recoverresult;
+        unsigned long dropped;       // frames of 64 not written
+        std::vector<int> recovered;  // errors handed to recover
+    } cases[] = {
+        {"all at once", {}, 0, 0, {}},
+        {"in pieces", {10, 20, 30}, 0, 0, {}},
+        {"underrun mid-buffer", {20, -EPIPE}, 0, 0, {-EPIPE}},
+        {"suspend, then underrun", {-ESTRPIPE, 5, -EPIPE}, 0, 0, {-ESTRPIPE, -EPIPE}},
+        {"busy", {-EAGAIN, 0, 40}, 0, 0, {}},
+        {"lost device", {10, -ENODEV}, -ENODEV, 54, {-ENODEV}},
+        {"takes nothing, ever", std::vector<long>(100, 0), 0, 64, {}},
+        {"underruns, ever", std::vector<long>(100, -EPIPE), 0, 64, std::vector<int>(8, -EPIPE)},
+    };
+    std::string data;
+    for (int i = 0; i < 64 * 4; i++) data.push_back((char)(i * 13));
+    const waveout_pcmio io = {scriptedwrite, scriptedrecover, nullptr, nullptr, nullptr};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPcm pcm;
+        pcm.writes = c.writes;
+        pcm.recoverresult = c.recoverresult;
+        EXPECT_EQ(waveout_pcm_writeall(&io, &pcm, data.data(), 64, 4), c.dropped);
+        EXPECT_EQ(pcm.recovered, c.recovered);
+        // Every frame taken once, in order, nothing after a give-up.
+        EXPECT_EQ(pcm.taken, data.substr(0, (64 - c.dropped) * 4));
+    }
+}
+// A PCM whose play-out the test moves by hand: it takes every frame it is
+// given, and reports as played what the test has let through. `heard`
+// frames have been heard; `taken` (at least heard) have left the ring for
+// what lies beyond it (a sound server). An underrun can be scripted for the
+// next query, and the device can be lost.
+struct FakePcm {
+    std::mutex lock;
+    std::condition_variable queried;
+    uint64_t written = 0;  // since the last drop or recovery
+    uint64_t heard = 0;
+    uint64_t taken = 0;
+    bool running = false;
+    bool underrun = false;
+    bool lost = false;
+    int queries = 0;
+    int starts = 0;
+    int drops = 0;
+    std::vector<int> recovered;
+    std::string bytes;     // everything written, in order
+    unsigned blockalign = 4;
+};
+
+long fakewrite(void* pcm, const void* data, unsigned long frames)
+{
+    FakePcm* p = (FakePcm*)pcm;
+    std::lock_guard<std::mutex> guard(p->lock);
+    if (p->lost) return -ENODEV;
+    p->bytes.append((const char*)data, frames * p->blockalign);
+    p->written += frames;
+    return (long)frames;
+}
+
+int fakerecover(void* pcm, int error)
+{
+    FakePcm* p = (FakePcm*)pcm;
+    std::lock_guard<std::mutex> guard(p->lock);
+    p->recovered.push_back(error);
+    if (p->lost) return error;
+    p->written = p->heard = p->taken = 0;
+    p->running = false;
+    return 0;
+}
+
+int fakeavaildelay(void* pcm, long* inring, long* delay)
+{
+    FakePcm* p = (FakePcm*)pcm;
+    std::lock_guard<std::mutex> guard(p->lock);
+    p->queries++;
+    p->queried.notify_all();
+    if (p->lost) return -ENODEV;
+    if (p->underrun) {
+        p->underrun = false;
+        p->running = false;
+        return -EPIPE;
+    }
+    uint64_t taken = std::max(p->taken, p->heard);
+    *inring = (long)(p->written - std::min(taken, p->written));
+    *delay = (long)(p->written - std::min(p->heard, p->written));
+    return 0;
+}
+
+int fakestart(void* pcm)
+{
+    FakePcm* p = (FakePcm*)pcm;
+    std::lock_guard<std::mutex> guard(p->lock);
+    if (!p->running && p->written > p->heard) {
+        p->running = true;
+        p->starts++;
+    }
+    return 0;
+}
+
+int fakedrop(void* pcm)
+{
+    FakePcm* p = (FakePcm*)pcm;
+    std::lock_guard<std::mutex> guard(p->lock);
+    p->drops++;
+    p->written = p->heard = p->taken = 0;
+    p->running = false;
+    return p->lost ? -ENODEV : 0;
+}
+
+const waveout_pcmio kFakeIo = {fakewrite, fakerecover, fakeavaildelay, fakestart, fakedrop};
+
+// "a512 b512": the runs of equal bytes, for readable comparisons.
+std::string runs(const std::string& bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        size_t j = i;
+        while (j < bytes.size() && bytes[j] == bytes[i]) j++;
+        out += (out.empty() ? "" : " ") + std::string(1, bytes[i]) + std::to_string(j - i);
+        i = j;
+    }
+    return out;
+}
+
+class FakeAlsaTest : public WaveOutTest {
+protected:
+    void TearDown() override
+    {
+        WaveOutTest::TearDown();
+        waveout_alsa_setfakepcm(nullptr, nullptr, 0);
+    }
+    void start(uint64_t room)
+    {
+        waveout_alsa_setfakepcm(&kFakeIo, &pcm, room);
+        ASSERT_EQ(open(WAVEOUT_DEVICE_ALSA), (MMRESULT)MMSYSERR_NOERROR);
+        ASSERT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_ALSA);
+    }
+    // Lets the PCM play up to `heard` frames, then waits until the device
+    // thread has asked twice more: the first of those saw the new count, so
+    // every done message it allows has been sent before the second. The
+    // device thread asks only while a written buffer waits, so each test
+    // keeps one queued that is never heard.
+    void hear(uint64_t heard, uint64_t taken = 0)
+    {
+        std::unique_lock<std::mutex> lk(pcm.lock);
+        pcm.heard = heard;
+        pcm.taken = taken;
+        int target = pcm.queries + 2;
+        ASSERT_TRUE(pcm.queried.wait_for(lk, std::chrono::seconds(10),
+                                         [&] { return pcm.queries >= target; }));
+    }
+    // Waits until the PCM holds `frames` frames.
+    void waitwritten(uint64_t frames)
+    {
+        for (int i = 0; i < 10000; i++) {
+            {
+                std::lock_guard<std::mutex> guard(pcm.lock);
+                if (pcm.written >= frames) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "the device never wrote " << frames << " frames";
+    }
+    int done()
+    {
+        std::lock_guard<std::mutex> guard(listener.lock);
+        return listener.done;
+    }
+    FakePcm pcm;
+    char block[9][512] = {};  // 128 frames each
+    WAVEHDR extra[6];
+};
+
+// A buffer is done when its last frame has been heard, not when ALSA has
+// taken it: with five buffers of 128 frames written at once, the done
+// messages follow the heard count exactly.
+TEST_F(FakeAlsaTest, DoneMessagesWaitUntilTheBufferHasPlayed)
+{
+    start(4096);
+    for (int i = 0; i < 5; i++) {
+        memset(block[i], 'a' + i, sizeof block[i]);
+        queue(i < 4 ? &hdr[i] : &extra[0], block[i], 512);
+    }
+    waitwritten(640);
+    struct Step {
+        uint64_t heard;
+        int done;
+    } steps[] = {{0, 0}, {127, 0}, {128, 1}, {300, 2}, {383, 2}, {384, 3}, {512, 4}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.heard << " frames heard");
+        hear(step.heard);
+        EXPECT_EQ(done(), step.done);
+    }
+    EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2], &hdr[3]}));
+    std::lock_guard<std::mutex> guard(pcm.lock);
+    // All were with ALSA before the first was heard, in queue order, and
+    // the stream was started once it held them.
+    EXPECT_EQ(runs(pcm.bytes), "a512 b512 c512 d512 e512");
+    EXPECT_EQ(pcm.starts, 1);
+    for (const Message& m : listener.messages)
+        if (m.message == WOM_DONE) {
+            EXPECT_EQ(m.flags, (uint32_t)(WHDR_PREPARED | WHDR_DONE));
+            EXPECT_NE(m.thread, std::this_thread::get_id());
+        }
+}
+
+// Latency beyond ALSA's ring (a sound server) holds a buffer back by at
+// most 10 ms (441 frames at 44.1 kHz) and by no more than the ring still
+// holds; waiting for all of it would let the ring run dry, since the
+// program refills only on done messages.
+TEST_F(FakeAlsaTest, LatencyBeyondTheRingHoldsBuffersBackOnlyWhileTheRingHoldsEnough)
+{
+    start(4096);
+    for (int i = 0; i < 9; i++) queue(i < 4 ? &hdr[i] : &extra[i - 4], block[i], 512);
+    waitwritten(1152);
+    struct Step {
+        uint64_t heard, taken;
+        int done;
+    } steps[] = {
+        {0, 0, 0},
+        {0, 568, 0},    // 127 frames past the allowance
+        {0, 569, 1},    // 128: the first buffer is done though not heard
+        {200, 569, 1},  // heard but within the allowance: no change
+        {256, 569, 2},  // heard counts when it is further
+        {0, 1024, 7},   // 128 frames left in the ring: only 128 beyond it count
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.heard << " heard, " << step.taken << " taken");
+        hear(step.heard, step.taken);
+        EXPECT_EQ(done(), step.done);
+    }
+}
+
+// Done messages keep queue order across an underrun (everything ALSA held
+// has played out) and a reset (the rest comes back on the resetting
+// thread), and buffers wait for the ring's room: here three buffers.
+TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
+{
+    start(384);
+    WAVEHDR* all[9] = {&hdr[0], &hdr[1], &hdr[2], &hdr[3], &extra[0], &extra[1], &extra[2],
+                       &extra[3], &extra[4]};
+    for (int i = 0; i < 9; i++) memset(block[i], 'A' + i, sizeof block[i]);
+    for (int i = 0; i < 4; i++) queue(all[i], block[i], 512);
+    waitwritten(384);
+    hear(0);
+    {
+        std::lock_guard<std::mutex> guard(pcm.lock);
+        EXPECT_EQ(pcm.written, 384u) << "the fourth buffer does not fit the ring yet";
+    }
+    hear(128);
+    EXPECT_EQ(done(), 1);
+    waitwritten(512);  // the fourth went in when the first left
+
+    {
+        std::lock_guard<std::mutex> guard(pcm.lock);
+        pcm.underrun = true;
+    }
+    {
+        std::unique_lock<std::mutex> lk(listener.lock);
+        ASSERT_TRUE(listener.changed.wait_for(lk, std::chrono::seconds(10),
+                                              [&] { return listener.done >= 4; }));
+    }
+    {
+        std::lock_guard<std::mutex> guard(pcm.lock);
+        EXPECT_EQ(pcm.recovered, (std::vector<int>{-EPIPE}));
+    }
+
+    // After the underrun the stream starts again from what follows; the
+    // reset returns what ALSA holds and what waits for room.
+    for (int i = 4; i < 8; i++) queue(all[i], block[i], 512);
+    waitwritten(384);
+    hear(0);
+    EXPECT_EQ(done(), 4);
+    EXPECT_EQ(waveOutReset(handle), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_EQ(done(), 8);
+    queue(all[8], block[8], 512);
+    queue(&extra[5], block[8], 512);  // never heard
+    waitwritten(256);
+    hear(128);
+    EXPECT_EQ(done(), 9);
+
+    EXPECT_EQ(doneheaders(), std::vector<WAVEHDR*>(all, all + 9));
+    std::lock_guard<std::mutex> guard(listener.lock);
+    std::lock_guard<std::mutex> pcmguard(pcm.lock);
+    // The reset's four on this thread, the rest on the device thread.
+    int k = 0;
+    for (const Message& m : listener.messages) {
+        if (m.message != WOM_DONE) continue;
+        EXPECT_EQ(m.thread == std::this_thread::get_id(), k >= 4 && k < 8) << "buffer " << k;
+        k++;
+    }
+    EXPECT_EQ(pcm.drops, 1);
+    EXPECT_EQ(pcm.starts, 3);
+    // The eighth buffer never reached ALSA: the reset took it from the queue.
+    EXPECT_EQ(runs(pcm.bytes), "A512 B512 C512 D512 E512 F512 G512 I1024");
+}
+
+// A device that is gone takes nothing and cannot be recovered: buffers
+// still complete, in order, at the pace of sound (four of 10 ms here).
+TEST_F(FakeAlsaTest, LostDeviceStillCompletesAtThePaceOfSound)
+{
+    pcm.lost = true;
+    start(4096);
+    static char ten[4][441 * 4];
+    auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; i++) queue(&hdr[i], ten[i], sizeof ten[i]);
+    {
+        std::unique_lock<std::mutex> lk(listener.lock);
+        ASSERT_TRUE(listener.changed.wait_for(lk, std::chrono::seconds(10),
+                                              [&] { return listener.done >= 4; }));
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(39));
+    EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2], &hdr[3]}));
+}
+
+// The sound driver on the ALSA device: the music's play position, which
+// times the picture, leads what has been heard by three to four buffers of
+// 512 frames, wherever play-out stands. (Had done messages come when ALSA
+// took the buffers, the driver would mix ahead as fast as ALSA accepts.)
+TEST_F(FakeAlsaTest, MusicPositionLeadsWhatIsHeardByTheDriversBuffersOnly)
+{
+    waveout_alsa_setfakepcm(&kFakeIo, &pcm, 3072);
+    waveout_setdevice(WAVEOUT_DEVICE_ALSA);
+    CaptureOutput([] { Soundsystem_Init(44100, 16, 2); });
+    ASSERT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_ALSA);
+    s_sound music;
+    soundtest::MakeSound(&music, 2, 16, std::vector<int>(2 * 65536, 1000));
+    Soundsystem_PlayMusic(&music, 0);
+
+    // The driver's first four buffers carry 128 frames each and no music.
+    const int64_t priming = 4 * 128;
+    for (uint64_t heard = 0; heard <= 8192; heard += 192) {
+        hear(heard);
+        int64_t lead = Soundsystem_GetSoundOffset(music) - ((int64_t)heard - priming);
+        SCOPED_TRACE(testing::Message() << heard << " frames heard, lead " << lead);
+        if (heard >= 2048) {
+            EXPECT_GE(lead, 3 * 512);
+            EXPECT_LE(lead, 4 * 512);
+        }
+    }
+    CaptureOutput([] { Soundsystem_CloseAudio(); });
+    Soundsystem_DeleteSound(&music);
+    EXPECT_EQ(waveout_openhandles(), 0);
+}
+}  // namespace
