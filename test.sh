@@ -1,14 +1,17 @@
 #!/bin/sh
-# Installs what is missing, builds everything and runs every test, in four
+# Installs what is missing, builds everything and runs every test, in five
 # stages (each in its own build folder):
 #   build  the normal build and every test                      build/
+#   win    the Windows build (mingw-w64) and its checks under
+#          Wine: the engine's tests, a frame byte for byte
+#          against the Linux build's, the single-file show       build-win/
 #   asan   every test under AddressSanitizer and
 #          UndefinedBehaviorSanitizer, leaks included            build-asan/
 #   tsan   the sound and concurrency tests under ThreadSanitizer build-tsan/
 #   fuzz   each libFuzzer harness for FUZZ_SECONDS (default 15)  build-fuzz/
 # Any sanitizer report fails its test, and so the run.
 #
-# Environment: STAGES (default "build asan tsan fuzz") picks stages, JOBS
+# Environment: STAGES (default "build win asan tsan fuzz") picks stages, JOBS
 # (default 2) the parallel jobs, FUZZ_SECONDS the time of each harness.
 # Fuzz longer with scripts/fuzz.sh SECONDS.
 set -eu
@@ -18,7 +21,7 @@ ROOT=$(pwd)
 ./scripts/install-deps.sh
 
 JOBS=${JOBS:-2}
-STAGES=${STAGES:-build asan tsan fuzz}
+STAGES=${STAGES:-build win asan tsan fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-15}
 SUPP="$ROOT/scripts/sanitizers"
 TIMES=""
@@ -69,6 +72,13 @@ for stage in $STAGES; do
         "$ROOT/scripts/with-display.sh" ctest --test-dir build --output-on-failure -j "$JOBS"
         stage_end build
         ;;
+    win)
+        stage_start win
+        ./scripts/install-deps.sh wine
+        JOBS=$JOBS ./scripts/build-windows.sh --tests
+        JOBS=$JOBS ./scripts/with-wine.sh ./scripts/test-windows.sh
+        stage_end win
+        ;;
     asan)
         stage_start asan
         # The tests make their own small data; the show's data is not needed.
@@ -103,7 +113,7 @@ for stage in $STAGES; do
         stage_end fuzz
         ;;
     *)
-        echo "test.sh: unknown stage $stage (build, asan, tsan, fuzz)" >&2
+        echo "test.sh: unknown stage $stage (build, win, asan, tsan, fuzz)" >&2
         exit 2
         ;;
     esac

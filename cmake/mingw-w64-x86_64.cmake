@@ -25,18 +25,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# -std=c++17 hides M_PI and the other constants of math.h here unless asked.
-set(CMAKE_C_FLAGS_INIT "-D_USE_MATH_DEFINES")
-set(CMAKE_CXX_FLAGS_INIT "-D_USE_MATH_DEFINES")
-
 if(OSKAV_WIN_DEPS)
     # pkg-config looks at the prefix only, never at the build machine's .pc files.
     set(ENV{PKG_CONFIG_LIBDIR} ${OSKAV_WIN_DEPS}/lib/pkgconfig)
     set(ENV{PKG_CONFIG_PATH} "")
     set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
     # LodePNG has no pkg-config file; it is linked by name.
-    string(APPEND CMAKE_C_FLAGS_INIT " -isystem ${OSKAV_WIN_DEPS}/include")
-    string(APPEND CMAKE_CXX_FLAGS_INIT " -isystem ${OSKAV_WIN_DEPS}/include")
+    set(CMAKE_C_FLAGS_INIT "-isystem ${OSKAV_WIN_DEPS}/include")
+    set(CMAKE_CXX_FLAGS_INIT "-isystem ${OSKAV_WIN_DEPS}/include")
     set(_oskav_libdir "-L${OSKAV_WIN_DEPS}/lib")
 endif()
 

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Measures the Windows show's clock under Wine: plays build-win/oskavelde.exe
+# whole on the winmm device (a PulseAudio null sink, through
+# scripts/with-wine.sh) and prints how long the show took against its length
+# (the end marker's time in timing.dat). With --busy, one core is kept busy
+# meanwhile (yes > /dev/null). The show's clock is the music's position, so
+# a device that starves stretches the whole show.
+set -eu
+cd "$(dirname "$0")/.."
+if [ -z "${WINE:-}" ]; then
+    exec ./scripts/with-wine.sh "$0" "$@"
+fi
+BUSY=""
+if [ "${1:-}" = "--busy" ]; then
+    yes >/dev/null &
+    BUSY=$!
+    trap 'kill "$BUSY"' EXIT
+fi
+# The end marker (event 12) in script units; one unit is two rows of
+# (131 * 2 * 44100 / 60) / 64 frames at the show's tempo.
+marker=$(awk '$1 == "event" && $2 == 12 { print $3 }' data/timing.dat)
+length=$(awk -v m="$marker" 'BEGIN { printf "%.3f", m * 2 * (131 * 2 * 44100 / 60 / 64) / 44100 }')
+log=$(mktemp)
+start=""
+# The music starts right after the timing script's last line is echoed.
+"$WINE" build-win/oskavelde.exe 2>&1 | tr -d '\r' | tee "$log" | while IFS= read -r line; do
+    case "$line" in
+    "- event: 12 "*) date +%s.%N >"$log.start" ;;
+    esac
+done
+end=$(date +%s.%N)
+start=$(cat "$log.start")
+device=$(grep -c "no sound device" "$log" || true)
+rm -f "$log" "$log.start"
+[ "$device" = 0 ] || { echo "windows-clock.sh: no sound device opened" >&2; exit 1; }
+awk -v s="$start" -v e="$end" -v l="$length" -v busy="${BUSY:+one core busy}" 'BEGIN {
+    t = e - s
+    printf "show length %.2f s, played in %.2f s: %.4f times its length%s\n", l, t, t / l, busy ? " (" busy ")" : ""
+}'
