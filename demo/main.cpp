@@ -50,11 +50,17 @@ int main(int argc, char** argv)
         return RunOffline(&options, mount_ms);
 
     waveout_setdevice(options.audio == OPTIONS_AUDIO_ALSA     ? WAVEOUT_DEVICE_ALSA
+                      : options.audio == OPTIONS_AUDIO_WINMM  ? WAVEOUT_DEVICE_WINMM
                       : options.audio == OPTIONS_AUDIO_SILENT ? WAVEOUT_DEVICE_SILENT
                                                               : WAVEOUT_DEVICE_AUTO);
     if (ShowStart(!options.windowed, NULL) != 0)
         return 1;
     // Asked for by name, ALSA must play: without it the show's clock stands still.
+    if (options.audio == OPTIONS_AUDIO_WINMM && waveout_openeddevice() != WAVEOUT_DEVICE_WINMM) {
+        printf("cannot play through winmm: no wave-out device could be opened (--audio silent plays without sound)\n");
+        glfwTerminate();
+        return 1;
+    }
     if (options.audio == OPTIONS_AUDIO_ALSA && waveout_openeddevice() != WAVEOUT_DEVICE_ALSA) {
         printf("cannot play through ALSA: no sound device could be opened (--audio silent plays without sound)\n");
         glfwTerminate();

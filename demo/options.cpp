@@ -88,8 +88,10 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
                 o->audio = OPTIONS_AUDIO_ALSA;
             else if (strcmp(v, "silent") == 0)
                 o->audio = OPTIONS_AUDIO_SILENT;
+            else if (strcmp(v, "winmm") == 0)
+                o->audio = OPTIONS_AUDIO_WINMM;
             else
-                return fail(error, size, "--audio takes auto, alsa or silent, not '%s'", v);
+                return fail(error, size, "--audio takes auto, alsa, winmm or silent, not '%s'", v);
         } else if (strcmp(a, "--event") == 0) {
             if (!parse_int(v, 0, 255, &o->event))
                 return fail(error, size, "--event takes an event number from 0 to 255, not '%s'", v);
@@ -141,7 +143,8 @@ void options_usage(FILE* out)
             "  --windowed         play in a 1920x1080 window instead of full screen\n"
             "  --data DIR         read the show's files from the folder DIR instead of an image\n"
             "  --image FILE       mount the image FILE instead of oskav.dat\n"
-            "  --audio DEVICE     auto (default: ALSA, else silent), alsa or silent\n"
+            "  --audio DEVICE     auto (default: the system's, ALSA or winmm, else silent),\n"
+            "                     alsa, winmm (Windows) or silent\n"
             "  --event N          start at event N\n"
             "  --render DIR       render frames as PNG files and audio.wav into DIR\n"
             "  --capture FILE     render to a video (H.264 MP4 with the music) through ffmpeg\n"

@@ -63,6 +63,7 @@ struct winmm_state {
     int head;                     // oldest buffer at the system
     int count;                    // buffers at the system
     uint64_t queuedframes;        // frames in them
+    bool raised;                  // the device thread runs at the audio priority
 };
 
 // ---------------------------------------------------------------- internal functions
@@ -130,6 +131,13 @@ static void winmm_close(void* state)
 static void winmm_play(void* state, const void* data, unsigned bytes, bool)
 {
     winmm_state* s = (winmm_state*)state;
+    if (!s->raised) {
+        // The device thread also runs the driver's mixing: on a machine
+        // busy drawing the picture it must still come first, as the
+        // system's own audio threads do.
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+        s->raised = true;
+    }
     const char* from = (const char*)data;
     while (bytes > 0) {
         reclaim(s);

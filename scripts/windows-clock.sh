@@ -23,7 +23,12 @@ length=$(awk -v m="$marker" 'BEGIN { printf "%.3f", m * 2 * (131 * 2 * 44100 / 6
 log=$(mktemp)
 start=""
 # The music starts right after the timing script's last line is echoed.
-"$WINE" build-win/oskavelde.exe 2>&1 | tr -d '\r' | tee "$log" | while IFS= read -r line; do
+# (Read line by line here: a filter between would hold the lines back.)
+{
+    "$WINE" "${OSKAV_EXE:-build-win/oskavelde.exe}" 2>&1
+    echo "windows-clock: exit status $?"
+} | while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
     case "$line" in
     "- event: 12 "*) date +%s.%N >"$log.start" ;;
     esac
@@ -31,6 +36,11 @@ done
 end=$(date +%s.%N)
 start=$(cat "$log.start")
 device=$(grep -c "no sound device" "$log" || true)
+if ! grep -q "^windows-clock: exit status 0" "$log"; then
+    tail -20 "$log" >&2
+    echo "windows-clock.sh: the show did not end normally (log: $log)" >&2
+    exit 1
+fi
 rm -f "$log" "$log.start"
 [ "$device" = 0 ] || { echo "windows-clock.sh: no sound device opened" >&2; exit 1; }
 awk -v s="$start" -v e="$end" -v l="$length" -v busy="${BUSY:+one core busy}" 'BEGIN {

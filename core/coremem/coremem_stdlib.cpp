@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+
 #include "core/debug/coredebug.h"
 #include "platform/platform_sys.h"
 

@@ -58,6 +58,8 @@ TEST(PlayerOptions, GoodLines)
     EXPECT_STREQ(o.output, "show.mp4");
     EXPECT_STREQ(o.image, "x.dat");
     EXPECT_EQ(o.audio, OPTIONS_AUDIO_ALSA);
+    ASSERT_TRUE(Parse({"--audio", "winmm"}, &o, &error)) << error;
+    EXPECT_EQ(o.audio, OPTIONS_AUDIO_WINMM);
 
     ASSERT_TRUE(Parse({"--bench", "--event", "3", "--to", "20"}, &o, &error)) << error;
     EXPECT_EQ(o.mode, OPTIONS_BENCH);
@@ -80,6 +82,7 @@ TEST(PlayerOptions, BadLinesSayWhatIsWrong)
         {{"--data"}, "--data needs a value"},
         {{"--capture", ""}, "--capture needs a value"},
         {{"--audio", "pulse"}, "'pulse'"},
+        {{"--audio", "WINMM"}, "'WINMM'"},
         {{"--event", "-1"}, "--event"},
         {{"--event", "3x"}, "'3x'"},
         {{"--event", "256"}, "'256'"},
