@@ -7,6 +7,24 @@
 
 namespace gfxtest {
 
+// Ends GLFW, and with it the window and its context, before the program
+// exits, as the player does. A process that exits with its context still
+// current once hung in its exit under Wine (after the test had passed),
+// with the software renderer's threads still up.
+class ContextEnvironment : public testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (GFX_window != nullptr) {
+            glfwTerminate();
+            GFX_window = nullptr;
+        }
+    }
+};
+
+static testing::Environment* const g_context_environment =
+    testing::AddGlobalTestEnvironment(new ContextEnvironment);
+
 bool OpenContext()
 {
     static int state = 0;  // 0 not tried, 1 open, -1 failed
