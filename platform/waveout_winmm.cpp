@@ -36,10 +36,12 @@
 // ---------------------------------------------------------------- constants
 
 // Sound kept queued at the system beyond what it has played, in
-// milliseconds. Measured under Wine with a PulseAudio null sink (the
-// system's queue, Wine's mixer period and the server's buffer): see the
-// notes in the README for the clock's figures with this value.
-static const unsigned CUSHION_MS = 100;
+// milliseconds. Under Wine with a PulseAudio null sink, a show drawn on the
+// software renderer with one other core busy ran 4.2% slow with 100 ms
+// (Wine's threads that move the queue to the server wait behind the
+// renderer's), 0.6% with 200 ms and 0.5% with 300 ms; the README has the
+// figures. The picture leads the sound by about this much more.
+static const unsigned CUSHION_MS = 200;
 // The system's buffers: each holds up to CHUNK_FRAMES; a larger buffer of
 // the program's is split. Enough of them for the cushion and the driver's
 // largest buffer on top, so that a copy never waits for a free one while

@@ -23,7 +23,7 @@ double seconds(int frames)
 // The driver's pattern: four buffers of 512 frames, each queued again from
 // its done message. They complete in ring order on the device thread, paced
 // by the sound: 100 buffers (1.16 s of sound) take at least that long, less
-// the cushion the device keeps at the system (at most 0.1 s and one buffer)
+// the cushion the device keeps at the system (at most 0.2 s and one buffer)
 // and the four buffers queued at the end. (How close to real time the
 // pace stays is measured, not tested: see the README's Windows notes.)
 TEST_F(WinmmDeviceTest, DriversRingCompletesInOrderAtThePaceOfSound)
@@ -46,7 +46,7 @@ TEST_F(WinmmDeviceTest, DriversRingCompletesInOrderAtThePaceOfSound)
             << listener.done << " of " << kBuffers << " buffers done";
     }
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GT(took, seconds(kBuffers * 512 - 4410 - 512 - 4 * 512) - 0.02);
+    EXPECT_GT(took, seconds(kBuffers * 512 - 8820 - 512 - 4 * 512) - 0.02);
 
     std::lock_guard<std::mutex> guard(listener.lock);
     int done = 0;
