@@ -73,8 +73,12 @@ int main(int argc, char** argv)
     }
     if (options.event >= 0)
         ShowSeekEvent(options.event);
+    // An author working from a folder sees saved files without a key.
+    if (options.data != NULL && !options.nowatch)
+        ShowWatch(options.data);
 
     while (!glfwWindowShouldClose(GFX_window)) {
+        ShowPollWatch();
         ShowFrame(-1);
         GFX_SwapBuffers();
     }

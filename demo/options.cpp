@@ -77,6 +77,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
             o->version = true;
         } else if (strcmp(a, "--windowed") == 0) {
             o->windowed = true;
+        } else if (strcmp(a, "--no-watch") == 0) {
+            o->nowatch = true;
         } else if (strcmp(a, "--data") == 0) {
             o->data = v;
         } else if (strcmp(a, "--image") == 0) {
@@ -139,7 +141,9 @@ void options_usage(FILE* out)
             "  --help             print this list and exit\n"
             "  --version          print the version and exit\n"
             "  --windowed         play in a 1920x1080 window instead of full screen\n"
-            "  --data DIR         read the show's files from the folder DIR instead of an image\n"
+            "  --data DIR         read the show's files from the folder DIR instead of an image;\n"
+            "                     shaders, pictures and timing.dat that change there reload by themselves\n"
+            "  --no-watch         do not watch the --data folder for changes\n"
             "  --image FILE       mount the image FILE instead of oskav.dat\n"
             "  --audio DEVICE     auto (default: ALSA, else silent), alsa or silent\n"
             "  --event N          start at event N\n"

@@ -36,9 +36,17 @@ static float wall_time()
     return (float)(seconds * (double)kWallTimeScale);
 }
 
-static void draw_target(int shader)
+// A pass whose own program is missing or broken still covers its target:
+// a scene with black, the other passes with their input (on unit 0)
+// unchanged, so the show stays visible while the author mends the file.
+static void draw_target(int shader, int fallback)
 {
-    GFX_BindShader(pass_program >= 0 ? pass_program : shader);
+    if (pass_program >= 0)
+        GFX_BindShader(pass_program);
+    else if (GFX_ShaderUsable(shader))
+        GFX_BindShader(shader);
+    else
+        GFX_BindBuiltinShader(fallback);
     GFX_DrawQuad(0, 0, (float)GFX_FrameBuffer->width, (float)GFX_FrameBuffer->height, 0, 1, 1, 0);
     GFX_UnbindShader();
 }
@@ -77,8 +85,6 @@ void passes_setprogram(int program)
 void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2, s_bitmap b3,
                    s_bitmap b4, s_bitmap b5, s_bitmap b6, s_bitmap b7, s_bitmap b8, s_bitmap b9)
 {
-    if (!names_program(shader))
-        return;
     const s_event* current = &demo.events[demo.currentevent];
     const s_event* e = track == 1 ? &demo.events[demo.nextevent] : current;
 
@@ -99,15 +105,13 @@ void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2,
     const s_bitmap units[10] = {b0, b1, b2, b3, b4, b5, b6, b7, b8, b9};
     for (int unit = 9; unit >= 0; unit--)
         GFX_BindTextureChannel(units[unit].textureid, unit);
-    draw_target(shader);
+    draw_target(shader, GFX_BUILTIN_BLACK);
 }
 
 void ExecuteTransition(int from, int to, s_bitmap extra)
 {
     const s_transition* t = &demo.transitions[demo.currenttransition];
     int shader = t->shader;
-    if (!names_program(shader))
-        return;
     float p = demo.blend;
     float w = t->smoothwidth;
     float k = smoothstep((float)(0.5 - 0.5 * w), (float)(0.5 + 0.5 * w), p);
@@ -129,31 +133,27 @@ void ExecuteTransition(int from, int to, s_bitmap extra)
     GFX_BindTextureChannel(extra.textureid, 2);
     GFX_BindTextureChannel(GFX_framebufferdata[to].texture, 1);
     GFX_BindTextureChannel(GFX_framebufferdata[from].texture, 0);
-    draw_target(shader);
+    draw_target(shader, GFX_BUILTIN_COPY);
 }
 
 void ExecutePrePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4,
                     float value)
 {
-    if (!names_program(shader))
-        return;
     bind_post_units(input, b1, b2, b3, b4);
     set_post_samplers(shader);
     GFX_SetShaderUniform1f(shader, (char*)"time", wall_time());
     GFX_SetShaderUniform1f(shader, (char*)"value", value);
-    draw_target(shader);
+    draw_target(shader, GFX_BUILTIN_COPY);
 }
 
 void ExecutePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4, int mode,
                  float value)
 {
-    if (!names_program(shader))
-        return;
     bind_post_units(input, b1, b2, b3, b4);
     set_post_samplers(shader);
     GFX_SetShaderUniform1f(shader, (char*)"time", wall_time());
     GFX_SetShaderUniform1i(shader, (char*)"mode", mode);
     GFX_SetShaderUniform1i(shader, (char*)"state", demo.events[demo.currentevent].state);
     GFX_SetShaderUniform1f(shader, (char*)"value", value);
-    draw_target(shader);
+    draw_target(shader, GFX_BUILTIN_COPY);
 }

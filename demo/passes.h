@@ -2,7 +2,8 @@
 // The four kinds of full-screen shader pass and the uniforms each hands its
 // program. The caller selects the render target first; every pass draws one
 // quad over it, binds its units from the highest down to 0 and leaves no
-// program current. A handle that names no program draws nothing.
+// program current. A pass whose program is missing or did not build draws
+// its input unchanged (a scene: black).
 // Main thread only, after the frame's timing and band updates.
 
 #include "gfx/gfx.h"

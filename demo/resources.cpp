@@ -5,14 +5,10 @@
 #include <GL/glew.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "core/corefile/corefile.h"
 #include "gfx/loadpng.h"
-
-// ---------------------------------------------------------------- constants
-
-// Size of the graphics layer's program table; handles are never reused.
-static const int kShaderTableSize = 128;
 
 // ---------------------------------------------------------------- module state
 
@@ -39,6 +35,10 @@ s_bitmap bmp_none;
 
 // Until the first LoadShaders the handles are 0 and name no program of ours.
 static bool shaders_loaded = false;
+// What the last reload that failed said, and the file it was about; cleared
+// when that file loads again.
+static char reload_error[512];
+static char reload_error_file[64];
 
 // ---------------------------------------------------------------- internal functions
 
@@ -157,26 +157,121 @@ static bool names_program(int handle)
     return handle >= 0 && handle < GFX_numshaders;
 }
 
+static void set_reload_error(const char* file, const char* text)
+{
+    snprintf(reload_error_file, sizeof reload_error_file, "%s", file);
+    snprintf(reload_error, sizeof reload_error, "%s", text);
+    printf("%s\n", reload_error);
+}
+
+static void clear_reload_error(const char* file)
+{
+    if (strcmp(reload_error_file, file) == 0) {
+        reload_error[0] = 0;
+        reload_error_file[0] = 0;
+    }
+}
+
+// The file's whole text, terminated, in a new buffer (release with free);
+// null when it cannot be opened or read. size receives its length.
+static char* read_text(const char* name, int* size)
+{
+    s_corefile handle;
+    if (!corefile_open((char*)name, &handle, 0))
+        return NULL;
+    *size = handle.size;
+    char* text = (char*)malloc((size_t)handle.size + 1);
+    if (text == NULL) {
+        corefile_close(&handle);
+        printf("out of memory reading shader %s\n", name);
+        return NULL;
+    }
+    corefile_read(text, handle.size, 1, &handle);
+    corefile_close(&handle);
+    text[handle.size] = 0;
+    return text;
+}
+
+// A reload builds the file into the record its global already names, so
+// the handle stays (the transition table and every pass keep using it) and
+// the program table never grows. A file that is gone or does not build
+// leaves the previous program in use. A global without a program (its file
+// was missing at start-up) gets a new record once its file is there.
+static void reload_shader(const ShaderEntry& e)
+{
+    int size = 0;
+    char* text = read_text(e.file, &size);
+    // A file that was missing from the start stays quietly without a program.
+    if (text == NULL && !names_program(*e.global))
+        return;
+    if (text == NULL) {
+        char why[256];
+        snprintf(why, sizeof why, "%s: cannot be opened; the previous program stays", e.file);
+        set_reload_error(e.file, why);
+        return;
+    }
+    printf("load shadefile %s, size: %d\n", e.file, size);
+    if (!names_program(*e.global)) {
+        *e.global = GFX_InitShader(vv_default, text);
+        printf("Shader ID: %d\n", *e.global);
+        free(text);
+        clear_reload_error(e.file);
+        return;
+    }
+    char message[256];
+    int line = 0;
+    int replaced = GFX_ReplaceShader(*e.global, vv_default, text, message, sizeof message, &line);
+    free(text);
+    if (!replaced) {
+        char why[512];
+        snprintf(why, sizeof why, "%s:%d: %s; the previous program stays", e.file, line, message);
+        set_reload_error(e.file, why);
+        return;
+    }
+    printf("Shader ID: %d\n", *e.global);
+    clear_reload_error(e.file);
+}
+
+// Loads one picture with its wrap mode. The global takes the new picture
+// only when the load worked, and then its previous texture and pixels go.
+static int load_picture(const BitmapEntry& e)
+{
+    s_bitmap fresh = {};
+    LoadBitmapPNG((char*)e.file, &fresh);
+    // A failed load leaves the record untouched, so its texture name stays 0.
+    if (fresh.textureid == 0)
+        return 0;
+    set_wrap(e.wrap);
+    if (e.global->pixels != NULL)
+        GFX_DeleteBitmap(e.global);
+    *e.global = fresh;
+    return 1;
+}
+
+static void reload_picture(const BitmapEntry& e)
+{
+    bool had = e.global->textureid != 0;
+    if (load_picture(e)) {
+        clear_reload_error(e.file);
+        return;
+    }
+    // A picture that was never there stays quietly without a texture.
+    if (!had)
+        return;
+    char why[256];
+    snprintf(why, sizeof why, "%s: cannot be loaded; the previous picture stays", e.file);
+    set_reload_error(e.file, why);
+}
+
 // ---------------------------------------------------------------- public functions
 
 int LoadShader(const char* name)
 {
-    s_corefile handle;
-    if (!corefile_open((char*)name, &handle, 0))
+    int size = 0;
+    char* text = read_text(name, &size);
+    if (text == NULL)
         return -1;
-
-    int size = handle.size;
     printf("load shadefile %s, size: %d\n", name, size);
-    char* text = (char*)malloc((size_t)size + 1);
-    if (text == NULL) {
-        corefile_close(&handle);
-        printf("out of memory reading shader %s\n", name);
-        return -1;
-    }
-    corefile_read(text, size, 1, &handle);
-    corefile_close(&handle);
-    text[size] = 0;
-
     int shader = GFX_InitShader(vv_default, text);
     printf("Shader ID: %d\n", shader);
     if (shader < 0)
@@ -187,31 +282,58 @@ int LoadShader(const char* name)
 
 void LoadShaders()
 {
-    if (shaders_loaded && GFX_numshaders + RESOURCES_NUMSHADERS > kShaderTableSize) {
-        printf("shader reload refused: the program table is full (%d of %d programs in use)\n",
-               GFX_numshaders, kShaderTableSize);
-        return;
-    }
     for (const ShaderEntry& e : shader_table) {
-        int previous = *e.global;
-        *e.global = LoadShader(e.file);
-        if (shaders_loaded && names_program(previous))
-            GFX_DeleteShader(previous);
+        if (shaders_loaded)
+            reload_shader(e);
+        else
+            *e.global = LoadShader(e.file);
     }
     shaders_loaded = true;
 }
 
 void LoadResources()
 {
+    static bool loaded = false;
     for (const BitmapEntry& e : bitmap_table) {
-        s_bitmap fresh = {};
-        LoadBitmapPNG((char*)e.file, &fresh);
-        // A failed load leaves the record untouched, so its texture name stays 0.
-        if (fresh.textureid == 0)
-            continue;
-        set_wrap(e.wrap);
-        if (e.global->pixels != NULL)
-            GFX_DeleteBitmap(e.global);
-        *e.global = fresh;
+        if (loaded)
+            reload_picture(e);
+        else
+            load_picture(e);
     }
+    loaded = true;
+}
+
+int ReloadResourceFile(const char* name)
+{
+    for (const ShaderEntry& e : shader_table) {
+        if (strcmp(e.file, name) == 0) {
+            if (shaders_loaded)
+                reload_shader(e);
+            else
+                *e.global = LoadShader(e.file);
+            return 1;
+        }
+    }
+    for (const BitmapEntry& e : bitmap_table) {
+        if (strcmp(e.file, name) == 0) {
+            reload_picture(e);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+const char* ResourceFileName(int index)
+{
+    if (index >= 0 && index < RESOURCES_NUMSHADERS)
+        return shader_table[index].file;
+    index -= RESOURCES_NUMSHADERS;
+    if (index >= 0 && index < RESOURCES_NUMBITMAPS)
+        return bitmap_table[index].file;
+    return NULL;
+}
+
+const char* ResourcesReloadError()
+{
+    return reload_error;
 }

@@ -49,9 +49,21 @@ enum { RESOURCES_NUMSHADERS = 22, RESOURCES_NUMBITMAPS = 52 };
 // Builds one fragment shader file into a program linked with vv_default.
 // Returns its handle, or -1 (silently) when the file cannot be opened.
 int LoadShader(const char* name);
-// Loads all shaders in catalogue order. A reload deletes the programs it
-// replaces; one that would overflow the program table is refused.
+// Loads all shaders in catalogue order. A reload builds each file into the
+// program record its global already names (the handles stay, the table does
+// not grow); a file that is gone or does not build keeps the previous
+// program and prints one line naming the file, the line and the complaint.
 void LoadShaders();
 // Loads all pictures in catalogue order with their wrap modes. A reload
-// releases a picture's previous texture and pixels once its new load worked.
+// releases a picture's previous texture and pixels once its new load worked;
+// a picture that fails keeps its previous contents (with one line).
 void LoadResources();
+// Reloads the one shader or picture of the catalogue with this file name,
+// as LoadShaders or LoadResources would. 1 when the catalogue has the name.
+int ReloadResourceFile(const char* name);
+// The file name of catalogue entry index: the shaders (0..21), then the
+// pictures; null past the end.
+const char* ResourceFileName(int index);
+// What the last failed reload said ("" when none failed, or the file it was
+// about has loaded since).
+const char* ResourcesReloadError();

@@ -17,7 +17,9 @@ add_library(oskav_show STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/scenes.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/show.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/options.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/offline.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/offline.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/overlay.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/watch.cpp)
 target_link_libraries(oskav_show PUBLIC
     oskav_gfx oskav_timing oskav_spectrum oskav_sound oskav_waveout oskav_core
     PkgConfig::OSKAV_SHOW_GLFW PkgConfig::OSKAV_SHOW_GLEW lodepng)

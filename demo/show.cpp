@@ -6,21 +6,53 @@
 #include <GLFW/glfw3.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include "core/corefile/corefile.h"
 #include "demo/demotiming.h"
+#include "demo/overlay.h"
 #include "demo/passes.h"
 #include "demo/resources.h"
 #include "demo/scenes.h"
 #include "demo/spectrum.h"
+#include "demo/watch.h"
 #include "gfx/gfx.h"
+#include "sound/wavlayout.h"
 
 // ---------------------------------------------------------------- constants
 
 static const int kMixRate = 44100;
 static const float kStartBpm = 131.0f;
+// How often the watched folder is looked at, in seconds: a saved file shows
+// within two looks.
+static const double kWatchInterval = 0.25;
+
+// The transitions the show registers, in the order the timing script's
+// transition numbers refer to. The table is kept, not only registered once,
+// so that the transitions follow their programs when the shaders reload.
+struct s_transitionentry {
+    const int* shader;
+    int duration;  // script units
+    int mode;
+    float smoothwidth;
+    float custom;
+};
+
+static const s_transitionentry kTransitions[] = {
+    {&transition_dissolve, 0, 0, 0.9f, 0.0f},       // a hard cut
+    {&transition_dissolve, 32, 0, 0.9f, 0.0f},
+    {&transition_flash, 8, 0, 0.9f, 0.0f},
+    {&transition_linearwipe, 4, 0, 0.9f, 180.0f},
+    {&transition_linearwipe, 8, 0, 0.9f, -85.0f},
+    {&transition_aperture, 8, 1, 0.9f, 0.0f},
+    {&transition_radialwipe, 16, 0, 0.9f, 0.0f},
+    {&transition_linearwipe2, 16, 0, 1.0f, 0.0f},
+    {&transition_boxwipe, 16, 0, 1.0f, 0.0f},
+    {&transition_boxwipe, 14, 1, 1.0f, 0.0f},
+};
+enum { kNumTransitions = sizeof kTransitions / sizeof kTransitions[0] };
 
 // ---------------------------------------------------------------- module state
 
@@ -34,6 +66,15 @@ bool demopaused = false;
 float DEMOTIMING_BPM = kStartBpm;
 float DEMOTIMING_PATTERNTIME;
 float DEMOTIMING_ROWTIME;
+bool demoloop = false;
+int demoloopevent = 0;
+
+// Where the show's registrations begin in the transition table (a test may
+// have registered others before).
+static int transitions_base = 0;
+// The wall clock of the previous overlay and the smoothed frame time, ms.
+static double overlay_last = -1;
+static double overlay_frame_ms = 0;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -73,6 +114,40 @@ static void resume_music()
 {
     Soundsystem_ResumeSound(&snd_demomusic);
     demopaused = false;
+}
+
+// The transition records take their programs from the globals again: a
+// program that had none at start-up gets one when its file appears.
+static void sync_transitions()
+{
+    for (int i = 0; i < kNumTransitions; i++)
+        if (transitions_base + i < demo.numtransitions)
+            demo.transitions[transitions_base + i].shader = *kTransitions[i].shader;
+}
+
+// Says why the music was refused, and how to mend the file, when the cause
+// is a layout the reader does not take.
+static void explain_music(const char* name)
+{
+    s_corefile handle;
+    if (!corefile_open((char*)name, &handle, 0)) {
+        printf("\nno music: %s is not in the show's files\n", name);
+        return;
+    }
+    int size = handle.size > 0 ? handle.size : 0;
+    unsigned char* bytes = (unsigned char*)malloc((size_t)size + 1);
+    if (bytes != NULL)
+        corefile_read(bytes, size, 1, &handle);
+    corefile_close(&handle);
+    if (bytes == NULL)
+        return;
+    char why[256];
+    wavlayout_explain(bytes, (size_t)size, why, sizeof why);
+    free(bytes);
+    printf("\nno music: %s %s; the player reads 16-bit PCM WAV in the plain 44-byte layout only: "
+           "put the file at data/music/oskav.wav and rebuild, or rewrite it with "
+           "\"wavcanon IN OUT\"\n",
+           name, why);
 }
 
 // The show is drawn at 1920x1080; a window frame buffer of another size gets
@@ -133,6 +208,8 @@ int ShowStart(bool fullscreen, s_showstartup* times)
 
     Soundsystem_Init(kMixRate, 16, 2);
     Soundsystem_LoadSound((char*)"oskav.wav", &snd_demomusic);
+    if (snd_demomusic.data == NULL)
+        explain_music("oskav.wav");
     double t2 = now_ms();
     t.sound_ms = t2 - t1;
     GFX_SwapBuffers();
@@ -145,16 +222,9 @@ int ShowStart(bool fullscreen, s_showstartup* times)
     double t5 = now_ms();
     t.pictures_ms = t5 - t4;
 
-    AddTransition(transition_dissolve, 0, 0, 0.9f, 0.0f);
-    AddTransition(transition_dissolve, 32, 0, 0.9f, 0.0f);
-    AddTransition(transition_flash, 8, 0, 0.9f, 0.0f);
-    AddTransition(transition_linearwipe, 4, 0, 0.9f, 180.0f);
-    AddTransition(transition_linearwipe, 8, 0, 0.9f, -85.0f);
-    AddTransition(transition_aperture, 8, 1, 0.9f, 0.0f);
-    AddTransition(transition_radialwipe, 16, 0, 0.9f, 0.0f);
-    AddTransition(transition_linearwipe2, 16, 0, 1.0f, 0.0f);
-    AddTransition(transition_boxwipe, 16, 0, 1.0f, 0.0f);
-    AddTransition(transition_boxwipe, 14, 1, 1.0f, 0.0f);
+    transitions_base = demo.numtransitions;
+    for (const s_transitionentry& t : kTransitions)
+        AddTransition(*t.shader, t.duration, t.mode, t.smoothwidth, t.custom);
     InitTiming();
     LoadTiming((char*)"timing.dat");
     demo.currenttransition = 0;
@@ -173,6 +243,13 @@ void ShowFrame(int target)
 
     int frames = Soundsystem_GetSoundOffset(snd_demomusic);
     UpdateDemoTiming(frames / 2, divider);
+    // Looping an event: once the clock reaches the next event's start, the
+    // music goes back to the looped event's start.
+    if (demoloop && demo.currentevent != demoloopevent && demoloopevent < demo.numevents) {
+        seek_to_start(demoloopevent);
+        frames = Soundsystem_GetSoundOffset(snd_demomusic);
+        UpdateDemoTiming(frames / 2, divider);
+    }
     if (demo.currentevent > SHOW_LASTSCENE)
         glfwSetWindowShouldClose(GFX_window, 1);
 
@@ -182,7 +259,9 @@ void ShowFrame(int target)
     absfft_high += fft_high * 0.1f;
 
     ShowPasses(target);
-    if (showdebug)
+    // The overlay goes to the window only: rendered and captured frames
+    // never carry it.
+    if (showdebug && target < 0)
         DrawDebug();
 }
 
@@ -223,10 +302,115 @@ int64_t ShowMusicFrames()
     return Soundsystem_GetSoundOffset(snd_demomusic);
 }
 
+void ShowReloadShaders()
+{
+    LoadShaders();
+    sync_transitions();
+}
+
+void ShowReloadTiming()
+{
+    LoadTiming((char*)"timing.dat");
+}
+
+int ShowReloadFile(const char* name)
+{
+    if (strcmp(name, "timing.dat") == 0) {
+        ShowReloadTiming();
+        return 1;
+    }
+    if (!ReloadResourceFile(name))
+        return 0;
+    sync_transitions();
+    return 1;
+}
+
+void ShowWatch(const char* dir)
+{
+    const char* names[RESOURCES_NUMSHADERS + RESOURCES_NUMBITMAPS + 1];
+    int n = 0;
+    for (const char* name; (name = ResourceFileName(n)) != NULL;)
+        names[n++] = name;
+    names[n++] = "timing.dat";
+    Watch_Start(dir, names, n);
+    printf("watching %s for changes\n", dir);
+}
+
+void ShowPollWatch()
+{
+    const char* changed[16];
+    int n = Watch_Poll(GFX_GetTime(), kWatchInterval, changed, 16);
+    for (int i = 0; i < n; i++) {
+        printf("%s changed on disk: reloading it\n", changed[i]);
+        ShowReloadFile(changed[i]);
+    }
+}
+
 void DrawDebug()
 {
-    // The author's overlay draws nothing on screen; the debug state shows in
-    // the keys' effects.
+    double now = GFX_GetTime();
+    if (overlay_last >= 0) {
+        double ms = (now - overlay_last) * 1000.0;
+        overlay_frame_ms = overlay_frame_ms > 0 ? overlay_frame_ms * 0.9 + ms * 0.1 : ms;
+    }
+    overlay_last = now;
+
+    const uint32_t kLabel = 0x7F8CA8, kValue = 0x5FF2F2, kMark = 0xF25FD8, kError = 0xFFB347;
+    char text[160];
+    Overlay_Clear();
+
+    int index = demo.currentevent;
+    const s_event* e = &demo.events[(unsigned)index < TIMING_MAXEVENTS ? index : 0];
+    int c = Overlay_Text(0, 0, "EVENT ", kLabel);
+    snprintf(text, sizeof text, "%d %s", index, SceneName(index));
+    c = Overlay_Text(c, 0, text, kValue);
+    c = Overlay_Text(c + 2, 0, "STATE ", kLabel);
+    snprintf(text, sizeof text, "%d", e->state);
+    c = Overlay_Text(c, 0, text, kValue);
+    c = Overlay_Text(c + 2, 0, "STATE TIME ", kLabel);
+    snprintf(text, sizeof text, "%.1f", e->statetime);
+    Overlay_Text(c, 0, text, kValue);
+
+    long long ms = (long long)ShowMusicFrames() * 1000 / kMixRate;
+    c = Overlay_Text(0, 1, "TICK ", kLabel);
+    snprintf(text, sizeof text, "%d", demo.time);
+    c = Overlay_Text(c, 1, text, kValue);
+    c = Overlay_Text(c + 2, 1, "MUSIC ", kLabel);
+    snprintf(text, sizeof text, "%lld:%02lld.%03lld", ms / 60000, ms / 1000 % 60, ms % 1000);
+    c = Overlay_Text(c, 1, text, kValue);
+    c = Overlay_Text(c + 2, 1, "TEMPO ", kLabel);
+    snprintf(text, sizeof text, "%.1f", DEMOTIMING_BPM);
+    Overlay_Text(c, 1, text, kValue);
+
+    // The bands move between 0 and about 10 in the show's music.
+    const char* bands[4] = {"LOW", "MID", "MID2", "HIGH"};
+    const float levels[4] = {fft_low, fft_middle, fft_middle2, fft_high};
+    for (int b = 0; b < 4; b++) {
+        Overlay_Text(b * 19, 2, bands[b], kLabel);
+        Overlay_Bar(b * 19 + 5, 2, 13, levels[b] / 10.0f, kValue);
+    }
+
+    c = Overlay_Text(0, 3, "FRAME ", kLabel);
+    snprintf(text, sizeof text, "%.1f MS  %.0f FPS", overlay_frame_ms,
+             overlay_frame_ms > 0 ? 1000.0 / overlay_frame_ms : 0.0);
+    c = Overlay_Text(c, 3, text, kValue);
+    if (demopaused)
+        c = Overlay_Text(c + 2, 3, "PAUSED", kMark);
+    if (demoloop) {
+        snprintf(text, sizeof text, "LOOP EVENT %d", demoloopevent);
+        c = Overlay_Text(c + 2, 3, text, kMark);
+    }
+    if (Watch_Active())
+        Overlay_Text(c + 2, 3, "WATCHING", kLabel);
+
+    const char* error = ResourcesReloadError();
+    for (int row = 4; *error != 0 && row < 4 + 5; row++) {
+        char line[OVERLAY_COLUMNS + 1];
+        snprintf(line, sizeof line, "%s", error);
+        Overlay_Text(0, row, line, kError);
+        error += strlen(line);
+    }
+    Overlay_Draw(16, 16);
 }
 
 void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods)
@@ -238,7 +422,7 @@ void key_callback(GLFWwindow* window, int key, int scancode, int action, int mod
     switch (key) {
     case GLFW_KEY_L: LoadTiming((char*)"timing.dat"); break;
     case GLFW_KEY_R: LoadResources(); break;
-    case GLFW_KEY_S: LoadShaders(); break;
+    case GLFW_KEY_S: ShowReloadShaders(); break;
     case GLFW_KEY_Z: DEMOTIMING_BPM -= 0.1f; break;
     case GLFW_KEY_X: DEMOTIMING_BPM += 0.1f; break;
     case GLFW_KEY_C: DEMOTIMING_BPM -= 1.0f; break;
@@ -263,6 +447,7 @@ void key_callback(GLFWwindow* window, int key, int scancode, int action, int mod
         if (demo.currentevent > 0)
             demo.currentevent--;
         seek_to_start(demo.currentevent);
+        demoloopevent = demo.currentevent;
         break;
     case GLFW_KEY_RIGHT:
         resume_music();
@@ -271,11 +456,16 @@ void key_callback(GLFWwindow* window, int key, int scancode, int action, int mod
             demo.currentevent++;
             seek_to_start(demo.currentevent);
         }
+        demoloopevent = demo.currentevent;
         break;
     case GLFW_KEY_UP:
         resume_music();
         demo.events[demo.currentevent].start += 1;
         seek_to_start(demo.currentevent);
+        break;
+    case GLFW_KEY_DOWN:
+        demoloop = !demoloop;
+        demoloopevent = demo.currentevent;
         break;
     }
 }

@@ -22,6 +22,8 @@ extern bool demopaused;
 extern float DEMOTIMING_BPM;          // tempo; 131.0 at start
 extern float DEMOTIMING_PATTERNTIME;  // music frames per pattern, from the tempo
 extern float DEMOTIMING_ROWTIME;      // music frames per row (64 rows a pattern)
+extern bool demoloop;                 // debug mode: the music loops one event
+extern int demoloopevent;             // the event it loops
 
 // The image the show mounts when none is named.
 #define SHOW_IMAGE_NAME "oskav.dat"
@@ -75,7 +77,28 @@ void ShowSeekEvent(int index);
 // The music's play position in sample frames.
 int64_t ShowMusicFrames();
 
+// ---------------------------------------------------------------- the author's live loop
+
+// Reloads every shader (key S); the transitions follow their programs.
+void ShowReloadShaders();
+// Rereads the timing script (key L).
+void ShowReloadTiming();
+// Reloads the one file of the show with this name: a shader, a picture or
+// "timing.dat". 1 when the show has such a file.
+int ShowReloadFile(const char* name);
+// Watches the folder dir (the mounted folder) for shaders, pictures and the
+// timing script that change, from the next ShowPollWatch on.
+void ShowWatch(const char* dir);
+// Reloads what changed in the watched folder, with one line for each file;
+// looks at the folder at most four times a second. Live play calls it once
+// a frame.
+void ShowPollWatch();
+
 // ---------------------------------------------------------------- keys
 
 void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
+// The author's overlay, drawn over the window's picture in debug mode: the
+// event and its scene, state and state time, clock tick, music time, tempo,
+// the four bands, frame time, the pause and loop marks and the last reload
+// error.
 void DrawDebug();

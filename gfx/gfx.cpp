@@ -33,6 +33,10 @@ const unsigned char quad_index[6] = {0, 3, 2, 0, 2, 1};
 
 s_shader GFX_shader[GFX_MAXSHADERS];
 int GFX_numshaders = 0;
+// Whether each record's stages compiled and its program linked.
+static bool shader_usable[GFX_MAXSHADERS];
+// The built-in programs, made on first use; 0 before.
+static GLuint builtin_program[2];
 const char* vv_default =
     "#version 120\n"
     "varying vec2 texCoord;\n"
@@ -85,6 +89,62 @@ static void validateProgram(GLuint program)
     glGetProgramiv(program, GL_VALIDATE_STATUS, &status);
     if (status == 0)
         printf("Error validating shader %d\n", (int)program);
+}
+
+static bool compiled(GLuint shader)
+{
+    GLint status = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    return status != 0;
+}
+
+static bool linked(GLuint program)
+{
+    GLint status = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    return status != 0;
+}
+
+// The first line of a compiler or linker log that reports an error (else its
+// first line), and the source line it names. Drivers write the place as
+// "0:12(5): error: ..." (Mesa), "ERROR: 0:12: ..." or "0(12) : error ...".
+static void first_complaint(const char* log, char* message, int size, int* line)
+{
+    const char* start = strstr(log, "error");
+    if (start == NULL)
+        start = strstr(log, "ERROR");
+    if (start == NULL)
+        start = log;
+    while (start > log && start[-1] != '\n')
+        start--;
+    const char* end = strchr(start, '\n');
+    int length = end != NULL ? (int)(end - start) : (int)strlen(start);
+    if (message != NULL && size > 0)
+        snprintf(message, (size_t)size, "%.*s", length, start);
+    if (line == NULL)
+        return;
+    *line = 0;
+    const char* p = start;
+    if (strncmp(p, "ERROR: ", 7) == 0)
+        p += 7;
+    int source = 0, at = 0;
+    if (sscanf(p, "%d:%d", &source, &at) == 2 || sscanf(p, "%d(%d)", &source, &at) == 2)
+        *line = at;
+}
+
+static void shader_log(GLuint shader, char* log, int size)
+{
+    log[0] = 0;
+    glGetShaderInfoLog(shader, size, NULL, log);
+}
+
+static void delete_objects(GLuint program, GLuint vertex, GLuint fragment)
+{
+    glDetachShader(program, fragment);
+    glDetachShader(program, vertex);
+    glDeleteShader(fragment);
+    glDeleteShader(vertex);
+    glDeleteProgram(program);
 }
 
 // ---------------------------------------------------------------- video and context
@@ -164,6 +224,11 @@ void GFX_SwapBuffers()
 {
     glfwSwapBuffers(GFX_window);
     glfwPollEvents();
+}
+
+double GFX_GetTime()
+{
+    return glfwGetTime();
 }
 
 // ---------------------------------------------------------------- bitmaps and textures
@@ -358,9 +423,91 @@ int GFX_InitShader(const char* vertex, const char* fragment)
     glAttachShader(record.program, record.vertex);
     glLinkProgram(record.program);
     validateProgram(record.program);
+    shader_usable[n] = compiled(record.vertex) && compiled(record.fragment) && linked(record.program);
 
     GFX_numshaders++;
     return n;
+}
+
+int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char* message, int size,
+                      int* line)
+{
+    if (message != NULL && size > 0)
+        message[0] = 0;
+    if (line != NULL)
+        *line = 0;
+    if (!valid_shader(handle) || vertex == NULL || fragment == NULL)
+        return 0;
+    s_shader fresh;
+    fresh.vertex = glCreateShader(GL_VERTEX_SHADER);
+    fresh.fragment = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(fresh.vertex, 1, &vertex, NULL);
+    glShaderSource(fresh.fragment, 1, &fragment, NULL);
+    glCompileShader(fresh.vertex);
+    glCompileShader(fresh.fragment);
+    fresh.program = glCreateProgram();
+    glAttachShader(fresh.program, fresh.fragment);
+    glAttachShader(fresh.program, fresh.vertex);
+    glLinkProgram(fresh.program);
+
+    if (!compiled(fresh.vertex) || !compiled(fresh.fragment) || !linked(fresh.program)) {
+        char log[kProgramLogSize];
+        if (!compiled(fresh.fragment))
+            shader_log(fresh.fragment, log, sizeof log);
+        else if (!compiled(fresh.vertex))
+            shader_log(fresh.vertex, log, sizeof log);
+        else
+            glGetProgramInfoLog(fresh.program, sizeof log, NULL, log);
+        first_complaint(log, message, size, line);
+        delete_objects(fresh.program, fresh.vertex, fresh.fragment);
+        return 0;
+    }
+    validateShader(fresh.vertex, "vertexshader");
+    validateShader(fresh.fragment, "fragmentshader");
+    validateProgram(fresh.program);
+    s_shader& record = GFX_shader[handle];
+    delete_objects(record.program, record.vertex, record.fragment);
+    record = fresh;
+    shader_usable[handle] = true;
+    return 1;
+}
+
+int GFX_ShaderUsable(int handle)
+{
+    return valid_shader(handle) && shader_usable[handle];
+}
+
+void GFX_BindBuiltinShader(int which)
+{
+    static const char* const fragments[2] = {
+        "#version 120\n"
+        "varying vec2 texCoord;\n"
+        "uniform sampler2D texture0;\n"
+        "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n",
+        "#version 120\n"
+        "void main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }\n",
+    };
+    if (which != GFX_BUILTIN_COPY && which != GFX_BUILTIN_BLACK)
+        return;
+    if (builtin_program[which] == 0) {
+        GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
+        GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+        glShaderSource(vertex, 1, &vv_default, NULL);
+        glShaderSource(fragment, 1, &fragments[which], NULL);
+        glCompileShader(vertex);
+        glCompileShader(fragment);
+        GLuint program = glCreateProgram();
+        glAttachShader(program, fragment);
+        glAttachShader(program, vertex);
+        glLinkProgram(program);
+        // The program keeps its stages alive for as long as it lives.
+        glDeleteShader(fragment);
+        glDeleteShader(vertex);
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "texture0"), 0);
+        builtin_program[which] = program;
+    }
+    glUseProgram(builtin_program[which]);
 }
 
 void GFX_DeleteShader(int handle)
@@ -368,11 +515,8 @@ void GFX_DeleteShader(int handle)
     if (!valid_shader(handle))
         return;
     const s_shader& record = GFX_shader[handle];
-    glDetachShader(record.program, record.fragment);
-    glDetachShader(record.program, record.vertex);
-    glDeleteShader(record.fragment);
-    glDeleteShader(record.vertex);
-    glDeleteProgram(record.program);
+    delete_objects(record.program, record.vertex, record.fragment);
+    shader_usable[handle] = false;
 }
 
 void GFX_BindShader(int handle)

@@ -93,6 +93,8 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen);
 const char* GFX_LastError();
 // Presents the frame, then handles window and key events.
 void GFX_SwapBuffers();
+// Seconds on the window system's clock since it was initialised.
+double GFX_GetTime();
 
 // ---------------------------------------------------------------- bitmaps and textures
 
@@ -136,6 +138,23 @@ void GFX_DrawQuad(float x, float y, float w, float h, float s0, float t0, float 
 // Compiler and linker logs are printed; a program that failed to build is
 // still handed out.
 int GFX_InitShader(const char* vertex, const char* fragment);
+// Builds the two texts into new objects for the record of handle, which
+// keeps its handle. When both stages compile and the program links, the
+// record takes the new objects and its old ones are deleted (their logs are
+// printed as GFX_InitShader prints them); otherwise the new objects are
+// deleted, the record keeps its program and nothing is printed: message
+// (when not null, size bytes) receives the compiler's or linker's first
+// complaint and line its line number in the fragment text (0 when the log
+// names none). 1 replaced, 0 kept (also for a handle that names no program).
+int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char* message, int size,
+                      int* line);
+// 1 when handle names a program whose stages compiled and which linked.
+int GFX_ShaderUsable(int handle);
+// Programs of the graphics layer's own, outside the table and its handles:
+// COPY draws the picture on unit 0 unchanged, BLACK draws opaque black. The
+// passes draw with them when their own program is missing or broken.
+enum { GFX_BUILTIN_COPY, GFX_BUILTIN_BLACK };
+void GFX_BindBuiltinShader(int which);
 // Handles outside 0..GFX_numshaders-1 (-1 among them) name no program: binding
 // one binds no program, setting a uniform on one does nothing, deleting one
 // does nothing.

@@ -198,10 +198,8 @@ TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBou
         // The core file system's own blocks come back to the same count.
         ASSERT_EQ(wrap_meminuse(), core_start) << "after " << i + 1 << " presses";
     }
-    // Reloads went on until one more might not fit the table (the test show
-    // has only some of the shader files, so each load makes fewer programs
-    // than the catalogue names).
-    EXPECT_GT(GFX_numshaders + RESOURCES_NUMSHADERS, GFX_MAXSHADERS);
+    // Reloads build into the records the globals name: the table never grows.
+    EXPECT_LE(GFX_numshaders, RESOURCES_NUMSHADERS);
     EXPECT_EQ(demo.numevents, 13);
 
     std::vector<long long> growth;

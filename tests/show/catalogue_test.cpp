@@ -105,29 +105,18 @@ TEST_F(CatalogueTest, ShadersGetHandlesInCatalogueOrderAndReloadsReplaceThem)
             at = found + line.size();
     }
 
-    // A reload takes the next 22 handles and deletes the programs it replaces.
+    // A reload builds each file into the record its global names: the
+    // handles stay, the table does not grow, the old objects are deleted.
     GLuint first_post = GFX_shader[0].program;
-    LoadShaders();
-    EXPECT_EQ(shader_post, 22);
-    EXPECT_EQ(transition_boxwipe, 43);
+    for (int i = 0; i < 10; i++)
+        LoadShaders();
+    for (size_t i = 0; i < sizeof kShaders / sizeof kShaders[0]; i++)
+        EXPECT_EQ(*kShaders[i].global, (int)i) << kShaders[i].file;
+    EXPECT_EQ(GFX_numshaders, 22);
     EXPECT_FALSE(glIsProgram(first_post));
+    EXPECT_NE(GFX_shader[shader_post].program, first_post);
     EXPECT_TRUE(glIsProgram(GFX_shader[shader_post].program));
-
-    // Handles are never reused: three more reloads fill the table to 110,
-    // and the next one, which would not fit the 128 programs, is refused.
-    LoadShaders();
-    LoadShaders();
-    LoadShaders();
-    EXPECT_EQ(GFX_numshaders, 110);
-    int post = shader_post;
-    testing::internal::CaptureStdout();
-    LoadShaders();
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(GFX_numshaders, 110);
-    EXPECT_EQ(shader_post, post);
-    EXPECT_TRUE(glIsProgram(GFX_shader[post].program));
-    EXPECT_NE(out.find("refused"), std::string::npos) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_TRUE(GFX_ShaderUsable(shader_post));
 }
 
 TEST_F(CatalogueTest, MissingShaderFileGivesMinusOneSilently)

@@ -275,7 +275,7 @@ TEST_F(PassesTest, WallClockTimeFollowsGlfwUnlessReplaced)
     EXPECT_LE(t, (float)after + 1e-4f);
 }
 
-TEST_F(PassesTest, PassCoversTargetUprightAndMissingProgramDrawsNothing)
+TEST_F(PassesTest, PassCoversTargetUprightAndWithoutItsProgramCopiesItsInput)
 {
     // A picture whose first row is bottom-left black and whose top-right is
     // red and green: copied through a pass it must stay the same way up.
@@ -291,29 +291,48 @@ TEST_F(PassesTest, PassCoversTargetUprightAndMissingProgramDrawsNothing)
     EXPECT_GT(high[0], 253);
     EXPECT_GT(high[1], 253);
 
-    GFX_SetFrameBuffer(fb[2]);
-    ExecutePrePost(fb[0], red, bmp_none, bmp_none, bmp_none, bmp_none, 0);
-    const int invalid[] = {-1, GFX_numshaders, 127, 100000};
-    for (int h : invalid) {
+    // Without a usable program (none named, or one that did not build) a
+    // scene pass draws black and the other passes copy their input on unit 0.
+    int broken = GFX_InitShader(vv_default, "#version 120\nvoid main() { nonsense }\n");
+    ASSERT_GE(broken, 0);
+    ASSERT_FALSE(GFX_ShaderUsable(broken));
+    unsigned char input[4];
+    ReadPixel(fb[0], 700, 300, input);
+    const int unusable[] = {-1, broken, GFX_numshaders, 127, 100000};
+    for (int h : unusable) {
         SCOPED_TRACE(h);
         s_bitmap n = bmp_none;
-        GFX_SetFrameBuffer(fb[2]);
-        ExecuteShader(h, 0, n, n, n, n, n, n, n, n, n, n);
-        ExecutePrePost(fb[0], h, n, n, n, n, 0);
-        ExecutePost(fb[0], h, n, n, n, n, 0, 0);
-        demo.transitions[0].shader = h;
-        ExecuteTransition(fb[0], fb[1], n);
         unsigned char px[4];
-        ReadPixel(fb[2], 960, 540, px);
-        EXPECT_EQ(px[0], 255);
+        GFX_SetFrameBuffer(fb[2]);
+        ExecutePrePost(fb[0], red, n, n, n, n, 0);
+        ExecuteShader(h, 0, n, n, n, n, n, n, n, n, n, n);
+        ReadPixel(fb[2], 700, 300, px);
+        EXPECT_EQ(px[0], 0);
         EXPECT_EQ(px[1], 0);
+        EXPECT_EQ(px[2], 0);
         EXPECT_EQ(CurrentProgram(), 0);
+
+        demo.transitions[0].shader = h;
+        void (*const copies[3])(int) = {
+            [](int s) { ExecutePrePost(fb[0], s, bmp_none, bmp_none, bmp_none, bmp_none, 0); },
+            [](int s) { ExecutePost(fb[0], s, bmp_none, bmp_none, bmp_none, bmp_none, 0, 0); },
+            [](int s) { (void)s; ExecuteTransition(fb[0], fb[1], bmp_none); },
+        };
+        for (auto pass : copies) {
+            GFX_SetFrameBuffer(fb[2]);
+            ExecutePrePost(fb[0], red, n, n, n, n, 0);
+            GFX_SetFrameBuffer(fb[2]);
+            pass(h);
+            ReadPixel(fb[2], 700, 300, px);
+            for (int c = 0; c < 4; c++)
+                EXPECT_EQ(px[c], input[c]) << c;
+            EXPECT_EQ(CurrentProgram(), 0);
+        }
     }
 }
 
 // The benchmark's floor: the same passes with one program in place of each
-// pass's own. Units and uniforms still go where the pass sends them, a pass
-// without a program still draws nothing, and -1 (or a handle that names no
+// pass's own. Units and uniforms still go where the pass sends them, and -1 (or a handle that names no
 // program) gives every pass its own program back.
 TEST_F(PassesTest, ProgramInPlaceOfEachPassesOwnKeepsTheirUnitsAndUniforms)
 {
@@ -330,7 +349,7 @@ TEST_F(PassesTest, ProgramInPlaceOfEachPassesOwnKeepsTheirUnitsAndUniforms)
     EXPECT_EQ(BoundTexture(1), tex[1]);
     ExpectClean();
 
-    // A pass whose program is missing is skipped, as in the frame itself.
+    // A pass whose program is missing draws with the floor's program too.
     GFX_SetFrameBuffer(fb[1]);
     ExecutePrePost(fb[0], gradient, n, n, n, n, 0);
     ExecutePrePost(fb[0], -1, n, n, n, n, 0);
