@@ -112,7 +112,7 @@ void wavlayout_explain(const uint8_t* file, size_t size, char* why, size_t whysi
     else if (l.formattag == kTagExtensible)
         snprintf(why, whysize, "is in the extensible format (tag 0xFFFE), not plain PCM (tag 1)");
     else if (l.fmtsize != 16)
-        snprintf(why, whysize, "has a %u-byte \"fmt \" chunk, not 16 bytes", (unsigned)l.fmtsize);
+        snprintf(why, whysize, "has a \"fmt \" chunk of %u bytes, not 16", (unsigned)l.fmtsize);
     else
         snprintf(why, whysize, "is in the plain layout");
 }

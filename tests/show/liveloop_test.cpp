@@ -183,6 +183,31 @@ TEST_F(LiveLoop, TransitionsAfterAnyNumberOfShaderReloadsArePixelIdentical)
     EXPECT_EQ(demo.transitions[3].shader, transition_linearwipe);
 }
 
+#if defined(OSKAV_XKEYS)
+// The same through the window system: keys pressed on the X display reach
+// the show's key callback while it polls its events.
+TEST_F(LiveLoop, RealKeyPressesReloadTheShadersAndTheTransitionStaysWhole)
+{
+    PlayUntil(kInsideWipe);
+    std::vector<unsigned char> before = Frame();
+    std::string command = std::string("'") + OSKAV_XKEYS + "' --window '" + SHOW_TITLE + "' --pid " +
+                          std::to_string((long)getpid()) + " --wait 20 Tab +100 s +100 s +100 s +100 Down &";
+    ASSERT_EQ(system(command.c_str()), 0);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2000 && !demoloop; i++) {
+        GFX_SwapBuffers();
+        usleep(10 * 1000);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(demoloop) << "the keys never arrived: " << out;
+    size_t built = 0;
+    for (size_t at = out.find("Shader ID: "); at != std::string::npos; at = out.find("Shader ID: ", at + 1))
+        built++;
+    EXPECT_EQ(built, 3u * (size_t)GFX_numshaders) << out;
+    EXPECT_EQ(Frame(), before);
+}
+#endif
+
 TEST_F(LiveLoop, AThousandReloadsGrowNoTableMemoryOrGlObjects)
 {
     PlayUntil(kInsideWipe);
