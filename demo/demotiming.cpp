@@ -33,6 +33,9 @@ struct s_scriptload {
 
 // The timing record: event and transition tables and the evaluation's results.
 s_demo demo;
+float DEMOTIMING_BPM = DEMOTIMING_STARTBPM;
+float DEMOTIMING_PATTERNTIME;
+float DEMOTIMING_ROWTIME;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -304,4 +307,38 @@ float smoothstep(float a, float b, float x) {
     float t = std::fmax(step(a, b, x), 0.0f);
     t = std::fmin(t, 1.0f);
     return t * t * (3.0f - 2.0f * t);
+}
+
+// ---------------------------------------------------------------- the clock
+
+int UpdateTempo() {
+    DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * DEMOTIMING_RATE / 60;
+    DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / DEMOTIMING_PATTERNROWS;
+    return static_cast<int>(DEMOTIMING_ROWTIME / 2.0);
+}
+
+void UpdateTimingAt(int64_t frames) {
+    int divider = UpdateTempo();
+    // The position handed on is a 32-bit count of half-frames.
+    UpdateDemoTiming(static_cast<long>(static_cast<int32_t>(frames) / 2), divider);
+}
+
+uint64_t EventStartFrames(int index) {
+    if (index < 0 || index >= TIMING_MAXEVENTS)
+        return 0;
+    // A start before the music's beginning (a negative start in the script,
+    // or a tempo taken to zero or below) is the beginning: converting a
+    // negative product to an unsigned count is undefined.
+    float at = static_cast<float>(demo.events[index].start) * DEMOTIMING_ROWTIME;
+    return at > 0 ? static_cast<uint64_t>(at) : 0;
+}
+
+double FramesToSeconds(int64_t frames) {
+    return static_cast<double>(frames) / DEMOTIMING_RATE;
+}
+
+double TransitionFrames(int index) {
+    if (index < 0 || index >= demo.numtransitions)
+        return 0;
+    return demo.transitions[index].duration * static_cast<double>(DEMOTIMING_ROWTIME);
 }

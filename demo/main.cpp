@@ -57,6 +57,10 @@ int main(int argc, char** argv)
         return 1;
     double mount_ms = now_ms() - t0;
 
+    if (options.timing) {
+        ShowPrintTiming(stdout);
+        return 0;
+    }
     if (options.mode != OPTIONS_PLAY)
         return RunOffline(&options, mount_ms);
 

@@ -77,6 +77,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
             o->version = true;
         } else if (strcmp(a, "--windowed") == 0) {
             o->windowed = true;
+        } else if (strcmp(a, "--timing") == 0) {
+            o->timing = true;
         } else if (strcmp(a, "--no-watch") == 0) {
             o->nowatch = true;
         } else if (strcmp(a, "--data") == 0) {
@@ -140,6 +142,7 @@ void options_usage(FILE* out)
             "\n"
             "  --help             print this list and exit\n"
             "  --version          print the version and exit\n"
+            "  --timing           print the running order (events, transitions, states in seconds) and exit\n"
             "  --windowed         play in a 1920x1080 window instead of full screen\n"
             "  --data DIR         read the show's files from the folder DIR instead of an image;\n"
             "                     shaders, pictures and timing.dat that change there reload by themselves\n"

@@ -11,6 +11,7 @@ struct s_options {
     bool help;
     bool version;
     bool windowed;
+    bool timing;          // --timing: print the running order and exit
     bool nowatch;         // --no-watch: a --data folder is not watched for changes
     const char* data;     // --data DIR, or null
     const char* image;    // --image FILE, or null

@@ -89,7 +89,7 @@ void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2,
     const s_event* e = track == 1 ? &demo.events[demo.nextevent] : current;
 
     // The stored start is subtracted as it is: the shaders expect this scale.
-    GFX_SetShaderUniform1f(shader, (char*)"time", (float)((demo.position - current->start) / 44100.0));
+    GFX_SetShaderUniform1f(shader, (char*)"time", (float)((demo.position - current->start) / (double)DEMOTIMING_RATE));
     GFX_SetShaderUniform1i(shader, (char*)"event", demo.currentevent);
     GFX_SetShaderUniform1i(shader, (char*)"state", e->state);
     GFX_SetShaderUniform1f(shader, (char*)"statetime", (float)(e->statetime * 0.1));

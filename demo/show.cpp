@@ -23,8 +23,7 @@
 
 // ---------------------------------------------------------------- constants
 
-static const int kMixRate = 44100;
-static const float kStartBpm = 131.0f;
+static const int kMixRate = DEMOTIMING_RATE;
 // How often the watched folder is looked at, in seconds: a saved file shows
 // within two looks.
 static const double kWatchInterval = 0.25;
@@ -63,9 +62,6 @@ int framebufferpost_id;
 s_sound snd_demomusic;
 bool showdebug = false;
 bool demopaused = false;
-float DEMOTIMING_BPM = kStartBpm;
-float DEMOTIMING_PATTERNTIME;
-float DEMOTIMING_ROWTIME;
 bool demoloop = false;
 int demoloopevent = 0;
 
@@ -101,13 +97,7 @@ static int mount_or_say(const char* name, int kind)
 
 static void seek_to_start(int index)
 {
-    // A start before the music's beginning (a negative start in the script,
-    // or a tempo taken to zero or below) seeks to the beginning: converting
-    // a negative product to an unsigned count is undefined, and in practice
-    // threw the clock far past the end.
-    float at = (float)demo.events[index].start * DEMOTIMING_ROWTIME;
-    uint64_t offset = at > 0 ? (uint64_t)at : 0;
-    Soundsystem_SetSoundOffset(&snd_demomusic, offset);
+    Soundsystem_SetSoundOffset(&snd_demomusic, EventStartFrames(index));
 }
 
 static void resume_music()
@@ -188,6 +178,33 @@ int ShowMount(const char* dir, const char* image, const char* self)
     return 0;
 }
 
+static void register_transitions()
+{
+    transitions_base = demo.numtransitions;
+    for (const s_transitionentry& t : kTransitions)
+        AddTransition(*t.shader, t.duration, t.mode, t.smoothwidth, t.custom);
+}
+
+void ShowPrintTiming(FILE* out)
+{
+    register_transitions();
+    InitTiming();
+    LoadTiming((char*)"timing.dat");
+    UpdateTempo();
+    fprintf(out, "timing rate=%d tempo=%.1f row_frames=%.6f events=%d\n", DEMOTIMING_RATE, DEMOTIMING_BPM,
+            DEMOTIMING_ROWTIME, demo.numevents);
+    for (int i = 0; i < demo.numevents; i++) {
+        const s_event* e = &demo.events[i];
+        fprintf(out, "event %d start_s=%.6f into_s=%.6f transition=%d states_s=", i,
+                FramesToSeconds((int64_t)EventStartFrames(i)),
+                FramesToSeconds((int64_t)TransitionFrames(transitions_base + e->transition)), e->transition);
+        for (int k = 0; k < e->numstates; k++)
+            fprintf(out, "%s%.6f", k > 0 ? "," : "",
+                    FramesToSeconds((int64_t)((double)(e->start + e->states[k]) * DEMOTIMING_ROWTIME)));
+        fprintf(out, "\n");
+    }
+}
+
 int ShowStart(bool fullscreen, s_showstartup* times)
 {
     s_showstartup t = {};
@@ -222,9 +239,7 @@ int ShowStart(bool fullscreen, s_showstartup* times)
     double t5 = now_ms();
     t.pictures_ms = t5 - t4;
 
-    transitions_base = demo.numtransitions;
-    for (const s_transitionentry& t : kTransitions)
-        AddTransition(*t.shader, t.duration, t.mode, t.smoothwidth, t.custom);
+    register_transitions();
     InitTiming();
     LoadTiming((char*)"timing.dat");
     demo.currenttransition = 0;
@@ -237,18 +252,12 @@ int ShowStart(bool fullscreen, s_showstartup* times)
 
 void ShowFrame(int target)
 {
-    DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * 44100 / 60;
-    DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / 64;
-    int divider = (int)(DEMOTIMING_ROWTIME / 2.0);
-
-    int frames = Soundsystem_GetSoundOffset(snd_demomusic);
-    UpdateDemoTiming(frames / 2, divider);
+    UpdateTimingAt(ShowMusicFrames());
     // Looping an event: once the clock reaches the next event's start, the
     // music goes back to the looped event's start.
     if (demoloop && demo.currentevent != demoloopevent && demoloopevent < demo.numevents) {
         seek_to_start(demoloopevent);
-        frames = Soundsystem_GetSoundOffset(snd_demomusic);
-        UpdateDemoTiming(frames / 2, divider);
+        UpdateTimingAt(ShowMusicFrames());
     }
     if (demo.currentevent > SHOW_LASTSCENE)
         glfwSetWindowShouldClose(GFX_window, 1);
@@ -291,8 +300,7 @@ void ShowSeekEvent(int index)
         index = demo.numevents - 1;
     // Called before the first frame too, when the row length is not yet
     // computed from the tempo.
-    DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * 44100 / 60;
-    DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / 64;
+    UpdateTempo();
     demo.currentevent = index;
     seek_to_start(index);
 }
@@ -371,7 +379,7 @@ void DrawDebug()
     snprintf(text, sizeof text, "%.1f", e->statetime);
     Overlay_Text(c, 0, text, kValue);
 
-    long long ms = (long long)ShowMusicFrames() * 1000 / kMixRate;
+    long long ms = (long long)(FramesToSeconds(ShowMusicFrames()) * 1000.0);
     c = Overlay_Text(0, 1, "TICK ", kLabel);
     snprintf(text, sizeof text, "%d", demo.time);
     c = Overlay_Text(c, 1, text, kValue);

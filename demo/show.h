@@ -5,7 +5,9 @@
 // the frame the player would show. Main thread only.
 
 #include <stdint.h>
+#include <stdio.h>
 
+#include "demo/demotiming.h"
 #include "sound/coresound.h"
 
 struct GLFWwindow;
@@ -19,9 +21,6 @@ extern int framebufferpost_id;        // output of the pre-post pass
 extern s_sound snd_demomusic;
 extern bool showdebug;
 extern bool demopaused;
-extern float DEMOTIMING_BPM;          // tempo; 131.0 at start
-extern float DEMOTIMING_PATTERNTIME;  // music frames per pattern, from the tempo
-extern float DEMOTIMING_ROWTIME;      // music frames per row (64 rows a pattern)
 extern bool demoloop;                 // debug mode: the music loops one event
 extern int demoloopevent;             // the event it loops
 
@@ -58,6 +57,13 @@ int ShowMount(const char* dir, const char* image, const char* self);
 // Returns 0, or -1 when no window could be opened (after printing why).
 // times may be null.
 int ShowStart(bool fullscreen, s_showstartup* times);
+
+// Reads the timing script and prints the running order as the show plays
+// it: one line "timing rate=... tempo=... row_frames=... events=N", then per
+// event "event I start_s=S into_s=T transition=K states_s=A,B,..." (seconds
+// from the music's beginning; into_s is the length of the transition that
+// leads into the event). Needs the mount only: no window, no sound.
+void ShowPrintTiming(FILE* out);
 
 // ---------------------------------------------------------------- the frame
 
