@@ -1,7 +1,5 @@
 // The player: "Oskavelde" by Morvelt (2024).
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -72,7 +70,7 @@ int main(int argc, char** argv)
     // Asked for by name, ALSA must play: without it the show's clock stands still.
     if (options.audio == OPTIONS_AUDIO_ALSA && waveout_openeddevice() != WAVEOUT_DEVICE_ALSA) {
         printf("cannot play through ALSA: no sound device could be opened (--audio silent plays without sound)\n");
-        glfwTerminate();
+        GFX_Terminate();
         return 1;
     }
     if (options.event >= 0)
@@ -81,11 +79,11 @@ int main(int argc, char** argv)
     if (options.data != NULL && !options.nowatch)
         ShowWatch(options.data);
 
-    while (!glfwWindowShouldClose(GFX_window)) {
+    while (!GFX_WindowShouldClose()) {
         ShowPollWatch();
         ShowFrame(-1);
         GFX_SwapBuffers();
     }
-    glfwTerminate();
+    GFX_Terminate();
     return 0;
 }

@@ -2,8 +2,6 @@
 
 #include "demo/passes.h"
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <math.h>
 
 #include "demo/demotiming.h"
@@ -20,7 +18,7 @@ static const float kResolutionY = 1080.0f;
 
 // ---------------------------------------------------------------- module state
 
-static passes_clockfn pass_clock = NULL;  // null: glfwGetTime
+static passes_clockfn pass_clock = NULL;  // null: the window system's clock
 static int pass_program = -1;             // -1: each pass draws with its own
 
 // ---------------------------------------------------------------- internal functions
@@ -32,7 +30,7 @@ static bool names_program(int shader)
 
 static float wall_time()
 {
-    double seconds = pass_clock != NULL ? pass_clock() : glfwGetTime();
+    double seconds = pass_clock != NULL ? pass_clock() : GFX_GetTime();
     return (float)(seconds * (double)kWallTimeScale);
 }
 

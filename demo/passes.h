@@ -19,7 +19,7 @@ void ExecutePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s
                  float value);
 
 // Seconds behind the "time" of the transition, pre-post and post passes:
-// glfwGetTime while the show plays live. Offline rendering installs a clock
+// the window system's clock (GFX_GetTime) while the show plays live. Offline rendering installs a clock
 // that follows the frame number so that runs repeat exactly; null restores
 // the wall clock.
 typedef double (*passes_clockfn)(void);

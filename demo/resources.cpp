@@ -2,7 +2,6 @@
 
 #include "demo/resources.h"
 
-#include <GL/glew.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -138,18 +137,16 @@ static const BitmapEntry bitmap_table[RESOURCES_NUMBITMAPS] = {
 // Applies a catalogue wrap mode to the texture bound on the active unit.
 static void set_wrap(Wrap wrap)
 {
-    GLint s = 0, t = 0;
+    int s = 0, t = 0;
     switch (wrap) {
     case WRAP_KEEP: return;
-    case WRAP_BORDER_ST: s = t = GL_CLAMP_TO_BORDER; break;
-    case WRAP_BORDER_S: s = GL_CLAMP_TO_BORDER; break;
-    case WRAP_MIRROR_ST: s = t = GL_MIRRORED_REPEAT; break;
-    case WRAP_REPEAT_ST: s = t = GL_REPEAT; break;
-    case WRAP_EDGE_ST: s = t = GL_CLAMP_TO_EDGE; break;
+    case WRAP_BORDER_ST: s = t = GFX_WRAP_CLAMP_TO_BORDER; break;
+    case WRAP_BORDER_S: s = GFX_WRAP_CLAMP_TO_BORDER; break;
+    case WRAP_MIRROR_ST: s = t = GFX_WRAP_MIRRORED_REPEAT; break;
+    case WRAP_REPEAT_ST: s = t = GFX_WRAP_REPEAT; break;
+    case WRAP_EDGE_ST: s = t = GFX_WRAP_CLAMP_TO_EDGE; break;
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, s);
-    if (t != 0)
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t);
+    GFX_SetTextureWrap(s, t);
 }
 
 static bool names_program(int handle)

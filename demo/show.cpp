@@ -2,8 +2,6 @@
 
 #include "demo/show.h"
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -140,26 +138,6 @@ static void explain_music(const char* name)
            name, why);
 }
 
-// The show is drawn at 1920x1080; a window frame buffer of another size gets
-// the picture scaled to fit with its aspect kept and black bars around it.
-static void fit_window_viewport()
-{
-    int fw = 0, fh = 0;
-    glfwGetFramebufferSize(GFX_window, &fw, &fh);
-    if (fw == SHOW_WIDTH && fh == SHOW_HEIGHT)
-        return;
-    if (fw <= 0 || fh <= 0)
-        return;
-    glViewport(0, 0, fw, fh);
-    glClear(GL_COLOR_BUFFER_BIT);
-    int w = fw, h = (int)((long long)fw * SHOW_HEIGHT / SHOW_WIDTH);
-    if (h > fh) {
-        h = fh;
-        w = (int)((long long)fh * SHOW_WIDTH / SHOW_HEIGHT);
-    }
-    glViewport((fw - w) / 2, (fh - h) / 2, w, h);
-}
-
 // ---------------------------------------------------------------- public functions
 
 int ShowMount(const char* dir, const char* image, const char* self)
@@ -214,8 +192,8 @@ int ShowStart(bool fullscreen, s_showstartup* times)
                getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "", GFX_LastError());
         return -1;
     }
-    glfwSetInputMode(GFX_window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
-    glfwSetKeyCallback(GFX_window, key_callback);
+    GFX_CaptureCursor();
+    GFX_SetKeyCallback(key_callback);
     fx1_framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
     fx2_framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
     framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
@@ -260,7 +238,7 @@ void ShowFrame(int target)
         UpdateTimingAt(ShowMusicFrames());
     }
     if (demo.currentevent > SHOW_LASTSCENE)
-        glfwSetWindowShouldClose(GFX_window, 1);
+        GFX_SetWindowShouldClose(1);
 
     SplitFrequency(&fft_low, &fft_middle, &fft_middle2, &fft_high);
     absfft_low += fft_low * 0.1f;
@@ -284,8 +262,9 @@ void ShowPasses(int target)
     GFX_SetFrameBuffer(framebufferpost_id);
     ExecutePrePost(framebuffer_id, shader_blur, bmp_noise, bmp_noise, bmp_none, bmp_none, 0.0f);
     if (target < 0) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        fit_window_viewport();
+        // The show is drawn at 1920x1080; a window of another size gets it
+        // fitted with black bars.
+        GFX_SetWindowTarget(SHOW_WIDTH, SHOW_HEIGHT);
     } else {
         GFX_SetFrameBuffer(target);
     }
@@ -423,25 +402,26 @@ void DrawDebug()
 
 void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods)
 {
+    (void)window;
     (void)scancode;
     (void)mods;
-    if (action != GLFW_PRESS)
+    if (action != GFX_PRESS)
         return;
     switch (key) {
-    case GLFW_KEY_L: LoadTiming((char*)"timing.dat"); break;
-    case GLFW_KEY_R: LoadResources(); break;
-    case GLFW_KEY_S: ShowReloadShaders(); break;
-    case GLFW_KEY_Z: DEMOTIMING_BPM -= 0.1f; break;
-    case GLFW_KEY_X: DEMOTIMING_BPM += 0.1f; break;
-    case GLFW_KEY_C: DEMOTIMING_BPM -= 1.0f; break;
-    case GLFW_KEY_V: DEMOTIMING_BPM += 1.0f; break;
-    case GLFW_KEY_ESCAPE: glfwSetWindowShouldClose(window, 1); break;
-    case GLFW_KEY_TAB: showdebug = !showdebug; break;
+    case GFX_KEY_L: LoadTiming((char*)"timing.dat"); break;
+    case GFX_KEY_R: LoadResources(); break;
+    case GFX_KEY_S: ShowReloadShaders(); break;
+    case GFX_KEY_Z: DEMOTIMING_BPM -= 0.1f; break;
+    case GFX_KEY_X: DEMOTIMING_BPM += 0.1f; break;
+    case GFX_KEY_C: DEMOTIMING_BPM -= 1.0f; break;
+    case GFX_KEY_V: DEMOTIMING_BPM += 1.0f; break;
+    case GFX_KEY_ESCAPE: GFX_SetWindowShouldClose(1); break;
+    case GFX_KEY_TAB: showdebug = !showdebug; break;
     }
     if (!showdebug)
         return;
     switch (key) {
-    case GLFW_KEY_ENTER:
+    case GFX_KEY_ENTER:
         if (!demopaused) {
             Soundsystem_PauseSound(&snd_demomusic);
             demopaused = true;
@@ -450,14 +430,14 @@ void key_callback(GLFWwindow* window, int key, int scancode, int action, int mod
             demopaused = false;
         }
         break;
-    case GLFW_KEY_LEFT:
+    case GFX_KEY_LEFT:
         resume_music();
         if (demo.currentevent > 0)
             demo.currentevent--;
         seek_to_start(demo.currentevent);
         demoloopevent = demo.currentevent;
         break;
-    case GLFW_KEY_RIGHT:
+    case GFX_KEY_RIGHT:
         resume_music();
         // At the last loaded event there is nowhere further to go: stay.
         if (demo.currentevent + 1 < demo.numevents) {
@@ -466,12 +446,12 @@ void key_callback(GLFWwindow* window, int key, int scancode, int action, int mod
         }
         demoloopevent = demo.currentevent;
         break;
-    case GLFW_KEY_UP:
+    case GFX_KEY_UP:
         resume_music();
         demo.events[demo.currentevent].start += 1;
         seek_to_start(demo.currentevent);
         break;
-    case GLFW_KEY_DOWN:
+    case GFX_KEY_DOWN:
         demoloop = !demoloop;
         demoloopevent = demo.currentevent;
         break;

@@ -231,6 +231,48 @@ double GFX_GetTime()
     return glfwGetTime();
 }
 
+void GFX_CaptureCursor()
+{
+    glfwSetInputMode(GFX_window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+}
+
+void GFX_SetKeyCallback(GFX_keyfn fn)
+{
+    glfwSetKeyCallback(GFX_window, fn);
+}
+
+int GFX_WindowShouldClose()
+{
+    return glfwWindowShouldClose(GFX_window);
+}
+
+void GFX_SetWindowShouldClose(int close)
+{
+    glfwSetWindowShouldClose(GFX_window, close);
+}
+
+void GFX_Terminate()
+{
+    glfwTerminate();
+}
+
+void GFX_SetWindowTarget(int width, int height)
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    int fw = 0, fh = 0;
+    glfwGetFramebufferSize(GFX_window, &fw, &fh);
+    if ((fw == width && fh == height) || fw <= 0 || fh <= 0)
+        return;
+    glViewport(0, 0, fw, fh);
+    glClear(GL_COLOR_BUFFER_BIT);
+    int w = fw, h = (int)((long long)fw * height / width);
+    if (h > fh) {
+        h = fh;
+        w = (int)((long long)fh * width / height);
+    }
+    glViewport((fw - w) / 2, (fh - h) / 2, w, h);
+}
+
 // ---------------------------------------------------------------- bitmaps and textures
 
 int GFX_CreateTexture(s_bitmap bitmap)
@@ -273,6 +315,13 @@ void GFX_BindTextureChannel(int texture, int channel)
     if (channel >= 0 && channel < GFX_NUMCHANNELS)
         glActiveTexture(GL_TEXTURE0 + channel);
     glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+}
+
+void GFX_SetTextureWrap(int s, int t)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, s);
+    if (t != 0)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t);
 }
 
 void GFX_CreateBitmap(int width, int height, s_bitmap* bitmap)

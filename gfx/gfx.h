@@ -24,6 +24,36 @@ enum {
     GFX_NUMCHANNELS = 22  // texture channels 0..21, units GL_TEXTURE0 + channel
 };
 
+// Keys and the press action, with the window system's codes.
+enum {
+    GFX_PRESS = 1,
+    GFX_KEY_C = 67,
+    GFX_KEY_L = 76,
+    GFX_KEY_R = 82,
+    GFX_KEY_S = 83,
+    GFX_KEY_V = 86,
+    GFX_KEY_X = 88,
+    GFX_KEY_Z = 90,
+    GFX_KEY_ESCAPE = 256,
+    GFX_KEY_ENTER = 257,
+    GFX_KEY_TAB = 258,
+    GFX_KEY_RIGHT = 262,
+    GFX_KEY_LEFT = 263,
+    GFX_KEY_DOWN = 264,
+    GFX_KEY_UP = 265
+};
+
+// Texture wrap modes, with OpenGL's values.
+enum {
+    GFX_WRAP_REPEAT = 0x2901,
+    GFX_WRAP_CLAMP_TO_BORDER = 0x812D,
+    GFX_WRAP_CLAMP_TO_EDGE = 0x812F,
+    GFX_WRAP_MIRRORED_REPEAT = 0x8370
+};
+
+// The window's key callback: window, key, scancode, action, modifiers.
+typedef void (*GFX_keyfn)(GLFWwindow*, int, int, int, int);
+
 // ---------------------------------------------------------------- types
 
 // A picture held as RGBA pixels in memory and as a texture of the same size.
@@ -95,6 +125,20 @@ const char* GFX_LastError();
 void GFX_SwapBuffers();
 // Seconds on the window system's clock since it was initialised.
 double GFX_GetTime();
+// Hides the cursor and keeps it in the window.
+void GFX_CaptureCursor();
+// Calls fn for every key event while GFX_SwapBuffers handles events.
+void GFX_SetKeyCallback(GFX_keyfn fn);
+// The window's close flag: set by a close request or GFX_SetWindowShouldClose.
+int GFX_WindowShouldClose();
+void GFX_SetWindowShouldClose(int close);
+// Closes the window and the window system.
+void GFX_Terminate();
+// Renders into the window from now on. A window whose frame buffer is not
+// width x height gets the picture fitted with its aspect kept and black
+// bars around it (cleared here); otherwise the viewport is left as the last
+// frame buffer selection set it.
+void GFX_SetWindowTarget(int width, int height);
 
 // ---------------------------------------------------------------- bitmaps and textures
 
@@ -115,6 +159,9 @@ void GFX_BindTexture(int texture);
 // Channels 0..21 select the unit first; any other channel binds on the
 // active unit. The unit stays active.
 void GFX_BindTextureChannel(int texture, int channel);
+// Sets the wrap mode (GFX_WRAP_*) of the texture bound on the active unit
+// along S, and along T unless t is 0.
+void GFX_SetTextureWrap(int s, int t);
 
 // ---------------------------------------------------------------- frame buffers and quads
 
