@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/catalogue.h"
 #include "gfx/gfx.h"
 
 // ---------------------------------------------------------------- constants
@@ -27,14 +28,9 @@ static const char* const kTrivialShader =
     "uniform sampler2D texture0;\n"
     "varying vec2 texCoord;\n"
     "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
-static const char* const kFiles[] = {
-    "post.glsl", "blur.glsl", "fx_clock.glsl", "fx_logo.glsl", "fx_intronew.glsl", "fx_fiber2.glsl",
-    "fx_waves.glsl", "fx_hands2.glsl", "fx_credits.glsl", "fx_cd.glsl", "fx_greetings.glsl",
-    "fx_scape.glsl", "fx_signature.glsl", "fx_outro.glsl", "transition_dissolve.glsl",
-    "transition_flash.glsl", "transition_linearwipe.glsl", "transition_linearwipe2.glsl",
-    "transition_lumawipe.glsl", "transition_aperture.glsl", "transition_radialwipe.glsl",
-    "transition_boxwipe.glsl",
-};
+#define SHADER_FILE(file, global) file,
+static const char* const kFiles[] = {CATALOGUE_SHADERS(SHADER_FILE)};
+#undef SHADER_FILE
 
 // ---------------------------------------------------------------- internal functions
 

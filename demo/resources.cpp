@@ -7,29 +7,17 @@
 #include <string.h>
 
 #include "core/corefile/corefile.h"
+#include "demo/catalogue.h"
 #include "gfx/loadpng.h"
 
 // ---------------------------------------------------------------- module state
 
-int shader_post, shader_blur;
-int shader_fx_clogg, shader_fx_logo, shader_fx_intro, shader_fx_fiber;
-int shader_fx_waves, shader_fx_hands, shader_fx_credits, shader_fx_cd;
-int shader_fx_greetings, shader_fx_scape, shader_fx_signature, shader_fx_outro;
-int transition_dissolve, transition_flash, transition_linearwipe;
-int transition_linearwipe2, transition_lumawipe, transition_aperture;
-int transition_radialwipe, transition_boxwipe;
-
-s_bitmap bmp_clock, bmp_mvt, bmp_mvt2, bmp_mvtnormal, bmp_introbg;
-s_bitmap bmp_intro1, bmp_intro2, bmp_intro3, bmp_title2, bmp_dot;
-s_bitmap bmp_line, bmp_nocables, bmp_nocables2, bmp_scopeoverlay, bmp_bramel1;
-s_bitmap bmp_wave1, bmp_wave2, bmp_wave3, bmp_neon1, bmp_neon2, bmp_neon3;
-s_bitmap bmp_hands1, bmp_hands2, bmp_flare;
-s_bitmap bmp_credits0, bmp_credits1, bmp_credits2, bmp_credits3;
-s_bitmap bmp_credits4, bmp_credits5, bmp_credits6;
-s_bitmap bmp_grid, bmp_studio, bmp_label, bmp_cdoverlay, bmp_ledfont, bmp_ledfont2;
-s_bitmap bmp_hotoverlay, bmp_hotoverlay2, bmp_numbers, bmp_spacebg;
-s_bitmap bmp_space, bmp_space2, bmp_space3, bmp_signature, bmp_signaturemask;
-s_bitmap bmp_sigdate, bmp_outro1, bmp_outro2, bmp_outro3, bmp_blackbg, bmp_noise;
+#define DEFINE_SHADER(file, global) int global;
+CATALOGUE_SHADERS(DEFINE_SHADER)
+#undef DEFINE_SHADER
+#define DEFINE_PICTURE(file, global, ...) s_bitmap global;
+CATALOGUE_PICTURES(DEFINE_PICTURE)
+#undef DEFINE_PICTURE
 s_bitmap bmp_none;
 
 // Until the first LoadShaders the handles are 0 and name no program of ours.
@@ -46,30 +34,9 @@ struct ShaderEntry {
     int* global;
 };
 
-static const ShaderEntry shader_table[RESOURCES_NUMSHADERS] = {
-    {"post.glsl", &shader_post},
-    {"blur.glsl", &shader_blur},
-    {"fx_clock.glsl", &shader_fx_clogg},
-    {"fx_logo.glsl", &shader_fx_logo},
-    {"fx_intronew.glsl", &shader_fx_intro},
-    {"fx_fiber2.glsl", &shader_fx_fiber},
-    {"fx_waves.glsl", &shader_fx_waves},
-    {"fx_hands2.glsl", &shader_fx_hands},
-    {"fx_credits.glsl", &shader_fx_credits},
-    {"fx_cd.glsl", &shader_fx_cd},
-    {"fx_greetings.glsl", &shader_fx_greetings},
-    {"fx_scape.glsl", &shader_fx_scape},
-    {"fx_signature.glsl", &shader_fx_signature},
-    {"fx_outro.glsl", &shader_fx_outro},
-    {"transition_dissolve.glsl", &transition_dissolve},
-    {"transition_flash.glsl", &transition_flash},
-    {"transition_linearwipe.glsl", &transition_linearwipe},
-    {"transition_linearwipe2.glsl", &transition_linearwipe2},
-    {"transition_lumawipe.glsl", &transition_lumawipe},
-    {"transition_aperture.glsl", &transition_aperture},
-    {"transition_radialwipe.glsl", &transition_radialwipe},
-    {"transition_boxwipe.glsl", &transition_boxwipe},
-};
+#define SHADER_ENTRY(file, global) {file, &global},
+static const ShaderEntry shader_table[RESOURCES_NUMSHADERS] = {CATALOGUE_SHADERS(SHADER_ENTRY)};
+#undef SHADER_ENTRY
 
 enum Wrap { WRAP_KEEP, WRAP_BORDER_ST, WRAP_BORDER_S, WRAP_MIRROR_ST, WRAP_REPEAT_ST, WRAP_EDGE_ST };
 
@@ -79,60 +46,9 @@ struct BitmapEntry {
     Wrap wrap;
 };
 
-static const BitmapEntry bitmap_table[RESOURCES_NUMBITMAPS] = {
-    {"clock.png", &bmp_clock, WRAP_KEEP},
-    {"mvt.png", &bmp_mvt, WRAP_BORDER_ST},
-    {"mvt2.png", &bmp_mvt2, WRAP_BORDER_ST},
-    {"mvtnormal.png", &bmp_mvtnormal, WRAP_BORDER_ST},
-    {"introbg.png", &bmp_introbg, WRAP_MIRROR_ST},
-    {"introtext1.png", &bmp_intro1, WRAP_KEEP},
-    {"introtext1b.png", &bmp_intro2, WRAP_KEEP},
-    {"introtext2.png", &bmp_intro3, WRAP_KEEP},
-    {"oskavtitle2.png", &bmp_title2, WRAP_KEEP},
-    {"dot.png", &bmp_dot, WRAP_BORDER_S},
-    {"rgbline.png", &bmp_line, WRAP_BORDER_ST},
-    {"nocables1a.png", &bmp_nocables, WRAP_BORDER_ST},
-    {"nocables1b.png", &bmp_nocables2, WRAP_BORDER_ST},
-    {"scopeoverlay.png", &bmp_scopeoverlay, WRAP_BORDER_ST},
-    {"bramel1b.png", &bmp_bramel1, WRAP_BORDER_ST},
-    {"amp_chip.png", &bmp_wave1, WRAP_REPEAT_ST},
-    {"amp_heart.png", &bmp_wave2, WRAP_REPEAT_ST},
-    {"amp_headphones.png", &bmp_wave3, WRAP_REPEAT_ST},
-    {"neon1.png", &bmp_neon1, WRAP_MIRROR_ST},
-    {"neon2.png", &bmp_neon2, WRAP_MIRROR_ST},
-    {"neon3.png", &bmp_neon3, WRAP_MIRROR_ST},
-    {"wirehand3a.png", &bmp_hands1, WRAP_BORDER_ST},
-    {"wirehand3b.png", &bmp_hands2, WRAP_BORDER_ST},
-    {"flare2.png", &bmp_flare, WRAP_EDGE_ST},
-    {"credits_intro.png", &bmp_credits0, WRAP_BORDER_ST},
-    {"credits_tavik.png", &bmp_credits1, WRAP_BORDER_ST},
-    {"credits_ostrevo.png", &bmp_credits2, WRAP_BORDER_ST},
-    {"credits_pemdra.png", &bmp_credits3, WRAP_BORDER_ST},
-    {"credits_sordavex.png", &bmp_credits4, WRAP_BORDER_ST},
-    {"credits_miradel.png", &bmp_credits5, WRAP_BORDER_ST},
-    {"credits_quenno.png", &bmp_credits6, WRAP_BORDER_ST},
-    {"tech2.png", &bmp_grid, WRAP_KEEP},
-    {"studio.png", &bmp_studio, WRAP_KEEP},
-    {"cdlabel.png", &bmp_label, WRAP_KEEP},
-    {"cdoverlay.png", &bmp_cdoverlay, WRAP_KEEP},
-    {"ledfont.png", &bmp_ledfont, WRAP_KEEP},
-    {"ledfont2.png", &bmp_ledfont2, WRAP_KEEP},
-    {"hotoverlay3a.png", &bmp_hotoverlay, WRAP_BORDER_ST},
-    {"hotoverlay3b.png", &bmp_hotoverlay2, WRAP_BORDER_ST},
-    {"numbers.png", &bmp_numbers, WRAP_KEEP},
-    {"spacebg2b.png", &bmp_spacebg, WRAP_BORDER_S},
-    {"space1.png", &bmp_space, WRAP_BORDER_ST},
-    {"space2.png", &bmp_space2, WRAP_BORDER_ST},
-    {"space3.png", &bmp_space3, WRAP_KEEP},
-    {"signature2.png", &bmp_signature, WRAP_BORDER_ST},
-    {"signaturemask.png", &bmp_signaturemask, WRAP_BORDER_ST},
-    {"sigdate.png", &bmp_sigdate, WRAP_BORDER_ST},
-    {"morvelt1.png", &bmp_outro1, WRAP_KEEP},
-    {"morvelt2.png", &bmp_outro2, WRAP_KEEP},
-    {"morveltbg.png", &bmp_outro3, WRAP_KEEP},
-    {"blackbg.png", &bmp_blackbg, WRAP_KEEP},
-    {"noise.png", &bmp_noise, WRAP_KEEP},
-};
+#define PICTURE_ENTRY(file, global, width, height, wrap, ...) {file, &global, wrap},
+static const BitmapEntry bitmap_table[RESOURCES_NUMBITMAPS] = {CATALOGUE_PICTURES(PICTURE_ENTRY)};
+#undef PICTURE_ENTRY
 
 // Applies a catalogue wrap mode to the texture bound on the active unit.
 static void set_wrap(Wrap wrap)

@@ -25,42 +25,13 @@ struct ShaderRow {
 };
 
 // The catalogue's load order: handles are given out in it.
-const ShaderRow kShaders[] = {
-    {"post.glsl", &shader_post},
-    {"blur.glsl", &shader_blur},
-    {"fx_clock.glsl", &shader_fx_clogg},
-    {"fx_logo.glsl", &shader_fx_logo},
-    {"fx_intronew.glsl", &shader_fx_intro},
-    {"fx_fiber2.glsl", &shader_fx_fiber},
-    {"fx_waves.glsl", &shader_fx_waves},
-    {"fx_hands2.glsl", &shader_fx_hands},
-    {"fx_credits.glsl", &shader_fx_credits},
-    {"fx_cd.glsl", &shader_fx_cd},
-    {"fx_greetings.glsl", &shader_fx_greetings},
-    {"fx_scape.glsl", &shader_fx_scape},
-    {"fx_signature.glsl", &shader_fx_signature},
-    {"fx_outro.glsl", &shader_fx_outro},
-    {"transition_dissolve.glsl", &transition_dissolve},
-    {"transition_flash.glsl", &transition_flash},
-    {"transition_linearwipe.glsl", &transition_linearwipe},
-    {"transition_linearwipe2.glsl", &transition_linearwipe2},
-    {"transition_lumawipe.glsl", &transition_lumawipe},
-    {"transition_aperture.glsl", &transition_aperture},
-    {"transition_radialwipe.glsl", &transition_radialwipe},
-    {"transition_boxwipe.glsl", &transition_boxwipe},
-};
+#define SHADER_ROW(file, global) {file, &global},
+const ShaderRow kShaders[] = {CATALOGUE_SHADERS(SHADER_ROW)};
+#undef SHADER_ROW
 
-const char* const kPictures[] = {
-    "clock.png", "mvt.png", "mvt2.png", "mvtnormal.png", "introbg.png", "introtext1.png", "introtext1b.png",
-    "introtext2.png", "oskavtitle2.png", "dot.png", "rgbline.png", "nocables1a.png", "nocables1b.png",
-    "scopeoverlay.png", "bramel1b.png", "amp_chip.png", "amp_heart.png", "amp_headphones.png", "neon1.png",
-    "neon2.png", "neon3.png", "wirehand3a.png", "wirehand3b.png", "flare2.png", "credits_intro.png",
-    "credits_tavik.png", "credits_ostrevo.png", "credits_pemdra.png", "credits_sordavex.png",
-    "credits_miradel.png", "credits_quenno.png", "tech2.png", "studio.png", "cdlabel.png", "cdoverlay.png",
-    "ledfont.png", "ledfont2.png", "hotoverlay3a.png", "hotoverlay3b.png", "numbers.png", "spacebg2b.png",
-    "space1.png", "space2.png", "space3.png", "signature2.png", "signaturemask.png", "sigdate.png",
-    "morvelt1.png", "morvelt2.png", "morveltbg.png", "blackbg.png", "noise.png",
-};
+#define PICTURE_NAME(file, ...) file,
+const char* const kPictures[] = {CATALOGUE_PICTURES(PICTURE_NAME)};
+#undef PICTURE_NAME
 
 const char* const kShaderText = "#version 120\nvoid main() { gl_FragColor = vec4(0.5); }\n";
 
@@ -91,6 +62,10 @@ GLint Wrap(const s_bitmap& b, GLenum axis)
 TEST_F(CatalogueTest, ShadersGetHandlesInCatalogueOrderAndReloadsReplaceThem)
 {
     ASSERT_EQ(GFX_numshaders, 0) << "this test needs a fresh program table";
+    // The catalogue's order is the handles' order: post first, the box wipe last.
+    ASSERT_EQ(sizeof kShaders / sizeof kShaders[0], 22u);
+    EXPECT_STREQ(kShaders[0].file, "post.glsl");
+    EXPECT_STREQ(kShaders[21].file, "transition_boxwipe.glsl");
     testing::internal::CaptureStdout();
     LoadShaders();
     std::string out = testing::internal::GetCapturedStdout();

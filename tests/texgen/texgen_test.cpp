@@ -5,6 +5,8 @@
 #include "tests/testutil.h"
 
 #include <gtest/gtest.h>
+
+#include "demo/catalogue.h"
 #include <lodepng.h>
 
 #include <cmath>
@@ -20,19 +22,9 @@
 namespace {
 
 // The player's catalogue, in its load order.
-const char* const kCatalogue[] = {
-    "clock.png", "mvt.png", "mvt2.png", "mvtnormal.png", "introbg.png", "introtext1.png",
-    "introtext1b.png", "introtext2.png", "oskavtitle2.png", "dot.png", "rgbline.png",
-    "nocables1a.png", "nocables1b.png", "scopeoverlay.png", "bramel1b.png", "amp_chip.png",
-    "amp_heart.png", "amp_headphones.png", "neon1.png", "neon2.png", "neon3.png",
-    "wirehand3a.png", "wirehand3b.png", "flare2.png", "credits_intro.png", "credits_tavik.png",
-    "credits_ostrevo.png", "credits_pemdra.png", "credits_sordavex.png", "credits_miradel.png",
-    "credits_quenno.png", "tech2.png", "studio.png", "cdlabel.png", "cdoverlay.png",
-    "ledfont.png", "ledfont2.png", "hotoverlay3a.png", "hotoverlay3b.png", "numbers.png",
-    "spacebg2b.png", "space1.png", "space2.png", "space3.png", "signature2.png",
-    "signaturemask.png", "sigdate.png", "morvelt1.png", "morvelt2.png", "morveltbg.png",
-    "blackbg.png", "noise.png",
-};
+#define CATALOGUE_NAME(file, ...) file,
+const char* const kCatalogue[] = {CATALOGUE_PICTURES(CATALOGUE_NAME)};
+#undef CATALOGUE_NAME
 const int kCatalogueSize = sizeof(kCatalogue) / sizeof(kCatalogue[0]);
 
 const long long kPixelBudget = 96ll * 1024 * 1024;

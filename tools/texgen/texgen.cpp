@@ -12,6 +12,8 @@
 
 #include <lodepng.h>
 
+#include "demo/catalogue.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,60 +32,10 @@
 static const long long TEXGEN_PIXEL_BUDGET = 96ll * 1024 * 1024;
 
 // ---- the catalogue, in the show's load order ----
-const s_picture texgen_pictures[] = {
-    {"clock.png", 1024, 1024, pic_clock, 0, KIND_LAYER},
-    {"mvt.png", 1024, 512, pic_mvt, 0, KIND_LAYER, 12},
-    {"mvt2.png", 1024, 512, pic_mvt2, 0, KIND_LAYER, 12},
-    {"mvtnormal.png", 1024, 512, pic_mvtnormal, 0, KIND_DATA},
-    {"introbg.png", 1024, 1024, pic_introbg, 0, KIND_OPAQUE},
-    {"introtext1.png", 1024, 256, pic_introtext, 0, KIND_LAYER, 12},
-    {"introtext1b.png", 1024, 256, pic_introtext, 1, KIND_LAYER, 12},
-    {"introtext2.png", 1024, 256, pic_introtext, 2, KIND_LAYER, 12},
-    {"oskavtitle2.png", 1536, 384, pic_title, 0, KIND_LAYER, 12},
-    {"dot.png", 256, 256, pic_dot, 0, KIND_LAYER, 12},
-    {"rgbline.png", 1024, 64, pic_rgbline, 0, KIND_LAYER},
-    {"nocables1a.png", 1024, 576, pic_cables, 0, KIND_LAYER},
-    {"nocables1b.png", 1024, 576, pic_fibres, 0, KIND_LAYER},
-    {"scopeoverlay.png", 1280, 720, pic_scopeoverlay, 0, KIND_LAYER},
-    {"bramel1b.png", 1024, 512, pic_amplifier, 0, KIND_LAYER},
-    {"amp_chip.png", 256, 256, pic_ampicon, 0, KIND_LAYER, 12},
-    {"amp_heart.png", 256, 256, pic_ampicon, 1, KIND_LAYER, 12},
-    {"amp_headphones.png", 256, 256, pic_ampicon, 2, KIND_LAYER, 12},
-    {"neon1.png", 512, 512, pic_neon, 0, KIND_OPAQUE},
-    {"neon2.png", 512, 512, pic_neon, 1, KIND_OPAQUE},
-    {"neon3.png", 512, 512, pic_neon, 2, KIND_OPAQUE},
-    {"wirehand3a.png", 768, 1024, pic_hand, 0, KIND_LAYER, 12},
-    {"wirehand3b.png", 768, 1024, pic_hand, 1, KIND_LAYER, 12},
-    {"flare2.png", 512, 512, pic_flare, 0, KIND_LAYER, 12},
-    {"credits_intro.png", 1024, 256, pic_credits, 0, KIND_LAYER, 12},
-    {"credits_tavik.png", 1024, 256, pic_credits, 1, KIND_LAYER, 12},
-    {"credits_ostrevo.png", 1024, 256, pic_credits, 2, KIND_LAYER, 12},
-    {"credits_pemdra.png", 1024, 256, pic_credits, 3, KIND_LAYER, 12},
-    {"credits_sordavex.png", 1024, 256, pic_credits, 4, KIND_LAYER, 12},
-    {"credits_miradel.png", 1024, 256, pic_credits, 5, KIND_LAYER, 12},
-    {"credits_quenno.png", 1024, 256, pic_credits, 6, KIND_LAYER, 12},
-    {"tech2.png", 512, 512, pic_grid, 0, KIND_LAYER},
-    {"studio.png", 1280, 720, pic_studio, 0, KIND_OPAQUE},
-    {"cdlabel.png", 768, 768, pic_cdlabel, 0, KIND_LAYER, 12},
-    {"cdoverlay.png", 512, 512, pic_cdoverlay, 0, KIND_LAYER, 12},
-    {"ledfont.png", 128, 96, pic_ledfont, 0, KIND_DATA},
-    {"ledfont2.png", 256, 192, pic_ledfont, 1, KIND_DATA},
-    {"hotoverlay3a.png", 512, 256, pic_hotoverlay, 0, KIND_LAYER},
-    {"hotoverlay3b.png", 512, 256, pic_hotoverlay, 1, KIND_LAYER},
-    {"numbers.png", 1024, 128, pic_numbers, 0, KIND_LAYER},
-    {"spacebg2b.png", 1024, 1024, pic_spacebg, 0, KIND_OPAQUE},
-    {"space1.png", 1536, 432, pic_mountains, 0, KIND_LAYER},
-    {"space2.png", 1536, 432, pic_mountains, 1, KIND_LAYER},
-    {"space3.png", 512, 512, pic_ground, 0, KIND_OPAQUE},
-    {"signature2.png", 1024, 512, pic_signature, 0, KIND_LAYER, 12},
-    {"signaturemask.png", 1024, 512, pic_signaturemask, 0, KIND_DATA},
-    {"sigdate.png", 512, 128, pic_sigdate, 0, KIND_LAYER, 12},
-    {"morvelt1.png", 1024, 512, pic_morvelt1, 0, KIND_LAYER, 12},
-    {"morvelt2.png", 512, 512, pic_morvelt2, 0, KIND_LAYER, 12},
-    {"morveltbg.png", 960, 540, pic_morveltbg, 0, KIND_OPAQUE},
-    {"blackbg.png", 64, 64, pic_blackbg, 0, KIND_OPAQUE},
-    {"noise.png", 256, 256, pic_noise, 0, KIND_DATA},
-};
+#define TEXGEN_PICTURE(file, global, width, height, wrap, generator, variant, kind, fade) \
+    {file, width, height, generator, variant, kind, fade},
+const s_picture texgen_pictures[] = {CATALOGUE_PICTURES(TEXGEN_PICTURE)};
+#undef TEXGEN_PICTURE
 const int texgen_numpictures = sizeof(texgen_pictures) / sizeof(texgen_pictures[0]);
 
 static const char* const kind_names[] = {"layer", "opaque", "data"};
