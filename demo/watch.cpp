@@ -4,7 +4,7 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
+#include "platform/platform_fs.h"
 
 // ---------------------------------------------------------------- types
 
@@ -42,17 +42,13 @@ static s_filestamp stamp(const char* name)
     char path[sizeof watch_dir + WATCH_MAXNAME + 2];
     snprintf(path, sizeof path, "%s/%s", watch_dir, name);
     s_filestamp s = {};
-    struct stat st;
-    if (stat(path, &st) != 0)
+    s_platform_filestamp st;
+    if (platform_filestamp(path, &st) != 0)
         return s;
     s.exists = true;
-#if defined(_WIN32)
-    s.mtime_ns = (long long)st.st_mtime * 1000000000LL;
-#else
-    s.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-#endif
-    s.size = (long long)st.st_size;
-    s.inode = (long long)st.st_ino;
+    s.mtime_ns = st.mtime_ns;
+    s.size = st.size;
+    s.inode = st.id;
     return s;
 }
 
