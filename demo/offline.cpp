@@ -5,7 +5,6 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-#include <lodepng.h>
 #include <limits.h>
 #include <math.h>
 #include <signal.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "demo/demotiming.h"
+#include "demo/framewriter.h"
 #include "demo/passes.h"
 #include "demo/resources.h"
 #include "demo/show.h"
@@ -172,33 +172,13 @@ static void read_upright(std::vector<unsigned char>* rgb, std::vector<unsigned c
     }
 }
 
-static bool write_png(const std::string& path, const std::vector<unsigned char>& rgb)
+// Reads the frame buffer that holds the finished picture as OpenGL gives it:
+// RGBA, bottom row first.
+static void read_rgba(std::vector<unsigned char>* rgba)
 {
-    LodePNGState state;
-    lodepng_state_init(&state);
-    state.info_raw.colortype = LCT_RGB;
-    state.info_raw.bitdepth = 8;
-    state.info_png.color.colortype = LCT_RGB;
-    state.info_png.color.bitdepth = 8;
-    state.encoder.auto_convert = 0;
-    // Frames are written for review and for ffmpeg, not for size: a short
-    // search window makes encoding several times faster.
-    state.encoder.zlibsettings.windowsize = 1024;
-    state.encoder.zlibsettings.lazymatching = 0;
-    unsigned char* png = NULL;
-    size_t size = 0;
-    unsigned error = lodepng_encode(&png, &size, rgb.data(), SHOW_WIDTH, SHOW_HEIGHT, &state);
-    lodepng_state_cleanup(&state);
-    if (error != 0) {
-        free(png);
-        return false;
-    }
-    FILE* f = fopen(path.c_str(), "wb");
-    bool ok = f != NULL && fwrite(png, 1, size, f) == size;
-    if (f != NULL && fclose(f) != 0)
-        ok = false;
-    free(png);
-    return ok;
+    rgba->resize((size_t)SHOW_WIDTH * SHOW_HEIGHT * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
 }
 
 static void format_seconds(double s, char* out, size_t size)
@@ -370,6 +350,8 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
     double first_frame_ms = 0;
     bool failed = false;
     const double started = now_ms();
+    if (render)
+        framewriter_start();
 
     for (long long n = n0; n < nend; n++) {
         if (!mix_up_to(offline_framestart(n, offline_fps))) {
@@ -398,17 +380,17 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
             double f0 = now_ms();
             floor_chain(trivial, target);
             t.floor.push_back(now_ms() - f0);
+        } else if (render) {
+            char name[64];
+            snprintf(name, sizeof name, "/frame_%06lld.png", n);
+            read_rgba(&scratch);
+            if (!framewriter_put(std::string(o->output) + name, &scratch, SHOW_WIDTH, SHOW_HEIGHT)) {
+                failed = true;
+                break;
+            }
         } else {
             read_upright(&rgb, &scratch);
-            if (render) {
-                char name[64];
-                snprintf(name, sizeof name, "/frame_%06lld.png", n);
-                if (!write_png(std::string(o->output) + name, rgb)) {
-                    printf("cannot write %s%s\n", o->output, name);
-                    failed = true;
-                    break;
-                }
-            } else if (fwrite(rgb.data(), 1, rgb.size(), ffmpeg) != rgb.size()) {
+            if (fwrite(rgb.data(), 1, rgb.size(), ffmpeg) != rgb.size()) {
                 printf("cannot capture %s: ffmpeg stopped reading frames\n", o->output);
                 failed = true;
                 break;
@@ -422,6 +404,11 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
         // A show without an end marker ends with its music.
         if (o->to < 0 && ShowMusicFrames() >= (long long)snd_demomusic.samples)
             break;
+    }
+    std::string unwritten;
+    if (render && !framewriter_finish(&unwritten)) {
+        printf("cannot write %s\n", unwritten.c_str());
+        failed = true;
     }
     progress(done, done, started, true);
 
