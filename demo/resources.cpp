@@ -201,17 +201,24 @@ void LoadShaders()
     shaders_loaded = true;
 }
 
+// Takes one freshly loaded picture of LoadResources into the catalogue.
+static void take_picture(int index, s_bitmap* fresh, void* user)
+{
+    (void)user;
+    const BitmapEntry& e = bitmap_table[index];
+    // A failed load leaves the record untouched, so its texture name stays 0.
+    if (fresh->textureid == 0)
+        return;
+    set_wrap(e.wrap);
+    if (e.global->pixels != NULL)
+        GFX_DeleteBitmap(e.global);
+    *e.global = *fresh;
+}
+
 void LoadResources()
 {
-    for (const BitmapEntry& e : bitmap_table) {
-        s_bitmap fresh = {};
-        LoadBitmapPNG((char*)e.file, &fresh);
-        // A failed load leaves the record untouched, so its texture name stays 0.
-        if (fresh.textureid == 0)
-            continue;
-        set_wrap(e.wrap);
-        if (e.global->pixels != NULL)
-            GFX_DeleteBitmap(e.global);
-        *e.global = fresh;
-    }
+    const char* files[RESOURCES_NUMBITMAPS];
+    for (int i = 0; i < RESOURCES_NUMBITMAPS; i++)
+        files[i] = bitmap_table[i].file;
+    LoadBitmapsPNG(files, RESOURCES_NUMBITMAPS, take_picture, NULL);
 }
