@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
+#include "platform/platform_time.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -37,13 +38,6 @@ static const char* const kFiles[] = {
 };
 
 // ---------------------------------------------------------------- internal functions
-
-static double now_ms()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 static std::string read_text(const std::string& path)
 {
@@ -108,7 +102,7 @@ static double draw_ms(GLuint program, int draws)
     set_uniforms(program);
     std::vector<double> t;
     for (int i = 0; i < draws + 1; i++) {
-        double start = now_ms();
+        double start = platform_now_ms();
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0); glVertex2f(-1, -1);
         glTexCoord2f(1, 0); glVertex2f(1, -1);
@@ -117,7 +111,7 @@ static double draw_ms(GLuint program, int draws)
         glEnd();
         glFinish();
         if (i > 0)  // the first draw also compiles the program's code
-            t.push_back(now_ms() - start);
+            t.push_back(platform_now_ms() - start);
     }
     glUseProgram(0);
     std::sort(t.begin(), t.end());

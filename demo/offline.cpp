@@ -27,6 +27,8 @@
 #include "gfx/gfx.h"
 #include "platform/waveout.h"
 #include "sound/coresound.h"
+#include "sound/wavfile.h"
+#include "platform/platform_time.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -93,13 +95,6 @@ static int trivial_program = -1;                     // benchmark: the floor's p
 static std::vector<EventTimes> event_times;          // benchmark: frame times by event
 
 // ---------------------------------------------------------------- internal functions
-
-static double now_ms()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 // The passes' wall clock, offline: where frame n would be in a live run.
 static double frame_clock()
@@ -234,7 +229,7 @@ static void format_seconds(double s, char* out, size_t size)
 static void progress(long long done, long long total, double started_ms, bool last)
 {
     static double shown_ms = 0;
-    double now = now_ms();
+    double now = platform_now_ms();
     if (!last && now - shown_ms < 250)
         return;
     shown_ms = now;
@@ -331,7 +326,8 @@ static bool write_audio(const Run* run)
             return false;
         }
     }
-    if (!offline_writewav(audio_path.c_str(), mix_output.data() + a0 * kChannels, a1 - a0, kChannels, kRate)) {
+    const short* samples = mix_output.data() + a0 * kChannels;
+    if (!wavfile_write(audio_path.c_str(), samples, (uint64_t)(a1 - a0), kChannels, kRate)) {
         printf("cannot write %s\n", audio_path.c_str());
         return false;
     }
@@ -460,9 +456,9 @@ static bool bench_take(Run* run, long long, double ms)
 {
     EventTimes& t = event_times[demo.currentevent % TIMING_MAXEVENTS];
     t.real.push_back(ms);
-    double f0 = now_ms();
+    double f0 = platform_now_ms();
     floor_chain(trivial_program, run->target);
-    t.floor.push_back(now_ms() - f0);
+    t.floor.push_back(platform_now_ms() - f0);
     return true;
 }
 
@@ -521,21 +517,21 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
     if (!sink.start(&run))
         return 1;
     bool failed = false;
-    const double started = now_ms();
+    const double started = platform_now_ms();
     for (long long n = n0; n < nend; n++) {
         if (!mix_up_to(offline_framestart(n, offline_fps))) {
             failed = true;
             break;
         }
         offline_frame = n;
-        double t0 = now_ms();
+        double t0 = platform_now_ms();
         ShowFrame(run.target);
         // The range ends at the end marker: the frame that reaches it is no
         // longer part of the show.
         if (demo.currentevent > SHOW_LASTSCENE)
             break;
         glFinish();
-        double ms = now_ms() - t0;
+        double ms = platform_now_ms() - t0;
         if (run.first < 0) {
             run.first = n;
             run.first_frame_ms = ms;
@@ -575,42 +571,6 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
 long long offline_framestart(long long n, int fps)
 {
     return llround((double)n * kRate / fps);
-}
-
-int offline_writewav(const char* path, const short* samples, long long frames, int channels, int rate)
-{
-    unsigned data = (unsigned)(frames * channels * 2);
-    unsigned char h[44];
-    auto put32 = [&h](int at, unsigned v) {
-        for (int i = 0; i < 4; i++)
-            h[at + i] = (unsigned char)(v >> (8 * i));
-    };
-    auto put16 = [&h](int at, unsigned v) {
-        h[at] = (unsigned char)v;
-        h[at + 1] = (unsigned char)(v >> 8);
-    };
-    memcpy(h, "RIFF", 4);
-    put32(4, 36 + data);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, (unsigned)channels);
-    put32(24, (unsigned)rate);
-    put32(28, (unsigned)(rate * channels * 2));
-    put16(32, (unsigned)(channels * 2));
-    put16(34, 16);
-    memcpy(h + 36, "data", 4);
-    put32(40, data);
-    FILE* f = fopen(path, "wb");
-    if (f == NULL)
-        return 0;
-    bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
-    // Samples are little-endian on disk, as on this machine.
-    if (ok && frames > 0)
-        ok = fwrite(samples, (size_t)channels * 2, (size_t)frames, f) == (size_t)frames;
-    if (fclose(f) != 0)
-        ok = false;
-    return ok ? 1 : 0;
 }
 
 int RunOffline(const s_options* o, double mount_ms)
