@@ -19,6 +19,7 @@
 
 #include "demo/catalogue.h"
 #include "gfx/gfx.h"
+#include "platform/platform_time.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -33,13 +34,6 @@ static const char* const kFiles[] = {CATALOGUE_SHADERS(SHADER_FILE)};
 #undef SHADER_FILE
 
 // ---------------------------------------------------------------- internal functions
-
-static double now_ms()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 static std::string read_text(const std::string& path)
 {
@@ -104,7 +98,7 @@ static double draw_ms(GLuint program, int draws)
     set_uniforms(program);
     std::vector<double> t;
     for (int i = 0; i < draws + 1; i++) {
-        double start = now_ms();
+        double start = platform_now_ms();
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0); glVertex2f(-1, -1);
         glTexCoord2f(1, 0); glVertex2f(1, -1);
@@ -113,7 +107,7 @@ static double draw_ms(GLuint program, int draws)
         glEnd();
         glFinish();
         if (i > 0)  // the first draw also compiles the program's code
-            t.push_back(now_ms() - start);
+            t.push_back(platform_now_ms() - start);
     }
     glUseProgram(0);
     std::sort(t.begin(), t.end());

@@ -11,13 +11,7 @@
 #include "demo/show.h"
 #include "gfx/gfx.h"
 #include "platform/waveout.h"
-
-static double now_ms()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
+#include "platform/platform_time.h"
 
 // The executable's own path, where a single-file show keeps its image.
 static const char* self_path()
@@ -50,10 +44,10 @@ int main(int argc, char** argv)
     // Progress lines reach a log or pipe in order with anything else printed.
     setvbuf(stdout, NULL, _IOLBF, 0);
 
-    double t0 = now_ms();
+    double t0 = platform_now_ms();
     if (!ShowMount(options.data, options.image, self_path()))
         return 1;
-    double mount_ms = now_ms() - t0;
+    double mount_ms = platform_now_ms() - t0;
 
     if (options.timing) {
         ShowPrintTiming(stdout);

@@ -22,6 +22,7 @@ s_bitmap bmp_none;
 
 // Until the first LoadShaders the handles are 0 and name no program of ours.
 static bool shaders_loaded = false;
+static bool pictures_loaded = false;
 // What the last reload that failed said, and the file it was about; cleared
 // when that file loads again.
 static char reload_error[512];
@@ -204,16 +205,36 @@ void LoadShaders()
     shaders_loaded = true;
 }
 
+// Takes one freshly loaded picture of LoadResources into the catalogue, as
+// reload_picture does for one picture alone.
+static void take_picture(int index, s_bitmap* fresh, void* user)
+{
+    (void)user;
+    const BitmapEntry& e = bitmap_table[index];
+    bool had = e.global->textureid != 0;
+    // A failed load leaves the record untouched, so its texture name stays 0.
+    if (fresh->textureid == 0) {
+        if (pictures_loaded && had) {
+            char why[256];
+            snprintf(why, sizeof why, "%s: cannot be loaded; the previous picture stays", e.file);
+            set_reload_error(e.file, why);
+        }
+        return;
+    }
+    set_wrap(e.wrap);
+    if (e.global->pixels != NULL)
+        GFX_DeleteBitmap(e.global);
+    *e.global = *fresh;
+    clear_reload_error(e.file);
+}
+
 void LoadResources()
 {
-    static bool loaded = false;
-    for (const BitmapEntry& e : bitmap_table) {
-        if (loaded)
-            reload_picture(e);
-        else
-            load_picture(e);
-    }
-    loaded = true;
+    const char* files[RESOURCES_NUMBITMAPS];
+    for (int i = 0; i < RESOURCES_NUMBITMAPS; i++)
+        files[i] = bitmap_table[i].file;
+    LoadBitmapsPNG(files, RESOURCES_NUMBITMAPS, take_picture, NULL);
+    pictures_loaded = true;
 }
 
 int ReloadResourceFile(const char* name)

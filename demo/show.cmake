@@ -18,11 +18,12 @@ add_library(oskav_show STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/show.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/options.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/offline.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/framewriter.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/overlay.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/watch.cpp)
 target_link_libraries(oskav_show PUBLIC
     oskav_gfx oskav_timing oskav_spectrum oskav_sound oskav_waveout oskav_core oskav_platform_fs
-    PkgConfig::OSKAV_SHOW_GLFW PkgConfig::OSKAV_SHOW_GLEW lodepng)
+    PkgConfig::OSKAV_SHOW_GLFW PkgConfig::OSKAV_SHOW_GLEW lodepng Threads::Threads)
 
 add_executable(oskav ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(oskav PRIVATE oskav_show)

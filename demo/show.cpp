@@ -18,6 +18,7 @@
 #include "demo/watch.h"
 #include "gfx/gfx.h"
 #include "sound/wavlayout.h"
+#include "platform/platform_time.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -71,13 +72,6 @@ static double overlay_last = -1;
 static double overlay_frame_ms = 0;
 
 // ---------------------------------------------------------------- internal functions
-
-static double now_ms()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 static bool is_file(const char* path)
 {
@@ -186,7 +180,7 @@ void ShowPrintTiming(FILE* out)
 int ShowStart(bool fullscreen, s_showstartup* times)
 {
     s_showstartup t = {};
-    double t0 = now_ms();
+    double t0 = platform_now_ms();
     if (GFX_InitVideo(SHOW_WIDTH, SHOW_HEIGHT, (char*)SHOW_TITLE, fullscreen) != 0) {
         printf("cannot open a window with an OpenGL context (is there a display? DISPLAY=%s): %s\n",
                getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "", GFX_LastError());
@@ -198,23 +192,23 @@ int ShowStart(bool fullscreen, s_showstartup* times)
     fx2_framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
     framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
     framebufferpost_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
-    double t1 = now_ms();
+    double t1 = platform_now_ms();
     t.window_ms = t1 - t0;
 
     Soundsystem_Init(kMixRate, 16, 2);
     Soundsystem_LoadSound((char*)"oskav.wav", &snd_demomusic);
     if (snd_demomusic.data == NULL)
         explain_music("oskav.wav");
-    double t2 = now_ms();
+    double t2 = platform_now_ms();
     t.sound_ms = t2 - t1;
     GFX_SwapBuffers();
 
-    double t3 = now_ms();
+    double t3 = platform_now_ms();
     LoadShaders();
-    double t4 = now_ms();
+    double t4 = platform_now_ms();
     t.shaders_ms = t4 - t3;
     LoadResources();
-    double t5 = now_ms();
+    double t5 = platform_now_ms();
     t.pictures_ms = t5 - t4;
 
     register_transitions();
@@ -222,7 +216,7 @@ int ShowStart(bool fullscreen, s_showstartup* times)
     LoadTiming((char*)"timing.dat");
     demo.currenttransition = 0;
     Soundsystem_PlayMusic(&snd_demomusic, 0);
-    t.timing_ms = now_ms() - t5;
+    t.timing_ms = platform_now_ms() - t5;
     if (times != NULL)
         *times = t;
     return 0;

@@ -6,4 +6,4 @@ add_library(oskav_waveout STATIC
     ${CMAKE_CURRENT_LIST_DIR}/waveout_alsa.cpp
     ${CMAKE_CURRENT_LIST_DIR}/waveout_silent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/waveout_manual.cpp)
-target_link_libraries(oskav_waveout PUBLIC Threads::Threads PRIVATE PkgConfig::ALSA)
+target_link_libraries(oskav_waveout PUBLIC Threads::Threads oskav_platform_time PRIVATE PkgConfig::ALSA)

@@ -5,6 +5,7 @@
 // then the buffers the program keeps queued, not ALSA's ring on top of them.
 
 #include "platform/waveout_device.h"
+#include "platform/platform_time.h"
 
 #include <alsa/asoundlib.h>
 #include <cerrno>
@@ -61,13 +62,6 @@ static uint64_t g_fakeroom;
 // sound card is normal here and has its own one-line notice.
 static void quiet_errors(const char*, int, const char*, int, const char*, ...)
 {
-}
-
-static uint64_t monotonic_ns()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
 }
 
 static long pcm_write(void* pcm, const void* data, unsigned long frames)
@@ -192,7 +186,7 @@ static void becomelost(alsa_state* s)
 {
     if (s->lost) return;
     s->lost = true;
-    s->lostat = monotonic_ns();
+    s->lostat = platform_now_ns();
     s->lostframes = s->played;
 }
 
@@ -237,7 +231,7 @@ static uint64_t alsa_played(void* state)
     if (s->lost) {
         // Keep the device's pace so that the play positions still move at
         // the speed of sound.
-        uint64_t ns = monotonic_ns() - s->lostat;
+        uint64_t ns = platform_now_ns() - s->lostat;
         uint64_t played = s->lostframes + ns / 1000000000ull * s->rate +
                           ns % 1000000000ull * s->rate / 1000000000ull;
         if (played > s->played) s->played = played;
@@ -258,7 +252,7 @@ static void alsa_reset(void* state)
     alsa_state* s = (alsa_state*)state;
     if (s->io->drop(s->pcm) >= 0) s->lost = false;
     s->written = s->played = 0;
-    s->lostat = monotonic_ns();
+    s->lostat = platform_now_ns();
     s->lostframes = 0;
 }
 

@@ -3,10 +3,9 @@
 // the music's play position) keeps real time on machines without sound.
 
 #include "platform/waveout_device.h"
+#include "platform/platform_time.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 
 // ---------------------------------------------------------------- constants
@@ -37,18 +36,12 @@ static waveout_clock g_clock;         // injected clock; now == null: the monoto
 
 static uint64_t monotonic_now(void*)
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * NS_PER_SECOND + (uint64_t)ts.tv_nsec;
+    return platform_now_ns();
 }
 
 static void monotonic_sleep_until(uint64_t deadline, void*)
 {
-    timespec ts;
-    ts.tv_sec = (time_t)(deadline / NS_PER_SECOND);
-    ts.tv_nsec = (long)(deadline % NS_PER_SECOND);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
+    platform_sleep_until_ns(deadline);
 }
 
 // Time of the end of frame count n on the time line, computed from the base

@@ -5,7 +5,7 @@
 set -eu
 
 PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
-libgtest-dev libglfw3-dev libglew-dev libx11-dev liblodepng-dev libasound2-dev \
+libgtest-dev libglfw3-dev libglew-dev libx11-dev liblodepng-dev libdeflate-dev libasound2-dev \
 xvfb xauth libxtst6 ffmpeg glslang-tools fonts-dejavu-core fonts-dejavu-extra libfreetype-dev"
 
 missing=""

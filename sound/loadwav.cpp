@@ -3,6 +3,7 @@
 #include "sound/loadwav.h"
 
 #include "core/corefile/corefile.h"
+#include "sound/wavfile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,7 @@
 
 // ---------------------------------------------------------------- constants
 
-static const uint32_t HEADER_SIZE = 44;
+static const uint32_t HEADER_SIZE = WAVFILE_HEADER_SIZE;
 static const uint16_t FORMAT_PCM = 1;
 
 // ---------------------------------------------------------------- internal functions
@@ -23,18 +24,6 @@ static uint16_t get16(const uint8_t* p)
 static uint32_t get32(const uint8_t* p)
 {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
-static void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
-static void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
 }
 
 // Checks the header of a whole file image and fills the record. The format
@@ -107,19 +96,7 @@ int Soundsystem_SaveWAV(const char* name, s_sound* s)
     uint32_t channels = s->channels & 0xFF;
     uint32_t bits = s->bits & 0xFF;
     uint32_t datasize = s->samples * channels * (bits / 8);
-    memcpy(file, "RIFF", 4);
-    put32(file + 4, 36 + datasize);
-    memcpy(file + 8, "WAVE", 4);
-    memcpy(file + 12, "fmt ", 4);
-    put32(file + 16, 16);
-    put16(file + 20, FORMAT_PCM);
-    put16(file + 22, channels);
-    put32(file + 24, s->frequency);
-    put32(file + 28, s->frequency * channels * (bits / 8));
-    put16(file + 32, channels * (bits / 8));
-    put16(file + 34, bits);
-    memcpy(file + 36, "data", 4);
-    put32(file + 40, datasize);
+    wavfile_header(file, (int)channels, (int)bits, (int)s->frequency, datasize);
     if (size) memcpy(file + HEADER_SIZE, s->data, size);
 
     corefile_savebuffer(name, file, (int)(size + HEADER_SIZE));

@@ -2,13 +2,15 @@
 
 #include "sound/wavlayout.h"
 
+#include "sound/wavfile.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 // ---------------------------------------------------------------- constants
 
-static const uint32_t kPlainHeader = 44;
+static const uint32_t kPlainHeader = WAVFILE_HEADER_SIZE;
 static const int kTagPcm = 1;
 static const int kTagExtensible = 0xFFFE;
 
@@ -22,18 +24,6 @@ static uint32_t get16(const uint8_t* p)
 static uint32_t get32(const uint8_t* p)
 {
     return get16(p) | (get16(p + 2) << 16);
-}
-
-static void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
-static void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
 }
 
 // ---------------------------------------------------------------- public functions
@@ -143,19 +133,7 @@ int wavlayout_rewrite(const uint8_t* file, size_t size, uint8_t** out, size_t* o
         snprintf(why, whysize, "is too large to rewrite here (out of memory)");
         return 0;
     }
-    memcpy(plain, "RIFF", 4);
-    put32(plain + 4, 36 + datasize);
-    memcpy(plain + 8, "WAVE", 4);
-    memcpy(plain + 12, "fmt ", 4);
-    put32(plain + 16, 16);
-    put16(plain + 20, kTagPcm);
-    put16(plain + 22, (uint32_t)l.channels);
-    put32(plain + 24, l.frequency);
-    put32(plain + 28, l.frequency * blockalign);
-    put16(plain + 32, blockalign);
-    put16(plain + 34, 16);
-    memcpy(plain + 36, "data", 4);
-    put32(plain + 40, datasize);
+    wavfile_header(plain, l.channels, 16, (int)l.frequency, datasize);
     memcpy(plain + kPlainHeader, file + l.dataoffset, datasize);
     *out = plain;
     *outsize = kPlainHeader + (size_t)datasize;

@@ -29,15 +29,61 @@ static const int kMaxNameLength = 255;
 // about half as many non-empty levels anyway.
 static const int kMaxScanDepth = 160;
 
+// ---------------------------------------------------------------- types
+
+// One mount: everything corefile_mountimage builds and corefile_closeimage
+// releases. A mount is built in the module's record with the previous one
+// put aside whole, and either takes its place or is thrown away.
+struct s_coremount {
+    int type;                    // COREFILE_MOUNT_IMAGE or COREFILE_MOUNT_DIRECTORY
+    FILE* fp;                    // image mode: the image's stream
+    s_coreimage image;           // the name table
+    char* localpath;             // current path (COREFILE_LOCALPATH_SIZE bytes)
+    s_corefileentry* filelist;   // the last listing
+    int numfiles;                // entries in filelist
+    uint32_t filelist_room;      // room in filelist: the table's files plus "[..]"
+    long imagestart, imageend;   // image mode: its start in the file and the end of what it may use
+                                 // (the file's length, or the position of an appended image's trailer)
+    bool mounted;                // holds tables, a stream or path and the path buffers
+};
+
+// What differs between the two modes: an image read through one stream with
+// a table of data starts, and a directory tree on disk with one stream per
+// handle. Each operation has the checks of the public function done.
+struct s_modeops {
+    int (*readtable)(void);
+    // Stream or path of the mount, released when it closes.
+    void (*release)(void);
+    // name is downcased.
+    int (*open)(const char* name, s_corefile* handle, int openmode);
+    void (*read)(void* destination, int itemsize, int count, s_corefile* handle);
+    // Null where files cannot be written.
+    void (*write)(const void* source, int itemsize, int count, s_corefile* handle);
+    // Position of the file's first byte in the handle's positions.
+    int64_t (*start)(const s_corefile* handle);
+    void (*close)(s_corefile* handle);
+    void (*rewind)(s_corefile* handle);
+    int (*feof)(s_corefile* handle);
+    // The stream to read a line from, with *limit lowered to what is left;
+    // null when nothing can be read.
+    FILE* (*linestream)(s_corefile* handle, int* limit);
+    // Size shown in a listing for table entry i.
+    int32_t (*listedsize)(uint32_t i);
+    // Table names are relative: the current path's leading "/" is dropped.
+    bool relativenames;
+};
+
 // ---------------------------------------------------------------- module state
 
-int corefile_mounttype = 0;
-FILE* g_fp = nullptr;
-s_coreimage corefile_image = {nullptr, 0, 0, nullptr, nullptr, nullptr};
+static s_coremount g_mount = {COREFILE_MOUNT_IMAGE, nullptr, {nullptr, 0, 0, nullptr, nullptr, nullptr},
+                              nullptr, nullptr, 0, 0, 0, 0, false};
+int& corefile_mounttype = g_mount.type;
+FILE*& g_fp = g_mount.fp;
+s_coreimage& corefile_image = g_mount.image;
+char*& corefile_localpath = g_mount.localpath;
+s_corefileentry*& corefile_filelist = g_mount.filelist;
+int& corefile_numfiles = g_mount.numfiles;
 char corefile_pathname[COREFILE_PATHNAME_SIZE] = "";
-char* corefile_localpath = nullptr;
-s_corefileentry* corefile_filelist = nullptr;
-int corefile_numfiles = 0;
 char* corefile_dirnames[COREFILE_MAXDIRS];
 int corefile_numdirs = 0;
 
@@ -48,14 +94,6 @@ static char curDir[COREFILE_SCANNAME_SIZE];
 static int diroffset = 0;
 static char curFile[COREFILE_SCANNAME_SIZE];
 
-// Whether a mount holds tables, a stream and the path buffers.
-static bool g_mounted = false;
-// Room in corefile_filelist (the table's files plus the "[..]" entry).
-static uint32_t g_filelist_room = 0;
-// Image being mounted: its start in the file and the end of what it may use
-// (the file's length, or the position of an appended image's trailer).
-static long g_imagestart = 0;
-static long g_imageend = 0;
 // Names the storing scan pass may still take (the count of the first pass).
 static uint32_t g_scanroom = 0;
 // Directories on the current scan path, so that a link back to one of them
@@ -67,6 +105,8 @@ static int g_scandepth = 0;
 static char g_mounterror[256] = "";
 
 // ---------------------------------------------------------------- internal functions
+
+static const s_modeops& modeops(void);
 
 static void setmounterror(const char* format, ...)
 #if defined(__GNUC__)
@@ -103,7 +143,7 @@ static bool validindex(const s_corefile* handle) {
 // to romsize for the last entry. The mount has checked that these never
 // decrease, so the result is never negative.
 static int32_t entrysize(uint32_t i) {
-    if (corefile_mounttype != 0) return 0;
+    if (corefile_mounttype != COREFILE_MOUNT_IMAGE) return 0;
     uint32_t end = i + 1 < corefile_image.numfiles ? corefile_image.offsets[i + 1]
                                                    : static_cast<uint32_t>(corefile_image.romsize);
     return static_cast<int32_t>(end - corefile_image.offsets[i]);
@@ -175,7 +215,7 @@ static int readimagetable(void) {
         return 0;
     }
     if (memcmp(header, kMagic, sizeof kMagic) != 0) {
-        setmounterror("not an image (no \"CORE\" at position %ld)", g_imagestart);
+        setmounterror("not an image (no \"CORE\" at position %ld)", g_mount.imagestart);
         return 0;
     }
     if (got < static_cast<size_t>(kHeaderSize)) {
@@ -187,7 +227,7 @@ static int readimagetable(void) {
     _dbg_printf("numfiles: %d\n", static_cast<int>(numfiles));
     _dbg_printf("romsize: %d\n", romsize);
 
-    long tablebytes = g_imageend - (g_imagestart + kHeaderSize);
+    long tablebytes = g_mount.imageend - (g_mount.imagestart + kHeaderSize);
     if (tablebytes < 0 || numfiles > static_cast<uint64_t>(tablebytes) / kMinEntrySize) {
         setmounterror("numfiles %u does not fit in the file (%ld bytes left for the table)",
                       numfiles, tablebytes < 0 ? 0L : tablebytes);
@@ -228,9 +268,9 @@ static int readimagetable(void) {
         }
         name[length] = '\0';
         uint32_t start = static_cast<uint32_t>(getint(field));
-        if (start > static_cast<uint64_t>(g_imageend)) {
+        if (start > static_cast<uint64_t>(g_mount.imageend)) {
             setmounterror("entry %u: data start %u past the end of the file (%ld bytes)", i, start,
-                          g_imageend);
+                          g_mount.imageend);
             releasetable();
             return 0;
         }
@@ -242,8 +282,8 @@ static int readimagetable(void) {
         }
         corefile_image.offsets[i] = start;
     }
-    if (romsize < 0 || romsize > g_imageend) {
-        setmounterror("romsize %d outside the file (%ld bytes)", romsize, g_imageend);
+    if (romsize < 0 || romsize > g_mount.imageend) {
+        setmounterror("romsize %d outside the file (%ld bytes)", romsize, g_mount.imageend);
         releasetable();
         return 0;
     }
@@ -294,7 +334,7 @@ static const char* formname(const char* name, char* buffer) {
     if (pathlength + namelength >= COREFILE_LOCALPATH_SIZE) return nullptr;
     wrap_memcpy(buffer, path, pathlength);
     wrap_memcpy(buffer + pathlength, name, namelength + 1);
-    if (corefile_mounttype == 0 && (buffer[0] == '/' || buffer[0] == '\\')) return buffer + 1;
+    if (modeops().relativenames && (buffer[0] == '/' || buffer[0] == '\\')) return buffer + 1;
     return buffer;
 }
 
@@ -320,7 +360,7 @@ static int32_t disksize(const char* name) {
 
 static bool addlisting(char* name, char* fullname, int32_t size, uint8_t isdir) {
     if (name == nullptr || fullname == nullptr ||
-        static_cast<uint32_t>(corefile_numfiles) >= g_filelist_room) {
+        static_cast<uint32_t>(corefile_numfiles) >= g_mount.filelist_room) {
         if (name != nullptr) CF_FREE(name);
         if (fullname != nullptr) CF_FREE(fullname);
         return false;
@@ -331,6 +371,161 @@ static bool addlisting(char* name, char* fullname, int32_t size, uint8_t isdir) 
     entry->size = size;
     entry->isdir = isdir;
     return true;
+}
+
+// ---------------------------------------------------------------- image mode
+
+static void image_release(void) {
+    if (g_fp != nullptr) fclose(g_fp);
+    g_fp = nullptr;
+    corefile_image.source = nullptr;
+}
+
+static int image_open(const char* lower, s_corefile* handle, int openmode) {
+    (void)openmode;
+    int32_t hash = corefile_gethash(lower);
+    handle->hash = hash;
+    for (uint32_t i = 0; i < corefile_image.numfiles; i++) {
+        // The whole stored name must match: a stored name that only begins
+        // with the requested one can reach the same hash through bytes of
+        // 0x80 and above.
+        if (corefile_image.hashes[i] == hash && strcmp(corefile_image.names[i], lower) == 0) {
+            handle->index = static_cast<int32_t>(i);
+            handle->offset = static_cast<int32_t>(corefile_image.offsets[i]);
+            handle->size = entrysize(i);
+            handle->file = nullptr;
+            _dbg_printf("found file at offset: %d\n", handle->offset);
+            return 1;
+        }
+    }
+    _dbg_printf("couldn't find file: %s\n", lower);
+    return 0;
+}
+
+static void image_read(void* destination, int itemsize, int count, s_corefile* handle) {
+    if (!validindex(handle) || g_fp == nullptr) return;
+    // Only the bytes of this entry are read; whatever follows it in the
+    // image stays unread and the rest of destination untouched.
+    int64_t request = static_cast<int64_t>(itemsize) * count;
+    int64_t start = corefile_image.offsets[handle->index];
+    int64_t position = handle->offset - start;
+    int64_t size = entrysize(static_cast<uint32_t>(handle->index));
+    if (position >= 0 && position < size) {
+        int64_t n = request < size - position ? request : size - position;
+        if (fseek(g_fp, handle->offset, SEEK_SET) == 0) {
+            fread(destination, 1, static_cast<size_t>(n), g_fp);
+        }
+    }
+}
+
+static void image_close(s_corefile* handle) {
+    handle->file = nullptr;
+    handle->index = 0;
+    handle->offset = 0;
+}
+
+static void image_rewind(s_corefile* handle) { handle->offset = clampposition(entrystart(handle)); }
+
+static int image_feof(s_corefile* handle) {
+    if (!validindex(handle)) return 1;
+    uint32_t position = static_cast<uint32_t>(handle->offset) - corefile_image.offsets[handle->index];
+    return position >= static_cast<uint32_t>(entrysize(static_cast<uint32_t>(handle->index))) ? 1 : 0;
+}
+
+static FILE* image_linestream(s_corefile* handle, int* limit) {
+    if (!validindex(handle)) return nullptr;
+    int64_t position = handle->offset - static_cast<int64_t>(corefile_image.offsets[handle->index]);
+    int64_t size = entrysize(static_cast<uint32_t>(handle->index));
+    // Nothing is left in this entry: the buffer stays as the caller left it,
+    // as the runtime's line reader does at the end of a file.
+    if (position < 0 || position >= size) return nullptr;
+    if (size - position + 1 < *limit) *limit = static_cast<int>(size - position + 1);
+    return g_fp;
+}
+
+static int32_t image_listedsize(uint32_t i) { return entrysize(i); }
+
+// ---------------------------------------------------------------- directory mode
+
+static void directory_release(void) {
+    if (corefile_image.source != nullptr) CF_FREE(corefile_image.source);
+    corefile_image.source = nullptr;
+}
+
+static int directory_open(const char* lower, s_corefile* handle, int openmode) {
+    const char* root = static_cast<const char*>(corefile_image.source);
+    handle->file = nullptr;
+    if (!g_mount.mounted || root == nullptr) return 0;
+    size_t pathlength = strlen(root) + 1 + strlen(lower) + 1;
+    char* path = static_cast<char*>(CF_ALLOC(pathlength));
+    if (path == nullptr) return 0;
+    snprintf(path, pathlength, "%s/%s", root, lower);
+    FILE* file = fopen(path, openmode == 1 ? "wb" : "rb");
+    CF_FREE(path);
+    struct stat status;
+    long size = -1;
+    if (file != nullptr && fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode) &&
+        fseek(file, 0, SEEK_END) == 0) {
+        size = ftell(file);
+    }
+    if (size >= 0 && size <= INT32_MAX) {
+        rewind(file);
+        handle->file = file;
+        handle->offset = 0;
+        handle->size = static_cast<int32_t>(size);
+        return 1;
+    }
+    if (file != nullptr) fclose(file);
+    return 0;
+}
+
+static void directory_read(void* destination, int itemsize, int count, s_corefile* handle) {
+    if (handle->file != nullptr && handle->offset >= 0 && fseek(handle->file, handle->offset, SEEK_SET) == 0) {
+        fread(destination, static_cast<size_t>(itemsize), static_cast<size_t>(count), handle->file);
+    }
+}
+
+static void directory_write(const void* source, int itemsize, int count, s_corefile* handle) {
+    if (handle->file != nullptr && source != nullptr && handle->offset >= 0 &&
+        fseek(handle->file, handle->offset, SEEK_SET) == 0) {
+        fwrite(source, static_cast<size_t>(itemsize), static_cast<size_t>(count), handle->file);
+    }
+}
+
+static int64_t directory_start(const s_corefile*) { return 0; }
+
+static void directory_close(s_corefile* handle) {
+    // The stream is forgotten once closed, so a second close is harmless.
+    if (handle->file != nullptr) fclose(handle->file);
+    handle->file = nullptr;
+}
+
+static void directory_rewind(s_corefile* handle) {
+    handle->offset = 0;
+    if (handle->file != nullptr) rewind(handle->file);
+}
+
+static int directory_feof(s_corefile* handle) {
+    return handle->file != nullptr ? (feof(handle->file) ? 1 : 0) : 1;
+}
+
+static FILE* directory_linestream(s_corefile* handle, int*) { return handle->file; }
+
+// Without data starts in the table, a listed file's size is its size on disk.
+static int32_t directory_listedsize(uint32_t i) { return disksize(corefile_image.names[i]); }
+
+// ---------------------------------------------------------------- the modes' tables
+
+static const s_modeops kImageOps = {readimagetable, image_release,   image_open,      image_read,
+                                    nullptr,        entrystart,      image_close,     image_rewind,
+                                    image_feof,     image_linestream, image_listedsize, true};
+static const s_modeops kDirectoryOps = {readdirectorytable, directory_release,    directory_open,
+                                        directory_read,     directory_write,      directory_start,
+                                        directory_close,    directory_rewind,     directory_feof,
+                                        directory_linestream, directory_listedsize, false};
+
+static const s_modeops& modeops(void) {
+    return corefile_mounttype == COREFILE_MOUNT_DIRECTORY ? kDirectoryOps : kImageOps;
 }
 
 // ---------------------------------------------------------------- public functions: resource image
@@ -353,19 +548,19 @@ int32_t getint(const void* p) {
 }
 
 int readheader(void) {
-    int ok = corefile_mounttype == 0 ? readimagetable() : readdirectorytable();
+    int ok = modeops().readtable();
     if (!ok) return 0;
 
-    g_filelist_room = corefile_image.numfiles + 1;
+    g_mount.filelist_room = corefile_image.numfiles + 1;
     corefile_filelist =
-        static_cast<s_corefileentry*>(CF_ALLOC(g_filelist_room * sizeof(s_corefileentry)));
+        static_cast<s_corefileentry*>(CF_ALLOC(g_mount.filelist_room * sizeof(s_corefileentry)));
     corefile_localpath = static_cast<char*>(CF_ALLOC(COREFILE_LOCALPATH_SIZE));
     if (corefile_filelist == nullptr || corefile_localpath == nullptr) {
         if (corefile_filelist != nullptr) CF_FREE(corefile_filelist);
         if (corefile_localpath != nullptr) CF_FREE(corefile_localpath);
         corefile_filelist = nullptr;
         corefile_localpath = nullptr;
-        g_filelist_room = 0;
+        g_mount.filelist_room = 0;
         releasetable();
         setmounterror("out of memory for the listing");
         return 0;
@@ -447,7 +642,7 @@ void corefile_opendir(const char* path, int store) {
 
 int corefile_mountimage(const char* name, int kind) {
     if (name == nullptr) name = "";
-    if (kind < 0 || kind > 2) {
+    if (kind != COREFILE_MOUNT_IMAGE && kind != COREFILE_MOUNT_APPENDED && kind != COREFILE_MOUNT_DIRECTORY) {
         setmounterror("unknown mount kind %d", kind);
         return 0;
     }
@@ -462,7 +657,7 @@ int corefile_mountimage(const char* name, int kind) {
     FILE* fp = nullptr;
     long imagestart = 0;
     long imageend = 0;
-    if (kind == 0 || kind == 1) {
+    if (kind != COREFILE_MOUNT_DIRECTORY) {
         fp = fopen(path, "rb");
         struct stat status;
         if (fp == nullptr || fstat(fileno(fp), &status) != 0 || S_ISDIR(status.st_mode)) {
@@ -480,7 +675,7 @@ int corefile_mountimage(const char* name, int kind) {
             return 0;
         }
         imageend = length;
-        if (kind == 1) {
+        if (kind == COREFILE_MOUNT_APPENDED) {
             unsigned char trailer[4];
             if (length < 4 || fseek(fp, length - 4, SEEK_SET) != 0 ||
                 fread(trailer, 1, 4, fp) != 4) {
@@ -499,75 +694,41 @@ int corefile_mountimage(const char* name, int kind) {
         fseek(fp, imagestart, SEEK_SET);
     }
 
-    // Build the new mount in the module's state with the previous mount put
-    // aside: a failed mount then puts everything back as it was, and a
-    // successful one closes the previous mount before taking its place.
-    int savedtype = corefile_mounttype;
-    FILE* savedfp = g_fp;
-    s_coreimage savedimage = corefile_image;
-    char* savedlocalpath = corefile_localpath;
-    s_corefileentry* savedfilelist = corefile_filelist;
-    int savednumfiles = corefile_numfiles;
-    uint32_t savedroom = g_filelist_room;
-    bool savedmounted = g_mounted;
-
-    corefile_image = s_coreimage{nullptr, 0, 0, nullptr, nullptr, nullptr};
-    corefile_localpath = nullptr;
-    corefile_filelist = nullptr;
-    corefile_numfiles = 0;
-    g_filelist_room = 0;
-    g_imagestart = imagestart;
-    g_imageend = imageend;
-    if (kind == 2) {
-        corefile_mounttype = 2;
-        g_fp = nullptr;
-        corefile_image.source = copytext(path);
+    // The new mount is built in the module's record with the previous one
+    // put aside: a failed mount then puts it back as it was, and a successful
+    // one closes it before taking its place.
+    const s_coremount previous = g_mount;
+    g_mount = s_coremount{COREFILE_MOUNT_IMAGE, nullptr, {nullptr, 0, 0, nullptr, nullptr, nullptr},
+                          nullptr, nullptr, 0, 0, imagestart, imageend, false};
+    if (kind == COREFILE_MOUNT_DIRECTORY) {
+        g_mount.type = COREFILE_MOUNT_DIRECTORY;
+        g_mount.image.source = copytext(path);
     } else {
-        corefile_mounttype = 0;
-        g_fp = fp;
-        corefile_image.source = fp;
-        _dbg_printf(kind == 0 ? "loading from file\n" : "loading from executable\n");
+        g_mount.fp = fp;
+        g_mount.image.source = fp;
+        _dbg_printf(kind == COREFILE_MOUNT_IMAGE ? "loading from file\n" : "loading from executable\n");
     }
 
     int ok = 0;
-    if (kind == 2 && corefile_image.source == nullptr) {
+    if (g_mount.image.source == nullptr) {
         setmounterror("out of memory for the mount path");
     } else {
         ok = readheader();
     }
-
-    int newtype = corefile_mounttype;
-    FILE* newfp = g_fp;
-    s_coreimage newimage = corefile_image;
-    char* newlocalpath = corefile_localpath;
-    s_corefileentry* newfilelist = corefile_filelist;
-    uint32_t newroom = g_filelist_room;
-
-    corefile_mounttype = savedtype;
-    g_fp = savedfp;
-    corefile_image = savedimage;
-    corefile_localpath = savedlocalpath;
-    corefile_filelist = savedfilelist;
-    corefile_numfiles = savednumfiles;
-    g_filelist_room = savedroom;
-    g_mounted = savedmounted;
+    s_coremount built = g_mount;
+    g_mount = previous;
 
     if (!ok) {
         // readheader released its tables; what is left is the stream or path.
-        if (newfp != nullptr) fclose(newfp);
-        if (kind == 2 && newimage.source != nullptr) CF_FREE(newimage.source);
+        if (built.fp != nullptr) fclose(built.fp);
+        if (kind == COREFILE_MOUNT_DIRECTORY && built.image.source != nullptr) CF_FREE(built.image.source);
         return 0;
     }
 
     corefile_closeimage();
-    corefile_mounttype = newtype;
-    g_fp = newfp;
-    corefile_image = newimage;
-    corefile_localpath = newlocalpath;
-    corefile_filelist = newfilelist;
-    corefile_numfiles = 0;
-    g_filelist_room = newroom;
-    g_mounted = true;
+    g_mount = built;
+    g_mount.numfiles = 0;
+    g_mount.mounted = true;
     g_mounterror[0] = '\0';
     return 1;
 }
@@ -575,23 +736,16 @@ int corefile_mountimage(const char* name, int kind) {
 const char* corefile_mounterror(void) { return g_mounterror; }
 
 void corefile_closeimage(void) {
-    if (!g_mounted) return;
-    if (corefile_mounttype == 0) {
-        if (g_fp != nullptr) fclose(g_fp);
-        g_fp = nullptr;
-        corefile_image.source = nullptr;
-    } else {
-        if (corefile_image.source != nullptr) CF_FREE(corefile_image.source);
-        corefile_image.source = nullptr;
-    }
+    if (!g_mount.mounted) return;
+    modeops().release();
     releasetable();
     releaselisting();
     if (corefile_filelist != nullptr) CF_FREE(corefile_filelist);
     corefile_filelist = nullptr;
-    g_filelist_room = 0;
+    g_mount.filelist_room = 0;
     if (corefile_localpath != nullptr) CF_FREE(corefile_localpath);
     corefile_localpath = nullptr;
-    g_mounted = false;
+    g_mount.mounted = false;
 }
 
 // ---------------------------------------------------------------- public functions: file access
@@ -609,99 +763,28 @@ int corefile_open(const char* name, s_corefile* handle, int openmode) {
     char* lower = static_cast<char*>(CF_ALLOC(static_cast<size_t>(length) + 1));
     if (lower == nullptr) return 0;
     file_downcase(lower, name, length + 1);
-
-    int result = 0;
-    if (corefile_mounttype == 2) {
-        const char* root = static_cast<const char*>(corefile_image.source);
-        handle->file = nullptr;
-        if (g_mounted && root != nullptr) {
-            size_t pathlength = strlen(root) + 1 + static_cast<size_t>(length) + 1;
-            char* path = static_cast<char*>(CF_ALLOC(pathlength));
-            if (path != nullptr) {
-                snprintf(path, pathlength, "%s/%s", root, lower);
-                FILE* file = fopen(path, openmode == 1 ? "wb" : "rb");
-                CF_FREE(path);
-                struct stat status;
-                long size = -1;
-                if (file != nullptr && fstat(fileno(file), &status) == 0 &&
-                    !S_ISDIR(status.st_mode) && fseek(file, 0, SEEK_END) == 0) {
-                    size = ftell(file);
-                }
-                if (size >= 0 && size <= INT32_MAX) {
-                    rewind(file);
-                    handle->file = file;
-                    handle->offset = 0;
-                    handle->size = static_cast<int32_t>(size);
-                    result = 1;
-                } else if (file != nullptr) {
-                    fclose(file);
-                }
-            }
-        }
-    } else {
-        int32_t hash = corefile_gethash(lower);
-        handle->hash = hash;
-        for (uint32_t i = 0; i < corefile_image.numfiles; i++) {
-            // The whole stored name must match: a stored name that only begins
-            // with the requested one can reach the same hash through bytes of
-            // 0x80 and above.
-            if (corefile_image.hashes[i] == hash && strcmp(corefile_image.names[i], lower) == 0) {
-                handle->index = static_cast<int32_t>(i);
-                handle->offset = static_cast<int32_t>(corefile_image.offsets[i]);
-                handle->size = entrysize(i);
-                handle->file = nullptr;
-                _dbg_printf("found file at offset: %d\n", handle->offset);
-                result = 1;
-                break;
-            }
-        }
-        if (!result) _dbg_printf("couldn't find file: %s\n", lower);
-    }
+    int result = modeops().open(lower, handle, openmode);
     CF_FREE(lower);
     return result;
 }
 
 void corefile_read(void* destination, int itemsize, int count, s_corefile* handle) {
     if (handle == nullptr || itemsize <= 0 || count <= 0) return;
-    int64_t request = static_cast<int64_t>(itemsize) * count;
-    if (destination != nullptr) {
-        if (corefile_mounttype == 2) {
-            if (handle->file != nullptr && handle->offset >= 0 &&
-                fseek(handle->file, handle->offset, SEEK_SET) == 0) {
-                fread(destination, static_cast<size_t>(itemsize), static_cast<size_t>(count),
-                      handle->file);
-            }
-        } else if (validindex(handle) && g_fp != nullptr) {
-            // Only the bytes of this entry are read; whatever follows it in
-            // the image stays unread and the rest of destination untouched.
-            int64_t start = corefile_image.offsets[handle->index];
-            int64_t position = handle->offset - start;
-            int64_t size = entrysize(static_cast<uint32_t>(handle->index));
-            if (position >= 0 && position < size) {
-                int64_t n = request < size - position ? request : size - position;
-                if (fseek(g_fp, handle->offset, SEEK_SET) == 0) {
-                    fread(destination, 1, static_cast<size_t>(n), g_fp);
-                }
-            }
-        }
-    }
-    advance(handle, request);
+    if (destination != nullptr) modeops().read(destination, itemsize, count, handle);
+    advance(handle, static_cast<int64_t>(itemsize) * count);
 }
 
 void corefile_write(const void* source, int itemsize, int count, s_corefile* handle) {
-    if (corefile_mounttype != 2 || handle == nullptr || itemsize <= 0 || count <= 0) return;
-    if (handle->file != nullptr && source != nullptr && handle->offset >= 0 &&
-        fseek(handle->file, handle->offset, SEEK_SET) == 0) {
-        fwrite(source, static_cast<size_t>(itemsize), static_cast<size_t>(count), handle->file);
-    }
+    const s_modeops& ops = modeops();
+    if (ops.write == nullptr || handle == nullptr || itemsize <= 0 || count <= 0) return;
+    ops.write(source, itemsize, count, handle);
     advance(handle, static_cast<int64_t>(itemsize) * count);
 }
 
 void corefile_seek(s_corefile* handle, int distance, int origin) {
     if (handle == nullptr) return;
     if (origin == 0) {
-        int64_t base = corefile_mounttype == 2 ? 0 : entrystart(handle);
-        handle->offset = clampposition(base + distance);
+        handle->offset = clampposition(modeops().start(handle) + distance);
     } else if (origin == 1) {
         advance(handle, distance);
     }
@@ -709,40 +792,19 @@ void corefile_seek(s_corefile* handle, int distance, int origin) {
 
 int corefile_tell(s_corefile* handle) {
     if (handle == nullptr) return 0;
-    if (corefile_mounttype == 2) return handle->offset;
-    return clampposition(handle->offset - entrystart(handle));
+    return clampposition(handle->offset - modeops().start(handle));
 }
 
 int corefile_fsize(s_corefile* handle) { return handle != nullptr ? handle->size : 0; }
 
 void corefile_close(s_corefile* handle) {
-    if (handle == nullptr) return;
-    if (corefile_mounttype == 2) {
-        // The stream is forgotten once closed, so a second close is harmless.
-        if (handle->file != nullptr) fclose(handle->file);
-        handle->file = nullptr;
-    } else {
-        handle->file = nullptr;
-        handle->index = 0;
-        handle->offset = 0;
-    }
+    if (handle != nullptr) modeops().close(handle);
 }
 
 void corefile_gets(char* buffer, int buffersize, s_corefile* handle) {
     if (buffer == nullptr || buffersize <= 0 || handle == nullptr) return;
-    FILE* stream = nullptr;
     int limit = buffersize;
-    if (corefile_mounttype == 2) {
-        stream = handle->file;
-    } else if (validindex(handle)) {
-        int64_t position = handle->offset - static_cast<int64_t>(corefile_image.offsets[handle->index]);
-        int64_t size = entrysize(static_cast<uint32_t>(handle->index));
-        // Nothing is left in this entry: the buffer stays as the caller left
-        // it, as the runtime's line reader does at the end of a file.
-        if (position < 0 || position >= size) return;
-        if (size - position + 1 < limit) limit = static_cast<int>(size - position + 1);
-        stream = g_fp;
-    }
+    FILE* stream = modeops().linestream(handle, &limit);
     if (stream == nullptr || handle->offset < 0 || fseek(stream, handle->offset, SEEK_SET) != 0) {
         return;
     }
@@ -754,20 +816,11 @@ void corefile_gets(char* buffer, int buffersize, s_corefile* handle) {
 
 int corefile_feof(s_corefile* handle) {
     if (handle == nullptr) return 1;
-    if (corefile_mounttype == 2) return handle->file != nullptr ? (feof(handle->file) ? 1 : 0) : 1;
-    if (!validindex(handle)) return 1;
-    uint32_t position = static_cast<uint32_t>(handle->offset) - corefile_image.offsets[handle->index];
-    return position >= static_cast<uint32_t>(entrysize(static_cast<uint32_t>(handle->index))) ? 1 : 0;
+    return modeops().feof(handle);
 }
 
 void corefile_rewind(s_corefile* handle) {
-    if (handle == nullptr) return;
-    if (corefile_mounttype == 2) {
-        handle->offset = 0;
-        if (handle->file != nullptr) rewind(handle->file);
-    } else {
-        handle->offset = clampposition(entrystart(handle));
-    }
+    if (handle != nullptr) modeops().rewind(handle);
 }
 
 void* corefile_loadbuffer(const char* name) {
@@ -904,7 +957,7 @@ void corefile_readdir(const char* pattern) {
             (rlength < extlength || memcmp(relative + rlength - extlength, extension, extlength) != 0)) {
             continue;
         }
-        int32_t size = corefile_mounttype == 2 ? disksize(name) : entrysize(i);
+        int32_t size = modeops().listedsize(i);
         addlisting(copytext(relative), copytext(name), size, 0);
     }
     _dbg_printf("- ReadDIR completed!\n");

@@ -338,6 +338,22 @@ TEST_F(PlayerTest, OfflineModesRefuseClearlyWhatTheMachineLacks)
     }
 }
 
+TEST_F(PlayerTest, AFrameFileThatCannotBeWrittenEndsTheRenderNamingIt)
+{
+    // A folder where frame 6 should go: frames before it are written, none
+    // after it, and no sound for a range that did not come out whole.
+    const std::string dir = tmp->file("render-blocked");
+    ASSERT_TRUE(testutil::WriteFile(Frame(dir, 6) + "/in-the-way", ""));
+    std::string out;
+    EXPECT_EQ(Run("--render " + Quote(dir) + " --fps 10 --from 0.5 --to 1.2", &out, false), 1) << out;
+    EXPECT_NE(out.find("cannot write " + Frame(dir, 6) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("rendered frames"), std::string::npos) << out;
+    EXPECT_TRUE(testutil::FileExists(Frame(dir, 5)));
+    for (int n = 7; n < 12; n++)
+        EXPECT_FALSE(testutil::FileExists(Frame(dir, n))) << n;
+    EXPECT_FALSE(testutil::FileExists(dir + "/audio.wav"));
+}
+
 TEST_F(PlayerTest, CaptureMakesAnH264VideoWithTheMusicOfEqualLength)
 {
     const std::string video = tmp->file("capture.mp4");

@@ -4,6 +4,7 @@
 
 #include "core/corefile/corefile.h"
 #include "sound/loadwav.h"
+#include "sound/wavfile.h"
 #include "tests/sound/soundtest.h"
 #include "tests/testutil.h"
 
@@ -219,6 +220,32 @@ TEST_F(WavTest, LoadSoundClearsTheRecordFirst)
     EXPECT_EQ(s.loop, 0);
     EXPECT_EQ(s.position, 0u);
     EXPECT_EQ(Soundsystem_GetSoundOffset(s), 0);
+}
+
+TEST(WavFile, SixteenBitFilesHaveTheCanonicalLayoutWithLittleEndianSamples)
+{
+    // Sizes around the writer's chunk of samples, none, and negative values.
+    struct Case {
+        int channels, rate;
+        size_t frames;
+    } cases[] = {{2, 44100, 0}, {1, 22050, 3}, {2, 44100, 32768}, {2, 48000, 32769}, {1, 8000, 65537}};
+    testutil::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.frames << " frames");
+        std::vector<int16_t> samples(c.frames * c.channels);
+        WavSpec expect;
+        expect.channels = c.channels;
+        expect.rate = c.rate;
+        for (size_t i = 0; i < samples.size(); i++) {
+            samples[i] = (int16_t)(i * 7919 - 32768);
+            expect.payload.push_back((unsigned char)(samples[i] & 0xFF));
+            expect.payload.push_back((unsigned char)((uint16_t)samples[i] >> 8));
+        }
+        std::string path = dir.file("out.wav");
+        ASSERT_EQ(wavfile_write(path.c_str(), samples.data(), c.frames, c.channels, c.rate), 1);
+        EXPECT_TRUE(testutil::ReadFile(path) == MakeWav(expect));
+    }
+    EXPECT_EQ(wavfile_write(dir.file("no/such/folder.wav").c_str(), nullptr, 0, 2, 44100), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/corefile/corefile.h"
 #include "platform/waveout.h"
 #include "sound/coresound.h"
+#include "platform/platform_time.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +24,6 @@
 static const double STALL_SECONDS = 2.0;
 
 // ---------------------------------------------------------------- internal functions
-
-static double seconds_now(void)
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 static void sleep_ms(int ms)
 {
@@ -96,14 +90,14 @@ int main(int argc, char** argv)
 
     Soundsystem_PlayMusic(&sound, 0);
     bool manual = waveout_openeddevice() == WAVEOUT_DEVICE_MANUAL;
-    double start = seconds_now();
+    double start = platform_now_s();
     double moved = start;
     int32_t last = 0;
     int status = 0;
     // Music in stereo output is never stopped by the mixer; the play
     // position tells when the data has been played.
     while ((uint32_t)Soundsystem_GetSoundOffset(sound) < sound.samples) {
-        double now = seconds_now();
+        double now = platform_now_s();
         if (limit > 0.0 && now - start >= limit) break;
         if (manual) {
             if (!waveout_manual_complete(1)) break;
@@ -121,7 +115,7 @@ int main(int argc, char** argv)
         }
     }
     printf("playwav: played %d frames in %.2f s\n", Soundsystem_GetSoundOffset(sound),
-           seconds_now() - start);
+           platform_now_s() - start);
     Soundsystem_StopMusic(&sound);
     Soundsystem_CloseAudio();
     Soundsystem_DeleteSound(&sound);

@@ -6,6 +6,7 @@
 
 #include "tools/songgen/songgen_render.h"
 #include "tools/songgen/songgen_score.h"
+#include "platform/platform_time.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,13 +23,6 @@ struct command {
 };
 
 // ---------------------------------------------------------------- internal functions
-
-static double now_seconds(void)
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 static int load(const char* path, sg_song* song)
 {
@@ -55,7 +49,7 @@ static int cmd_render(char** argv)
     }
     fclose(f);
     remove(probe.c_str());
-    double t0 = now_seconds();
+    double t0 = platform_now_s();
     std::vector<int16_t> samples;
     sg_render_song(&song, &samples);
     uint32_t frames = (uint32_t)(samples.size() / 2);
@@ -64,7 +58,7 @@ static int cmd_render(char** argv)
         return 1;
     }
     printf("songgen: %s: %u frames (%.2f s) rendered in %.2f s\n", argv[1], frames, (double)frames / SG_RATE,
-           now_seconds() - t0);
+           platform_now_s() - t0);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include "tools/songgen/songgen_render.h"
 
+#include "sound/wavfile.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -368,57 +370,12 @@ void sg_render_song(const sg_song* song, std::vector<int16_t>* samples)
     }
 }
 
-void sg_wav_header(unsigned char h[44], uint32_t frames, int channels, int rate)
-{
-    const uint32_t data = frames * (uint32_t)channels * 2u;
-    auto put32 = [h](int at, uint32_t v) {
-        for (int i = 0; i < 4; i++)
-            h[at + i] = (unsigned char)(v >> (8 * i));
-    };
-    auto put16 = [h](int at, uint32_t v) {
-        h[at] = (unsigned char)v;
-        h[at + 1] = (unsigned char)(v >> 8);
-    };
-    memcpy(h, "RIFF", 4);
-    put32(4, 36u + data);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, (uint32_t)channels);
-    put32(24, (uint32_t)rate);
-    put32(28, (uint32_t)rate * (uint32_t)channels * 2u);
-    put16(32, (uint32_t)channels * 2u);
-    put16(34, 16);
-    memcpy(h + 36, "data", 4);
-    put32(40, data);
-}
-
 int sg_wav_write(const char* path, const int16_t* samples, uint32_t frames, int channels, int rate)
 {
-    unsigned char h[44];
-    sg_wav_header(h, frames, channels, rate);
     // Written under a temporary name and renamed: a build that stops half
     // way never leaves a short file that looks finished.
     const std::string temp = std::string(path) + ".part";
-    FILE* f = fopen(temp.c_str(), "wb");
-    if (!f)
-        return 0;
-    bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
-    // Little-endian samples, as the format wants: written byte by byte so
-    // the file is the same on any host, a chunk at a time.
-    const size_t total = (size_t)frames * (size_t)channels;
-    std::vector<unsigned char> bytes(2 * 65536);
-    for (size_t at = 0; ok && at < total; at += 65536) {
-        size_t count = total - at < 65536 ? total - at : 65536;
-        for (size_t i = 0; i < count; i++) {
-            uint16_t v = (uint16_t)samples[at + i];
-            bytes[2 * i] = (unsigned char)(v & 0xFF);
-            bytes[2 * i + 1] = (unsigned char)(v >> 8);
-        }
-        ok = fwrite(bytes.data(), 1, 2 * count, f) == 2 * count;
-    }
-    if (fclose(f) != 0)
-        ok = false;
+    bool ok = wavfile_write(temp.c_str(), samples, frames, channels, rate) != 0;
     if (ok && rename(temp.c_str(), path) != 0)
         ok = false;
     if (!ok)

@@ -29,7 +29,6 @@ float sg_automation_at(const sg_song* song, int instrument, int param, long long
 // Renders the whole song: sg_song_frames(song) interleaved stereo frames.
 void sg_render_song(const sg_song* song, std::vector<int16_t>* samples);
 
-// The canonical 44-byte PCM header for frames of 16-bit samples.
-void sg_wav_header(unsigned char header[44], uint32_t frames, int channels, int rate);
-// Writes header and samples; returns 1, or 0 when the file cannot be written.
+// Writes the samples as a WAV file (the engine's WAV layout), complete or not
+// at all; returns 1, or 0 when the file cannot be written.
 int sg_wav_write(const char* path, const int16_t* samples, uint32_t frames, int channels, int rate);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "gfx/savepng.h"
+
 // ---- colour ----
 
 s_rgb rgb_hex(unsigned hex)
@@ -140,31 +142,12 @@ bool canvas_write_png(const s_canvas& c, const std::string& path, bool dither, u
 
 bool png_write(const std::vector<unsigned char>& pix, int w, int h, const std::string& path)
 {
-    unsigned char* png = nullptr;
-    size_t size = 0;
-    // A short window without lazy matching encodes three to four times
-    // faster than LodePNG's defaults and costs about 5 % in file size: the
-    // dithered pictures hold few long repeats anyway.
-    LodePNGState state;
-    lodepng_state_init(&state);
-    state.encoder.zlibsettings.windowsize = 256;
-    state.encoder.zlibsettings.nicematch = 32;
-    state.encoder.zlibsettings.lazymatching = 0;
-    unsigned err = lodepng_encode(&png, &size, pix.data(), w, h, &state);
-    lodepng_state_cleanup(&state);
-    if (err) {
-        printf("texgen: cannot encode %s: %s\n", path.c_str(), lodepng_error_text(err));
-        free(png);
-        return false;
-    }
-    FILE* f = fopen(path.c_str(), "wb");
-    bool ok = f && fwrite(png, 1, size, f) == size;
-    if (f && fclose(f) != 0)
-        ok = false;
-    free(png);
-    if (!ok)
+    int result = SavePNG(path.c_str(), pix.data(), w, h, 4, SAVEPNG_PICTURE);
+    if (result > 0)
+        printf("texgen: cannot encode %s: %s\n", path.c_str(), lodepng_error_text((unsigned)result));
+    else if (result < 0)
         printf("texgen: cannot write %s\n", path.c_str());
-    return ok;
+    return result == 0;
 }
 
 // ---- masks ----
