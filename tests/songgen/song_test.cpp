@@ -21,6 +21,7 @@
 #include "tests/testutil.h"
 #include "tools/songgen/songgen_render.h"
 #include "tools/songgen/songgen_score.h"
+#include "tools/songgen/songgen_tones.h"
 
 namespace {
 
@@ -237,6 +238,25 @@ TEST_F(StagedMusic, LoudnessAndTruePeakForTheMixer)
     EXPECT_GE(lufs, -14.0);
     EXPECT_LE(lufs, -9.0);
     EXPECT_LE(peak, -1.0);
+}
+
+// No whistle: above 4 kHz, no frequency stands more than 25 dB over the
+// spectrum around it in more than one 4-second window in ten. Metal that
+// rang at the same frequencies hit after hit failed nearly every window.
+TEST_F(StagedMusic, NoSteadyToneAboveFourKilohertz)
+{
+    const size_t frames = (bytes_.size() - 44) / 4;
+    std::vector<int16_t> samples(2 * frames);
+    memcpy(samples.data(), bytes_.data() + 44, 4 * frames);
+    sg_tonescan scan;
+    sg_tones_scan(samples.data(), frames, &scan);
+    ASSERT_GT(scan.windows.size(), 80u);
+    std::ostringstream failing;
+    for (const sg_tonewindow& w : scan.windows) {
+        if (w.numpeaks > 0 && w.peaks[0].excess > SG_TONE_LIMIT)
+            failing << "  at " << w.start << " s: " << w.peaks[0].hz << " Hz, " << w.peaks[0].excess << " dB\n";
+    }
+    EXPECT_LE(scan.failing * 10, (int)scan.windows.size()) << failing.str();
 }
 
 #ifdef SONGBANDS_EXE

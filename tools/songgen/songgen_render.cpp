@@ -224,6 +224,7 @@ static void render_hit(const sg_song* song, const sg_event& e, std::vector<float
     case SG_KIND_SNARE: sg_snare(&in->drum, out, (int)length, e.velocity, seed); break;
     case SG_KIND_HAT: sg_hat(&in->drum, out, (int)length, e.velocity, seed); break;
     case SG_KIND_CLAP: sg_clap(&in->drum, out, (int)length, e.velocity, seed); break;
+    case SG_KIND_SHAKER: sg_shaker(&in->drum, out, (int)length, e.velocity, seed); break;
     default: sg_tick(&in->drum, out, (int)length, e.velocity, seed); break;
     }
     float gl, gr;
@@ -424,4 +425,34 @@ int sg_wav_write(const char* path, const int16_t* samples, uint32_t frames, int 
     if (!ok)
         remove(temp.c_str());
     return ok ? 1 : 0;
+}
+
+int sg_wav_read(const char* path, std::vector<int16_t>* samples, std::string* error)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        *error = std::string(path) + ": cannot read the file";
+        return 0;
+    }
+    unsigned char h[44], want[44];
+    bool ok = fread(h, 1, sizeof h, f) == sizeof h;
+    // Every field but the sizes must be the ones this tool writes.
+    uint32_t data = ok ? (uint32_t)h[40] | (uint32_t)h[41] << 8 | (uint32_t)h[42] << 16 | (uint32_t)h[43] << 24 : 0;
+    sg_wav_header(want, data / 4u, 2, SG_RATE);
+    if (!ok || memcmp(h, want, sizeof h) != 0) {
+        fclose(f);
+        *error = std::string(path) + ": not a 16-bit stereo 44100 Hz WAV with the canonical header";
+        return 0;
+    }
+    std::vector<unsigned char> bytes(data);
+    ok = fread(bytes.data(), 1, data, f) == data;
+    fclose(f);
+    if (!ok) {
+        *error = std::string(path) + ": the file is shorter than its header says";
+        return 0;
+    }
+    samples->resize(data / 2);
+    for (size_t i = 0; i < samples->size(); i++)
+        (*samples)[i] = (int16_t)(uint16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return 1;
 }
