@@ -121,6 +121,11 @@ TEST(SonggenSong, RenderingIsTheSameEveryTime)
     ASSERT_EQ(wav.size(), 44 + 2 * first.size());
     EXPECT_EQ(memcmp(wav.data() + 44, first.data(), 2 * first.size()), 0);
     EXPECT_FALSE(testutil::FileExists(dir.file("short.wav.part")));
+
+    // The tool reads it back for the steady-tone scan: two bars are one
+    // window.
+    ASSERT_EQ(testutil::RunCommand(std::string(SONGGEN_EXE) + " tones " + dir.file("short.wav"), &out), 0) << out;
+    EXPECT_NE(out.find("1 windows of 4 s"), std::string::npos) << out;
 }
 
 TEST(SonggenSong, TheToolReportsWhatItCannotDo)
@@ -137,6 +142,8 @@ TEST(SonggenSong, TheToolReportsWhatItCannotDo)
         {"render " + ScorePath() + " " + dir.file("no/such/folder/x.wav"), 1, "cannot write"},
         {"render " + ScorePath(), 2, "usage"},
         {"play " + ScorePath(), 2, "usage"},
+        {"tones " + dir.file("none.wav"), 1, "none.wav: cannot read the file"},
+        {"tones " + ScorePath(), 1, "oskav.score: not a 16-bit stereo 44100 Hz WAV"},
     };
     for (const Case& c : cases) {
         std::string out;

@@ -104,9 +104,15 @@ static float duck_gain(const sg_song* song, const sg_instrument* in, const mixbu
 {
     if (in->duck <= 0.0f)
         return 1.0f;
-    size_t b = (size_t)(frame / kBlock);
-    float d = b < m->duck.size() ? m->duck[b] : 0.0f;
-    float g = 1.0f - in->duck * song->duckdepth * d;
+    // The level is known at the middle of each block; between those points
+    // it is drawn straight, since a gain that stepped every block would
+    // click on every kick while the duck falls.
+    const double x = ((double)frame - kBlock / 2) / kBlock;
+    const long long b = (long long)std::floor(x);
+    const double frac = x - (double)b;
+    auto at = [m](long long k) { return k >= 0 && (size_t)k < m->duck.size() ? m->duck[(size_t)k] : 0.0f; };
+    const double d = at(b) + (at(b + 1) - at(b)) * frac;
+    float g = (float)(1.0 - in->duck * song->duckdepth * d);
     return g < 0.0f ? 0.0f : g;
 }
 
@@ -173,7 +179,7 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
             sg_svf_set(&fl, cutoff, in->resonance);
             sg_svf_set(&fr, cutoff, in->resonance);
             float g = in->gain * e.velocity * sg_automation_at(song, e.instrument, SG_PARAM_GAIN, af);
-            ampgain = g * duck_gain(song, in, m, frame);
+            ampgain = g;
             revsend = in->reverb * sg_automation_at(song, e.instrument, SG_PARAM_REVERB, af);
             delsend = in->delay * sg_automation_at(song, e.instrument, SG_PARAM_DELAY, af);
         }
@@ -197,7 +203,7 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
         }
         l = sg_svf_process(&fl, l, in->filter);
         r = sg_svf_process(&fr, r, in->filter);
-        float env = (env0 + envstep * (float)(i % kBlock)) * ampgain;
+        float env = (env0 + envstep * (float)(i % kBlock)) * ampgain * duck_gain(song, in, m, frame);
         l *= env;
         r *= env;
         m->left[(size_t)frame] += l;
