@@ -277,11 +277,13 @@ void sg_hat(const sg_drum* d, float* out, int length, float velocity, uint32_t s
         osc[k].phase = 0.5 + 0.5 * sg_noise_next(&n);
         sg_osc_set(&osc[k], hz[k]);
     }
-    sg_svf upper, lower, hp;
+    sg_svf upper, upper2, lower, hp;
     sg_svf_reset(&upper);
+    sg_svf_reset(&upper2);
     sg_svf_reset(&lower);
     sg_svf_reset(&hp);
     sg_svf_set(&upper, d->freq, d->resonance);
+    sg_svf_set(&upper2, d->freq, d->resonance);
     sg_svf_set(&hp, d->freq * 0.6, 0.0);
     sg_svf_set(&lower, d->body > 0.0f ? d->body : 1000.0, 0.3);
     const double bodylevel = d->body > 0.0f ? kHatBodyLevel : 0.0;
@@ -306,7 +308,10 @@ void sg_hat(const sg_drum* d, float* out, int length, float velocity, uint32_t s
         const double pairs = (sq[0] * sq[1] + sq[2] * sq[3] + sq[4] * sq[5]) * pairnorm;
         const double metal = (1.0 - d->ring) * sum + d->ring * pairs;
         const float src = (float)(d->noise * noisenorm * sg_noise_next(&n) + (1.0 - d->noise) * metal);
-        double v = sg_svf_process(&hp, sg_svf_process(&upper, src, SG_FILTER_BANDPASS), SG_FILTER_HIGHPASS) * envu;
+        // Two band-passes in a row keep the sizzle within about an octave:
+        // heard as the metal rather than as hiss over the whole top.
+        float band = sg_svf_process(&upper2, sg_svf_process(&upper, src, SG_FILTER_BANDPASS), SG_FILTER_BANDPASS);
+        double v = sg_svf_process(&hp, band, SG_FILTER_HIGHPASS) * envu;
         if (bodylevel > 0.0)
             v += bodylevel * sg_svf_process(&lower, src, SG_FILTER_BANDPASS) * envl;
         double rise = t < 0.0005 ? t / 0.0005 : 1.0;
