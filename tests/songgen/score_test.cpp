@@ -136,6 +136,38 @@ TEST(SonggenScore, AutomationRampsAndHoldsInItsSection)
     EXPECT_EQ(sg_automation_at(&song, 1, SG_PARAM_CUTOFF, 800), 1.0f);
 }
 
+// Each drum setting lands in its own field; the names synths and drums
+// share set both.
+TEST(SonggenScore, DrumSettingsReachTheirVoice)
+{
+    sg_song song;
+    std::string error;
+    ASSERT_TRUE(Parse("instrument m\n"
+                      "kind hat  metal 300  freq 7000  body 4000  bodydecay 0.2  jitter 0.03  glide 0.02  ring 0.6\n"
+                      "resonance 0.7  decay 0.9  noise 0.4\n"
+                      "instrument s\n"
+                      "kind shaker  attack 0.012  grains 800\n"
+                      "pattern p 1 drums\nX...\n"
+                      "section one 1\n"
+                      "play s p\n",
+                      &song, &error))
+        << error;
+    ASSERT_EQ(song.instruments.size(), 4u);
+    const sg_instrument& m = song.instruments[2];
+    EXPECT_EQ(m.kind, SG_KIND_HAT);
+    const float want[] = {300.0f, 7000.0f, 4000.0f, 0.2f, 0.03f, 0.02f, 0.6f, 0.7f, 0.9f, 0.4f};
+    const float got[] = {m.drum.metal, m.drum.freq,  m.drum.body,      m.drum.bodydecay, m.drum.jitter,
+                         m.drum.glide, m.drum.ring,  m.drum.resonance, m.drum.decay,     m.drum.noise};
+    for (size_t i = 0; i < sizeof want / sizeof want[0]; i++)
+        EXPECT_FLOAT_EQ(got[i], want[i]) << i;
+    EXPECT_FLOAT_EQ(m.resonance, 0.7f);
+    const sg_instrument& sh = song.instruments[3];
+    EXPECT_EQ(sh.kind, SG_KIND_SHAKER);
+    EXPECT_FLOAT_EQ(sh.drum.attack, 0.012f);
+    EXPECT_FLOAT_EQ(sh.amp.attack, 0.012f);
+    EXPECT_FLOAT_EQ(sh.drum.grains, 800.0f);
+}
+
 TEST(SonggenScore, ErrorsNameTheFileAndLine)
 {
     struct Case {
@@ -161,6 +193,8 @@ TEST(SonggenScore, ErrorsNameTheFileAndLine)
         {"instrument x\nrelease -0.1\nsection s 1\n", "test.score:9: instrument x: release is negative"},
         {"instrument x\nkind snare decay 0\n", "test.score:8: instrument x: a drum needs a decay above 0"},
         {"instrument x\nkind kick sweep 0\npattern p 1\n", "test.score:9: instrument x: a kick needs a sweep"},
+        {"instrument x\nkind hat jitter 0.5\nsection s 1\n", "test.score:9: instrument x: jitter and glide must stay"},
+        {"instrument x\nkind shaker grains -1\nsection s 1\n", "test.score:9: instrument x: grains is negative"},
         {"", "test.score:6: the score has no section"},
     };
     for (const Case& c : cases) {

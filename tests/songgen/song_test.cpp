@@ -21,6 +21,7 @@
 #include "tests/testutil.h"
 #include "tools/songgen/songgen_render.h"
 #include "tools/songgen/songgen_score.h"
+#include "tools/songgen/songgen_tones.h"
 
 namespace {
 
@@ -120,6 +121,11 @@ TEST(SonggenSong, RenderingIsTheSameEveryTime)
     ASSERT_EQ(wav.size(), 44 + 2 * first.size());
     EXPECT_EQ(memcmp(wav.data() + 44, first.data(), 2 * first.size()), 0);
     EXPECT_FALSE(testutil::FileExists(dir.file("short.wav.part")));
+
+    // The tool reads it back for the steady-tone scan: two bars are one
+    // window.
+    ASSERT_EQ(testutil::RunCommand(std::string(SONGGEN_EXE) + " tones " + dir.file("short.wav"), &out), 0) << out;
+    EXPECT_NE(out.find("1 windows of 4 s"), std::string::npos) << out;
 }
 
 TEST(SonggenSong, TheToolReportsWhatItCannotDo)
@@ -136,6 +142,8 @@ TEST(SonggenSong, TheToolReportsWhatItCannotDo)
         {"render " + ScorePath() + " " + dir.file("no/such/folder/x.wav"), 1, "cannot write"},
         {"render " + ScorePath(), 2, "usage"},
         {"play " + ScorePath(), 2, "usage"},
+        {"tones " + dir.file("none.wav"), 1, "none.wav: cannot read the file"},
+        {"tones " + ScorePath(), 1, "oskav.score: not a 16-bit stereo 44100 Hz WAV"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -237,6 +245,25 @@ TEST_F(StagedMusic, LoudnessAndTruePeakForTheMixer)
     EXPECT_GE(lufs, -14.0);
     EXPECT_LE(lufs, -9.0);
     EXPECT_LE(peak, -1.0);
+}
+
+// No whistle: above 4 kHz, no frequency stands more than 25 dB over the
+// spectrum around it in more than one 4-second window in ten. Metal that
+// rang at the same frequencies hit after hit failed nearly every window.
+TEST_F(StagedMusic, NoSteadyToneAboveFourKilohertz)
+{
+    const size_t frames = (bytes_.size() - 44) / 4;
+    std::vector<int16_t> samples(2 * frames);
+    memcpy(samples.data(), bytes_.data() + 44, 4 * frames);
+    sg_tonescan scan;
+    sg_tones_scan(samples.data(), frames, &scan);
+    ASSERT_GT(scan.windows.size(), 80u);
+    std::ostringstream failing;
+    for (const sg_tonewindow& w : scan.windows) {
+        if (w.numpeaks > 0 && w.peaks[0].excess > SG_TONE_LIMIT)
+            failing << "  at " << w.start << " s: " << w.peaks[0].hz << " Hz, " << w.peaks[0].excess << " dB\n";
+    }
+    EXPECT_LE(scan.failing * 10, (int)scan.windows.size()) << failing.str();
 }
 
 #ifdef SONGBANDS_EXE

@@ -3,9 +3,11 @@
 //   songgen render SCORE OUT.wav   render the song to a 16-bit stereo WAV
 //   songgen sections SCORE         list the sections: bars, seconds, script units
 //   songgen check SCORE            parse the score and report its size
+//   songgen tones SONG.wav         the steady tones above 4 kHz, window by window
 
 #include "tools/songgen/songgen_render.h"
 #include "tools/songgen/songgen_score.h"
+#include "tools/songgen/songgen_tones.h"
 #include "platform/platform_time.h"
 
 #include <cstdio>
@@ -90,10 +92,37 @@ static int cmd_check(char** argv)
     return 0;
 }
 
+static int cmd_tones(char** argv)
+{
+    std::vector<int16_t> samples;
+    std::string error;
+    if (!sg_wav_read(argv[0], &samples, &error)) {
+        fprintf(stderr, "songgen: %s\n", error.c_str());
+        return 1;
+    }
+    double t0 = platform_now_s();
+    sg_tonescan scan;
+    sg_tones_scan(samples.data(), samples.size() / 2, &scan);
+    printf("%-8s  %s\n", "window", "strongest peaks from 4 to 20 kHz: Hz, dB over the median within 500 Hz, dBFS");
+    for (const sg_tonewindow& w : scan.windows) {
+        printf("%6.0f s %c", w.start, w.numpeaks > 0 && w.peaks[0].excess > SG_TONE_LIMIT ? '!' : ' ');
+        for (int p = 0; p < w.numpeaks; p++)
+            printf("  %7.1f %5.1f %6.1f", w.peaks[p].hz, w.peaks[p].excess, w.peaks[p].level);
+        printf("\n");
+    }
+    const size_t n = scan.windows.size();
+    printf("songgen: %s: %zu windows of %.0f s, %d over %.0f dB (%.1f %%); worst %.1f dB at %.1f Hz; scanned in "
+           "%.2f s\n",
+           argv[0], n, SG_TONE_WINDOW, scan.failing, SG_TONE_LIMIT, n ? 100.0 * scan.failing / (double)n : 0.0,
+           scan.worst, scan.worsthz, platform_now_s() - t0);
+    return 0;
+}
+
 static const command kCommands[] = {
     {"render", 2, "SCORE OUT.wav   render the song to a 16-bit stereo WAV", cmd_render},
     {"sections", 1, "SCORE         list the sections: bars, seconds, script units", cmd_sections},
     {"check", 1, "SCORE            parse the score and report its size", cmd_check},
+    {"tones", 1, "SONG.wav         the steady tones above 4 kHz, window by window", cmd_tones},
 };
 
 static int usage(void)

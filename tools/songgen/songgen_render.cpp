@@ -106,9 +106,15 @@ static float duck_gain(const sg_song* song, const sg_instrument* in, const mixbu
 {
     if (in->duck <= 0.0f)
         return 1.0f;
-    size_t b = (size_t)(frame / kBlock);
-    float d = b < m->duck.size() ? m->duck[b] : 0.0f;
-    float g = 1.0f - in->duck * song->duckdepth * d;
+    // The level is known at the middle of each block; between those points
+    // it is drawn straight, since a gain that stepped every block would
+    // click on every kick while the duck falls.
+    const double x = ((double)frame - kBlock / 2) / kBlock;
+    const long long b = (long long)std::floor(x);
+    const double frac = x - (double)b;
+    auto at = [m](long long k) { return k >= 0 && (size_t)k < m->duck.size() ? m->duck[(size_t)k] : 0.0f; };
+    const double d = at(b) + (at(b + 1) - at(b)) * frac;
+    float g = (float)(1.0 - in->duck * song->duckdepth * d);
     return g < 0.0f ? 0.0f : g;
 }
 
@@ -175,7 +181,7 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
             sg_svf_set(&fl, cutoff, in->resonance);
             sg_svf_set(&fr, cutoff, in->resonance);
             float g = in->gain * e.velocity * sg_automation_at(song, e.instrument, SG_PARAM_GAIN, af);
-            ampgain = g * duck_gain(song, in, m, frame);
+            ampgain = g;
             revsend = in->reverb * sg_automation_at(song, e.instrument, SG_PARAM_REVERB, af);
             delsend = in->delay * sg_automation_at(song, e.instrument, SG_PARAM_DELAY, af);
         }
@@ -199,7 +205,7 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
         }
         l = sg_svf_process(&fl, l, in->filter);
         r = sg_svf_process(&fr, r, in->filter);
-        float env = (env0 + envstep * (float)(i % kBlock)) * ampgain;
+        float env = (env0 + envstep * (float)(i % kBlock)) * ampgain * duck_gain(song, in, m, frame);
         l *= env;
         r *= env;
         m->left[(size_t)frame] += l;
@@ -226,6 +232,7 @@ static void render_hit(const sg_song* song, const sg_event& e, std::vector<float
     case SG_KIND_SNARE: sg_snare(&in->drum, out, (int)length, e.velocity, seed); break;
     case SG_KIND_HAT: sg_hat(&in->drum, out, (int)length, e.velocity, seed); break;
     case SG_KIND_CLAP: sg_clap(&in->drum, out, (int)length, e.velocity, seed); break;
+    case SG_KIND_SHAKER: sg_shaker(&in->drum, out, (int)length, e.velocity, seed); break;
     default: sg_tick(&in->drum, out, (int)length, e.velocity, seed); break;
     }
     float gl, gr;
@@ -381,4 +388,34 @@ int sg_wav_write(const char* path, const int16_t* samples, uint32_t frames, int 
     if (!ok)
         remove(temp.c_str());
     return ok ? 1 : 0;
+}
+
+int sg_wav_read(const char* path, std::vector<int16_t>* samples, std::string* error)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        *error = std::string(path) + ": cannot read the file";
+        return 0;
+    }
+    unsigned char h[44], want[44];
+    bool ok = fread(h, 1, sizeof h, f) == sizeof h;
+    // Every field but the sizes must be the ones this tool writes.
+    uint32_t data = ok ? (uint32_t)h[40] | (uint32_t)h[41] << 8 | (uint32_t)h[42] << 16 | (uint32_t)h[43] << 24 : 0;
+    wavfile_header(want, 2, 16, SG_RATE, data / 4u * 4u);
+    if (!ok || memcmp(h, want, sizeof h) != 0) {
+        fclose(f);
+        *error = std::string(path) + ": not a 16-bit stereo 44100 Hz WAV with the canonical header";
+        return 0;
+    }
+    std::vector<unsigned char> bytes(data);
+    ok = fread(bytes.data(), 1, data, f) == data;
+    fclose(f);
+    if (!ok) {
+        *error = std::string(path) + ": the file is shorter than its header says";
+        return 0;
+    }
+    samples->resize(data / 2);
+    for (size_t i = 0; i < samples->size(); i++)
+        (*samples)[i] = (int16_t)(uint16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return 1;
 }

@@ -32,3 +32,7 @@ void sg_render_song(const sg_song* song, std::vector<int16_t>* samples);
 // Writes the samples as a WAV file (the engine's WAV layout), complete or not
 // at all; returns 1, or 0 when the file cannot be written.
 int sg_wav_write(const char* path, const int16_t* samples, uint32_t frames, int channels, int rate);
+// Reads a WAV this tool writes (the canonical header, 16-bit stereo at
+// 44100 Hz) into interleaved samples; returns 1, or 0 with the reason in
+// *error when the file cannot be read or has another layout.
+int sg_wav_read(const char* path, std::vector<int16_t>* samples, std::string* error);

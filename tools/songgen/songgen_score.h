@@ -39,6 +39,7 @@ enum {
     SG_KIND_HAT,
     SG_KIND_CLAP,
     SG_KIND_TICK,
+    SG_KIND_SHAKER,
 };
 
 enum {
