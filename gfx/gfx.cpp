@@ -339,7 +339,12 @@ void GFX_CreateBitmap(int width, int height, s_bitmap* bitmap)
     bitmap->s1 = (float)width * kRightEdge / (float)bitmap->texwidth;
     bitmap->t1 = (float)height * kBottomEdge / (float)bitmap->texheight;
     bitmap->reserved4 = 0;
-    bitmap->textureid = (uint32_t)GFX_CreateTexture(*bitmap);
+    // The pixels are not drawn yet: the texture gets its storage only, and
+    // its picture with the first GFX_UpdateBitmap (copying the uninitialised
+    // memory would cost a whole upload per picture at start-up).
+    s_bitmap storage = *bitmap;
+    storage.pixels = NULL;
+    bitmap->textureid = (uint32_t)GFX_CreateTexture(storage);
     printf("bitmap textureid: %d\n", (int)bitmap->textureid);
 }
 
