@@ -1,8 +1,10 @@
 // The player in a browser page. The page loads the show's files into the
 // folder /show (the music decoded by the browser into the WAV file the
 // player reads) and calls main after the viewer's click:
-//   play                  the show with sound through Web Audio, one frame
-//                         per animation frame of the page
+//   play [stats]          the show with sound through Web Audio, one frame
+//                         per animation frame of the page; with stats, a
+//                         line every 2 s comparing the clock with the mixer
+//                         and the wall clock
 //   render FROM TO FPS    offline frames FROM <= t < TO seconds on the manual
 //                         audio device, as the desktop's --render renders
 //                         them, each handed to the page as a PNG file
@@ -46,6 +48,9 @@ void webpage_ended(int status);
 // ---------------------------------------------------------------- module state
 
 static int render_fps = 60;
+static bool play_stats = false;
+static double stats_wall0 = -1;  // ms, wall clock of the first frame with sound heard
+static int64_t stats_clock0 = 0;  // the show's clock then, frames
 static long long render_frame = 0;  // frame being rendered; drives the passes' "time"
 
 // ---------------------------------------------------------------- internal functions
@@ -60,9 +65,33 @@ static double sink_heard(void*)
     return webaudio_heard();
 }
 
+// How the show's clock (the music as heard) runs against the mixer and the
+// wall clock, for measuring the browser's audio path.
+static void print_stats()
+{
+    static int frames = 0;
+    int64_t clock = ShowMusicFrames();
+    double now = emscripten_get_now();
+    if (stats_wall0 < 0) {
+        if (clock <= 0)
+            return;
+        stats_wall0 = now;
+        stats_clock0 = clock;
+    }
+    if (++frames % 120 != 0)
+        return;
+    double mixed_ms = Soundsystem_GetSoundOffset(snd_demomusic) * 1000.0 / kRate;
+    double clock_ms = clock * 1000.0 / kRate;
+    double clock_run = (clock - stats_clock0) * 1000.0 / kRate, wall_run = now - stats_wall0;
+    printf("web clock frames=%d clock_ms=%.1f mixer_lead_ms=%.1f clock_minus_wall_ms=%.1f\n", frames, clock_ms,
+           mixed_ms - clock_ms, clock_run - wall_run);
+}
+
 static void play_frame()
 {
     waveout_web_pump(kAheadFrames);
+    if (play_stats)
+        print_stats();
     ShowFrame(-1);
     GFX_SwapBuffers();
     if (GFX_WindowShouldClose()) {
@@ -175,6 +204,7 @@ int main(int argc, char** argv)
         webpage_ended(status);
         return status;
     }
+    play_stats = argc >= 3 && strcmp(argv[2], "stats") == 0;
     waveout_websink sink = {sink_write, sink_heard, NULL};
     waveout_web_setsink(&sink);
     waveout_setdevice(WAVEOUT_DEVICE_WEB);

@@ -27,7 +27,7 @@ need_packages() {
     fi
 }
 
-need_packages emscripten ffmpeg dpkg-dev
+need_packages emscripten chromium ffmpeg glslang-tools dpkg-dev bc
 mkdir -p "$OUT" "$DEPS"
 
 # LodePNG for the web: Debian ships it only as a shared library, so compile

@@ -89,8 +89,9 @@ wait "$BROWSER_PID" 2>/dev/null || true
 BROWSER_PID=""
 
 grep -o 'web render frames=[^"]*' "$OUTDIR/console.log" || true
-if grep -E ':CONSOLE.*(compiler error|link error|Error validating|GL error|Uncaught|cannot )|WebGL: |GL_INVALID' \
-    "$OUTDIR/console.log" | head -n 20 >&2; then
+ERRORS=':CONSOLE.*(compiler error|link error|Error validating|GL error|Uncaught|cannot )|WebGL: |GL_INVALID'
+if grep -Eq "$ERRORS" "$OUTDIR/console.log"; then
+    grep -E "$ERRORS" "$OUTDIR/console.log" | head -n 20 >&2
     echo "web-render: the browser's console reports errors (see $OUTDIR/console.log)" >&2
     status=1
 fi

@@ -4,7 +4,9 @@
 // scripts/web-render.sh, hands rendered frames to the local server.
 //
 // Query parameters: render=1&from=S&to=S&fps=N renders those frames without
-// a click (music=URL names the WAV to use instead of the Ogg/Opus music).
+// a click (music=URL names the WAV to use instead of the Ogg/Opus music);
+// autostart=1 plays without a click where the browser allows sound without
+// a gesture, stats=1 prints how the clock runs.
 'use strict';
 
 var params = new URLSearchParams(location.search);
@@ -139,7 +141,7 @@ function start() {
     card.classList.add('hidden');
     document.body.classList.add('playing');
     canvas.focus();
-    Module.callMain(['play']);
+    Module.callMain(params.get('stats') === '1' ? ['play', 'stats'] : ['play']);
 }
 
 var Module = {
@@ -169,6 +171,7 @@ var Module = {
         }
         say('click to start');
         card.addEventListener('click', start);
+        if (params.get('autostart') === '1') start();
     },
 };
 
