@@ -156,7 +156,7 @@ var Module = {
         document.body.classList.remove('playing');
         if (document.fullscreenElement) document.exitFullscreen();
         if (rendering) {
-            post('/done/' + status, '');
+            try { post('/done/' + status, ''); } catch (e) { /* the server has what it needs */ }
             return;
         }
         say(status === 0 ? 'the end \u2014 click to watch again' : 'the show could not start');

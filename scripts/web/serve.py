@@ -46,15 +46,20 @@ def main():
                     f.write(body)
             elif len(parts) == 2 and parts[0] == "done":
                 result["status"] = int(parts[1]) if parts[1].lstrip("-").isdigit() else 1
-                threading.Thread(target=server.shutdown).start()
             self.send_response(204)
             self.end_headers()
+            self.wfile.flush()
+            # Answered first: the page's request must not fail as the server stops.
+            if result["status"] is not None:
+                threading.Thread(target=server.shutdown).start()
 
     handler = functools.partial(Handler, directory=args.root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = False
     with open(args.port_file, "w") as f:
         f.write(str(server.server_address[1]))
     server.serve_forever()
+    server.server_close()
     sys.exit(result["status"] if result["status"] is not None else 1)
 
 
