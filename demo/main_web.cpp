@@ -32,9 +32,12 @@
 
 static const char kShowFolder[] = "/show";
 static const int kRate = 44100;
-// Sound handed to the browser ahead of what is heard: 186 ms covers a slow
-// frame and the browser's own scheduling; each frame tops it up.
+// Sound handed to the browser ahead of what is heard: at least 186 ms, which
+// covers a frame and the browser's own scheduling, and at least two of the
+// last frame's time on a machine too slow for that, up to 1 s (the page's
+// ring holds 3 s); each frame tops it up.
 static const unsigned kAheadFrames = 8192;
+static const unsigned kMostAheadFrames = 44100;
 
 // ---------------------------------------------------------------- the page (web/library.js)
 
@@ -70,6 +73,8 @@ static double sink_heard(void*)
 static void print_stats()
 {
     static int frames = 0;
+    static double last = 0;
+    frames++;
     int64_t clock = ShowMusicFrames();
     double now = emscripten_get_now();
     if (stats_wall0 < 0) {
@@ -78,8 +83,9 @@ static void print_stats()
         stats_wall0 = now;
         stats_clock0 = clock;
     }
-    if (++frames % 120 != 0)
+    if (now - last < 2000)
         return;
+    last = now;
     double mixed_ms = Soundsystem_GetSoundOffset(snd_demomusic) * 1000.0 / kRate;
     double clock_ms = clock * 1000.0 / kRate;
     double clock_run = (clock - stats_clock0) * 1000.0 / kRate, wall_run = now - stats_wall0;
@@ -89,7 +95,12 @@ static void print_stats()
 
 static void play_frame()
 {
-    waveout_web_pump(kAheadFrames);
+    static double last = -1;
+    double now = emscripten_get_now();
+    double slow = last >= 0 ? 2.0 * (now - last) * kRate / 1000.0 : 0.0;
+    last = now;
+    unsigned ahead = slow > kAheadFrames ? (unsigned)fmin(slow, kMostAheadFrames) : kAheadFrames;
+    waveout_web_pump(ahead);
     if (play_stats)
         print_stats();
     ShowFrame(-1);

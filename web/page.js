@@ -25,7 +25,7 @@ function say(text) { statusLine.textContent = text; }
 // reached the output, from the time each block is played
 // (AudioProcessingEvent.playbackTime) and the context's output timestamp.
 function WebAudioOutput(context) {
-    var SIZE = 1 << 16;  // 1.5 s
+    var SIZE = 1 << 17;  // 3 s, more than the player keeps ahead
     var left = new Float32Array(SIZE), right = new Float32Array(SIZE);
     var written = 0, read = 0;
     var blocks = [];  // {time, first, count}: frames first..first+count-1 play from time on
@@ -138,6 +138,15 @@ function start() {
     var context = new AudioContext({sampleRate: RATE, latencyHint: 'playback'});
     context.resume();
     Module.oskavAudio = new WebAudioOutput(context);
+    if (params.get('stats') === '1') {
+        setInterval(function() {
+            var t = context.getOutputTimestamp ? context.getOutputTimestamp() : {};
+            console.log('web audio state=' + context.state + ' time=' + context.currentTime.toFixed(3) +
+                        ' output_time=' + (t.contextTime || 0).toFixed(3) + ' heard=' +
+                        Module.oskavAudio.heard() + ' base_latency=' + (context.baseLatency || 0) +
+                        ' output_latency=' + (context.outputLatency || 0));
+        }, 2000);
+    }
     card.classList.add('hidden');
     document.body.classList.add('playing');
     canvas.focus();
