@@ -75,7 +75,7 @@ for stage in $STAGES; do
         stage_start web
         # Needs the build stage's build/ (the data and the Linux frames).
         JOBS=$JOBS "$ROOT/scripts/build-web.sh"
-        ctest --test-dir build --output-on-failure -L web
+        "$ROOT/scripts/with-display.sh" ctest --test-dir build --output-on-failure -L web
         "$ROOT/scripts/web/check-frames.sh"
         stage_end web
         ;;

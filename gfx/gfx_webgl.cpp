@@ -13,7 +13,8 @@
 // - WebGL has no clamp-to-border: a border-clamped picture is clamped to its
 //   edge instead. The browser build's pictures of that kind carry a
 //   transparent black outermost row and column, where clamping to the edge
-//   and to the (transparent black) border sample the same values.
+//   and to the (transparent black) border sample the same values but for
+//   the filter's rounding (tests/web/clamp_test.cpp).
 // - The window is the page's canvas at the show's size; the page scales it
 //   to the browser window with black bars and goes full screen on request,
 //   and hides the cursor over it.
