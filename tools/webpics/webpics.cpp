@@ -2,9 +2,9 @@
 // stage folder STAGE to OUT with their outermost texels (columns for a
 // picture clamped along S, columns and rows along S and T) made transparent
 // black. WebGL has no clamp-to-border; clamped to its edge instead, a
-// picture whose edge is transparent black samples exactly what the border
-// colour gives, so the browser's picture matches the desktop's except within
-// a texel of the picture's edge, where those pictures fade out anyway.
+// picture whose edge is transparent black samples what the border colour
+// gives (but for the filter's rounding), so the browser's picture matches the
+// desktop's except for the colour of that one texel at the picture's edge.
 // Prints one line per picture with the texels it changed.
 
 #include <lodepng.h>
