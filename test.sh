@@ -1,7 +1,9 @@
 #!/bin/sh
-# Installs what is missing, builds everything and runs every test, in four
+# Installs what is missing, builds everything and runs every test, in five
 # stages (each in its own build folder):
 #   build  the normal build and every test                      build/
+#   web    the browser build, its tests, and three frames
+#          rendered in headless Chromium against build/'s        build-web/
 #   asan   every test under AddressSanitizer and
 #          UndefinedBehaviorSanitizer, leaks included            build-asan/
 #   tsan   the sound and concurrency tests under ThreadSanitizer build-tsan/
@@ -18,7 +20,7 @@ ROOT=$(pwd)
 ./scripts/install-deps.sh
 
 JOBS=${JOBS:-2}
-STAGES=${STAGES:-build asan tsan fuzz}
+STAGES=${STAGES:-build web asan tsan fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-15}
 SUPP="$ROOT/scripts/sanitizers"
 TIMES=""
@@ -69,6 +71,14 @@ for stage in $STAGES; do
         "$ROOT/scripts/with-display.sh" ctest --test-dir build --output-on-failure -j "$JOBS"
         stage_end build
         ;;
+    web)
+        stage_start web
+        # Needs the build stage's build/ (the data and the Linux frames).
+        JOBS=$JOBS "$ROOT/scripts/build-web.sh"
+        "$ROOT/scripts/with-display.sh" ctest --test-dir build --output-on-failure -L web
+        "$ROOT/scripts/web/check-frames.sh"
+        stage_end web
+        ;;
     asan)
         stage_start asan
         # The tests make their own small data; the show's data is not needed.
@@ -103,7 +113,7 @@ for stage in $STAGES; do
         stage_end fuzz
         ;;
     *)
-        echo "test.sh: unknown stage $stage (build, asan, tsan, fuzz)" >&2
+        echo "test.sh: unknown stage $stage (build, web, asan, tsan, fuzz)" >&2
         exit 2
         ;;
     esac

@@ -280,7 +280,7 @@ void ShowSeekEvent(int index)
 
 int64_t ShowMusicFrames()
 {
-    return Soundsystem_GetSoundOffset(snd_demomusic);
+    return Soundsystem_GetHeardOffset(snd_demomusic);
 }
 
 void ShowReloadShaders()

@@ -80,7 +80,9 @@ void ShowPasses(int target);
 // Seeks the music to the start of event index (as the key Right does).
 void ShowSeekEvent(int index);
 
-// The music's play position in sample frames.
+// The music's play position in sample frames, as heard: on a device that
+// mixes well ahead of its output (the browser's) the frames it holds unheard
+// are taken off.
 int64_t ShowMusicFrames();
 
 // ---------------------------------------------------------------- the author's live loop

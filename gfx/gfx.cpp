@@ -2,6 +2,7 @@
 // the quad, shader programs and uniforms.
 
 #include "gfx/gfx.h"
+#include "gfx/shaderlog.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -103,33 +104,6 @@ static bool linked(GLuint program)
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
     return status != 0;
-}
-
-// The first line of a compiler or linker log that reports an error (else its
-// first line), and the source line it names. Drivers write the place as
-// "0:12(5): error: ..." (Mesa), "ERROR: 0:12: ..." or "0(12) : error ...".
-static void first_complaint(const char* log, char* message, int size, int* line)
-{
-    const char* start = strstr(log, "error");
-    if (start == NULL)
-        start = strstr(log, "ERROR");
-    if (start == NULL)
-        start = log;
-    while (start > log && start[-1] != '\n')
-        start--;
-    const char* end = strchr(start, '\n');
-    int length = end != NULL ? (int)(end - start) : (int)strlen(start);
-    if (message != NULL && size > 0)
-        snprintf(message, (size_t)size, "%.*s", length, start);
-    if (line == NULL)
-        return;
-    *line = 0;
-    const char* p = start;
-    if (strncmp(p, "ERROR: ", 7) == 0)
-        p += 7;
-    int source = 0, at = 0;
-    if (sscanf(p, "%d:%d", &source, &at) == 2 || sscanf(p, "%d(%d)", &source, &at) == 2)
-        *line = at;
 }
 
 static void shader_log(GLuint shader, char* log, int size)
@@ -512,7 +486,7 @@ int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char
             shader_log(fresh.vertex, log, sizeof log);
         else
             glGetProgramInfoLog(fresh.program, sizeof log, NULL, log);
-        first_complaint(log, message, size, line);
+        gfx_firstcomplaint(log, message, size, line);
         delete_objects(fresh.program, fresh.vertex, fresh.fragment);
         return 0;
     }

@@ -288,6 +288,17 @@ static void release(Picture* p)
     p->file = NULL;
 }
 
+// Threads that decode a batch: one per core. A browser build without
+// threads decodes on its one thread.
+static unsigned decoder_threads()
+{
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 1;
+#else
+    return std::max(1u, std::thread::hardware_concurrency());
+#endif
+}
+
 // ---------------------------------------------------------------- public functions
 
 void LoadBitmapPNG(const char* name, s_bitmap* bitmap)
@@ -326,7 +337,7 @@ void LoadBitmapsPNG(const char* const* names, int count, LoadedPNG loaded, void*
         ready.notify_all();
         return true;
     };
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned cores = decoder_threads();
     std::vector<std::thread> helpers;
     for (unsigned k = 1; k < cores && (int)k < count; k++)
         helpers.emplace_back([&]() {

@@ -47,7 +47,7 @@ static HWAVEOUT g_handles[MAX_HANDLES];      // open handles, for handle checks
 static int g_selected = WAVEOUT_DEVICE_AUTO; // device for the next open
 static int g_opened = WAVEOUT_DEVICE_AUTO;   // device of the last successful open
 
-static const char* const g_devicenames[] = {"auto", "alsa", "silent", "manual"};
+static const char* const g_devicenames[] = {"auto", "alsa", "silent", "manual", "web"};
 
 // A streaming device thread waits for the head's last frame to play; it
 // looks again after that frame's time, but never sooner than the shortest
@@ -273,14 +273,15 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* fo
         h->state = h->ops->open(h, format);
         opened = WAVEOUT_DEVICE_SILENT;
     }
-    if (selected == WAVEOUT_DEVICE_MANUAL) {
-        h->ops = &waveout_manual_ops;
+    if (selected == WAVEOUT_DEVICE_MANUAL || selected == WAVEOUT_DEVICE_WEB) {
+        h->ops = selected == WAVEOUT_DEVICE_MANUAL ? &waveout_manual_ops : &waveout_web_ops;
         h->state = h->ops->open(h, format);
-        opened = WAVEOUT_DEVICE_MANUAL;
+        opened = selected;
     }
     if (!h->state) {
         delete h;
-        return selected == WAVEOUT_DEVICE_MANUAL ? MMSYSERR_ALLOCATED : MMSYSERR_BADDEVICEID;
+        return selected == WAVEOUT_DEVICE_MANUAL || selected == WAVEOUT_DEVICE_WEB ? MMSYSERR_ALLOCATED
+                                                                                   : MMSYSERR_BADDEVICEID;
     }
     if (!registerhandle(h)) {
         h->ops->close(h->state);
@@ -405,11 +406,22 @@ MMRESULT waveOutClose(HWAVEOUT h)
     return MMSYSERR_NOERROR;
 }
 
+uint64_t waveout_unheardframes(HWAVEOUT h)
+{
+    if (!isopen(h) || !h->ops->unheard) return 0;
+    uint64_t queued = 0;
+    {
+        std::lock_guard<std::mutex> guard(h->lock);
+        for (const WAVEHDR* hdr = h->head; hdr; hdr = hdr->next) queued += framesof(h, hdr);
+    }
+    return queued + h->ops->unheard(h->state);
+}
+
 // ---------------------------------------------------------------- device choice
 
 int waveout_setdevice(int device)
 {
-    if (device < WAVEOUT_DEVICE_AUTO || device > WAVEOUT_DEVICE_MANUAL) return 0;
+    if (device < WAVEOUT_DEVICE_AUTO || device > WAVEOUT_DEVICE_WEB) return 0;
     std::lock_guard<std::mutex> guard(g_registry_lock);
     g_selected = device;
     return 1;
@@ -418,7 +430,7 @@ int waveout_setdevice(int device)
 int waveout_setdevicebyname(const char* name)
 {
     if (!name) return 0;
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i <= WAVEOUT_DEVICE_WEB; i++)
         if (strcmp(name, g_devicenames[i]) == 0) return waveout_setdevice(i);
     return 0;
 }
@@ -437,7 +449,7 @@ int waveout_openeddevice(void)
 
 const char* waveout_devicename(int device)
 {
-    if (device < WAVEOUT_DEVICE_AUTO || device > WAVEOUT_DEVICE_MANUAL) return "unknown";
+    if (device < WAVEOUT_DEVICE_AUTO || device > WAVEOUT_DEVICE_WEB) return "unknown";
     return g_devicenames[device];
 }
 

@@ -31,6 +31,10 @@
 //           saying that there is no sound.
 // - manual: buffers complete only when the program calls
 //           waveout_manual_complete; used by tests and by offline rendering.
+// - web:    the browser's audio output (a sink the program provides). No
+//           thread: the program pumps the device from its frame loop, which
+//           hands queued buffers to the sink until it holds enough sound not
+//           yet heard; a buffer is done once handed over.
 // - auto:   (the default) alsa when it opens, else silent.
 
 #include <cstdint>
@@ -133,12 +137,13 @@ enum {
     WAVEOUT_DEVICE_ALSA = 1,
     WAVEOUT_DEVICE_SILENT = 2,
     WAVEOUT_DEVICE_MANUAL = 3,
+    WAVEOUT_DEVICE_WEB = 4,
 };
 
 // Selects the device for the next waveOutOpen (main thread, before the sound
 // system starts). Returns 1, or 0 for an unknown device (nothing changes).
 int waveout_setdevice(int device);
-// The same by name: "auto", "alsa", "silent" or "manual".
+// The same by name: "auto", "alsa", "silent", "manual" or "web".
 int waveout_setdevicebyname(const char* name);
 // The selection (WAVEOUT_DEVICE_AUTO unless set).
 int waveout_getdevice(void);
@@ -166,6 +171,38 @@ int waveout_manual_queued(void);
 // removes the tap. Set it while no waveout_manual_complete runs.
 typedef void (*waveout_tap)(const void* data, unsigned bytes, void* user);
 void waveout_manual_settap(waveout_tap tap, void* user);
+
+// ---------------------------------------------------------------- what is heard
+
+// Frames of sound the device has been given (queued at it, already mixed by
+// the driver, or handed on to the output) that the listener has not heard
+// yet: how far the mixer's play position runs ahead of the sound. The web
+// device counts them; the other devices answer 0, since their clock is the
+// mixer's position as the show was timed against it. 0 for a null or closed
+// handle. Main thread.
+uint64_t waveout_unheardframes(HWAVEOUT handle);
+
+// ---------------------------------------------------------------- web device
+
+// Where the web device's sound goes: the browser's audio output, or a test.
+// Called on the thread that pumps the device.
+struct waveout_websink {
+    // Plays frames (16-bit interleaved, the open format's channels) after
+    // everything given before.
+    void (*write)(const int16_t* samples, unsigned frames, void* user);
+    // Frames given so far that the listener has heard, since the sink started.
+    double (*heard)(void* user);
+    void* user;
+};
+// Sets the sink for the next waveOutOpen of the web device (copied; null
+// takes it away, and the web device then does not open).
+void waveout_web_setsink(const waveout_websink* sink);
+// Hands queued buffers of the open web device to its sink, in queue order,
+// while the sink holds fewer than ahead frames not yet heard. Each buffer
+// handed over is done: its done message (for the sound driver: the next
+// mixing pass) runs on the calling thread. Returns the buffers handed over;
+// 0 when no web device is open. Call it once a frame, not from the callback.
+int waveout_web_pump(unsigned ahead);
 
 // ---------------------------------------------------------------- ALSA device
 

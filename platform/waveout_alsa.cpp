@@ -281,7 +281,7 @@ unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const voi
 }
 
 const waveout_devops waveout_alsa_ops = {
-    "alsa", true, alsa_open, alsa_close, nullptr, alsa_write, alsa_played, alsa_room, alsa_reset,
+    "alsa", true, alsa_open, alsa_close, nullptr, alsa_write, alsa_played, alsa_room, alsa_reset, nullptr,
 };
 
 void waveout_alsa_setpcm(const char* name)

@@ -1,6 +1,7 @@
 #pragma once
 // The seam between the wave-out service (waveout.cpp) and its devices
-// (waveout_alsa.cpp, waveout_silent.cpp, waveout_manual.cpp). Internal to
+// (waveout_alsa.cpp, waveout_silent.cpp, waveout_manual.cpp,
+// waveout_web.cpp). Internal to
 // platform/.
 
 #include "platform/waveout.h"
@@ -39,11 +40,16 @@ struct waveout_devops {
     // from 0. Called while the device thread is in none of the functions
     // above.
     void (*reset)(void* state);
+
+    // Frames handed on from completed buffers that are not heard yet; null
+    // for devices that complete a buffer only once it is heard.
+    uint64_t (*unheard)(void* state);
 };
 
 extern const waveout_devops waveout_alsa_ops;
 extern const waveout_devops waveout_silent_ops;
 extern const waveout_devops waveout_manual_ops;
+extern const waveout_devops waveout_web_ops;
 
 // Completes the buffer at the head of the queue on the calling thread: the
 // tap gets its bytes, the header is marked done, the callback gets WOM_DONE.

@@ -41,7 +41,7 @@ static void manual_reset(void*)
 // ---------------------------------------------------------------- public functions
 
 const waveout_devops waveout_manual_ops = {
-    "manual", false, manual_open, manual_close, manual_play, nullptr, nullptr, nullptr, manual_reset,
+    "manual", false, manual_open, manual_close, manual_play, nullptr, nullptr, nullptr, manual_reset, nullptr,
 };
 
 int waveout_manual_complete(int nbuffers)

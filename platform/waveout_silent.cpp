@@ -97,7 +97,7 @@ static void silent_reset(void* state)
 // ---------------------------------------------------------------- public functions
 
 const waveout_devops waveout_silent_ops = {
-    "silent", true, silent_open, silent_close, silent_play, nullptr, nullptr, nullptr, silent_reset,
+    "silent", true, silent_open, silent_close, silent_play, nullptr, nullptr, nullptr, silent_reset, nullptr,
 };
 
 void waveout_silent_setclock(const waveout_clock* clock)

@@ -165,6 +165,11 @@ int audiodriver_getbuffer(void** out, int* length)
     return 1;
 }
 
+unsigned long long audiodriver_unheardframes(void)
+{
+    return g_wo ? waveout_unheardframes(g_wo) : 0;
+}
+
 void audiodriver_submitbuffer(void)
 {
     waveOutWrite(g_wo, &g_hdr[g_cur_buf], sizeof(WAVEHDR));

@@ -292,6 +292,13 @@ int32_t Soundsystem_GetSoundOffset(s_sound s)
     return (int32_t)(uint32_t)((s.position.load() >> 8) / channels);
 }
 
+int32_t Soundsystem_GetHeardOffset(s_sound s)
+{
+    int64_t mixed = Soundsystem_GetSoundOffset(s);
+    int64_t unheard = (int64_t)audiodriver_unheardframes();
+    return (int32_t)(mixed > unheard ? mixed - unheard : 0);
+}
+
 int32_t* Soundsystem_GetOutputBuffer(void)
 {
     return soundsystem.outputbuffer;

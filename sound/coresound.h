@@ -128,6 +128,10 @@ void Soundsystem_DeleteSound(s_sound* s);
 void Soundsystem_SetSoundOffset(s_sound* s, uint64_t frames);
 // The frame the mixer reads next; any thread.
 int32_t Soundsystem_GetSoundOffset(s_sound s);
+// The frame being heard: the mixer's position less the frames the device
+// holds unheard (the same on devices whose clock is the mixer's), never
+// before 0. Main thread.
+int32_t Soundsystem_GetHeardOffset(s_sound s);
 
 // The accumulation buffer itself, which the next pass overwrites: read it
 // only where no pass can run (manual device, or after Soundsystem_CloseAudio).
