@@ -24,11 +24,10 @@
 // ---------------------------------------------------------------- constants
 
 static const int kWidth = 1920, kHeight = 1080;
-static const char* const kTrivialShader =
-    "#version 120\n"
-    "uniform sampler2D texture0;\n"
-    "varying vec2 texCoord;\n"
-    "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
+static const char* const kTrivialShader = "#version 120\n"
+                                          "uniform sampler2D texture0;\n"
+                                          "varying vec2 texCoord;\n"
+                                          "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
 #define SHADER_FILE(file, global) file,
 static const char* const kFiles[] = {CATALOGUE_SHADERS(SHADER_FILE)};
 #undef SHADER_FILE
@@ -100,10 +99,14 @@ static double draw_ms(GLuint program, int draws)
     for (int i = 0; i < draws + 1; i++) {
         double start = platform_now_ms();
         glBegin(GL_QUADS);
-        glTexCoord2f(0, 0); glVertex2f(-1, -1);
-        glTexCoord2f(1, 0); glVertex2f(1, -1);
-        glTexCoord2f(1, 1); glVertex2f(1, 1);
-        glTexCoord2f(0, 1); glVertex2f(-1, 1);
+        glTexCoord2f(0, 0);
+        glVertex2f(-1, -1);
+        glTexCoord2f(1, 0);
+        glVertex2f(1, -1);
+        glTexCoord2f(1, 1);
+        glVertex2f(1, 1);
+        glTexCoord2f(0, 1);
+        glVertex2f(-1, 1);
         glEnd();
         glFinish();
         if (i > 0)  // the first draw also compiles the program's code
@@ -162,7 +165,8 @@ int main(int argc, char** argv)
 
     GLuint trivial = build(kTrivialShader);
     double floor_ms = draw_ms(trivial, draws);
-    printf("shader_bench: %dx%d, median of %d draws; trivial pass %.1f ms\n", kWidth, kHeight, draws, floor_ms);
+    printf("shader_bench: %dx%d, median of %d draws; trivial pass %.1f ms\n", kWidth, kHeight, draws,
+           floor_ms);
     for (const char* file : kFiles) {
         std::string text = read_text(dir + "/" + file);
         if (text.empty()) {

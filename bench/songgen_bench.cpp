@@ -51,7 +51,8 @@ int main(int argc, char** argv)
         c0 = cpu_seconds();
         sg_render_song(&song, &samples);
         double cpu = cpu_seconds() - c0, wall = platform_now_s() - w0;
-        printf("render         %8.3f s cpu  %8.3f s wall  %6.1f x real time (cpu)\n", cpu, wall, seconds / cpu);
+        printf("render         %8.3f s cpu  %8.3f s wall  %6.1f x real time (cpu)\n", cpu, wall,
+               seconds / cpu);
     }
 
     // The master limiter alone, on three minutes of loud noise.

@@ -13,27 +13,27 @@
 
 // ---------------------------------------------------------------- constants
 
-#define TIMING_MAXEVENTS 256
-#define TIMING_MAXSTATES 32
+#define TIMING_MAXEVENTS      256
+#define TIMING_MAXSTATES      32
 #define TIMING_MAXTRANSITIONS 64
 
 // ---------------------------------------------------------------- types
 
 struct s_event {
-    int start;                    // stored units (2 x the script value)
+    int start;  // stored units (2 x the script value)
     int numstates;
-    int states[TIMING_MAXSTATES]; // start of each state relative to start, stored units
-    int state;                    // current state, -1 while none has begun
-    float statetime;              // stored units since the current state began
-    int transition;               // index into demo.transitions of the way into this event
+    int states[TIMING_MAXSTATES];  // start of each state relative to start, stored units
+    int state;                     // current state, -1 while none has begun
+    float statetime;               // stored units since the current state began
+    int transition;                // index into demo.transitions of the way into this event
 };
 
 struct s_transition {
-    int shader;        // shader program handle
-    int duration;      // stored units (2 x the script value)
-    int mode;          // handed to the transition shader as "mode"
-    float smoothwidth; // width of the eased middle part of the blend
-    float custom;      // handed to the transition shader as "custom"
+    int shader;         // shader program handle
+    int duration;       // stored units (2 x the script value)
+    int mode;           // handed to the transition shader as "mode"
+    float smoothwidth;  // width of the eased middle part of the blend
+    float custom;       // handed to the transition shader as "custom"
 };
 
 struct s_demo {
@@ -41,13 +41,13 @@ struct s_demo {
     s_transition transitions[TIMING_MAXTRANSITIONS];
     int numevents;
     int numtransitions;
-    int position;          // play position of the last evaluation (music frames / 2)
-    int time;              // timing clock, stored units
-    int divider;           // clock divider of the last evaluation
-    int currentevent;      // track 0
-    int nextevent;         // track 1, currentevent + 1
-    int currenttransition; // the transition leading into nextevent
-    float blend;           // progress of that transition, 0 to 1
+    int position;           // play position of the last evaluation (music frames / 2)
+    int time;               // timing clock, stored units
+    int divider;            // clock divider of the last evaluation
+    int currentevent;       // track 0
+    int nextevent;          // track 1, currentevent + 1
+    int currenttransition;  // the transition leading into nextevent
+    float blend;            // progress of that transition, 0 to 1
 };
 
 // ---------------------------------------------------------------- state

@@ -63,7 +63,8 @@ int main(int argc, char** argv)
         return 1;
     // Asked for by name, ALSA must play: without it the show's clock stands still.
     if (options.audio == OPTIONS_AUDIO_ALSA && waveout_openeddevice() != WAVEOUT_DEVICE_ALSA) {
-        printf("cannot play through ALSA: no sound device could be opened (--audio silent plays without sound)\n");
+        printf("cannot play through ALSA: no sound device could be opened (--audio silent plays without "
+               "sound)\n");
         GFX_Terminate();
         return 1;
     }

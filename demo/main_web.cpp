@@ -52,8 +52,8 @@ void webpage_ended(int status);
 
 static int render_fps = 60;
 static bool play_stats = false;
-static double stats_wall0 = -1;  // ms, wall clock of the first frame with sound heard
-static int64_t stats_clock0 = 0;  // the show's clock then, frames
+static double stats_wall0 = -1;     // ms, wall clock of the first frame with sound heard
+static int64_t stats_clock0 = 0;    // the show's clock then, frames
 static long long render_frame = 0;  // frame being rendered; drives the passes' "time"
 
 // ---------------------------------------------------------------- internal functions
@@ -89,8 +89,8 @@ static void print_stats()
     double mixed_ms = Soundsystem_GetSoundOffset(snd_demomusic) * 1000.0 / kRate;
     double clock_ms = clock * 1000.0 / kRate;
     double clock_run = (clock - stats_clock0) * 1000.0 / kRate, wall_run = now - stats_wall0;
-    printf("web clock frames=%d clock_ms=%.1f mixer_lead_ms=%.1f clock_minus_wall_ms=%.1f\n", frames, clock_ms,
-           mixed_ms - clock_ms, clock_run - wall_run);
+    printf("web clock frames=%d clock_ms=%.1f mixer_lead_ms=%.1f clock_minus_wall_ms=%.1f\n", frames,
+           clock_ms, mixed_ms - clock_ms, clock_run - wall_run);
 }
 
 static void play_frame()
@@ -196,8 +196,8 @@ static int render(double from, double to, int fps)
     if (!times.empty()) {
         std::vector<double> sorted = times;
         std::sort(sorted.begin(), sorted.end());
-        printf("web render frames=%zu median_ms=%.1f first_ms=%.1f\n", times.size(), sorted[sorted.size() / 2],
-               times[0]);
+        printf("web render frames=%zu median_ms=%.1f first_ms=%.1f\n", times.size(),
+               sorted[sorted.size() / 2], times[0]);
     }
     return 0;
 }

@@ -40,11 +40,10 @@ static const int kPrimedBuffers = 4;
 static const int kPixelBytes = 3;
 
 // One texture read: the floor of what any pass of the chain can cost.
-static const char* const kTrivialShader =
-    "#version 120\n"
-    "uniform sampler2D texture0;\n"
-    "varying vec2 texCoord;\n"
-    "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
+static const char* const kTrivialShader = "#version 120\n"
+                                          "uniform sampler2D texture0;\n"
+                                          "varying vec2 texCoord;\n"
+                                          "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
 
 // ---------------------------------------------------------------- types
 
@@ -82,17 +81,17 @@ struct EventTimes {
 // ---------------------------------------------------------------- module state
 
 static int offline_fps = 60;
-static long long offline_frame = 0;  // frame being rendered; drives the passes' "time"
+static long long offline_frame = 0;    // frame being rendered; drives the passes' "time"
 static long long played_buffers = 0;   // buffers the manual device has played
 static std::vector<short> mix_output;  // mixer output from the music's first frame on
 
 // The sinks' own state; each sink uses its part.
 static std::vector<unsigned char> read_back, upright;  // the last frame as read and as written
-static std::string audio_path;                       // files and video: the rendered range's sound
-static std::string video_path;                       // video: the frames before the sound is added
-static FILE* ffmpeg = NULL;                          // video: the encoder reading the frames
-static int trivial_program = -1;                     // benchmark: the floor's program
-static std::vector<EventTimes> event_times;          // benchmark: frame times by event
+static std::string audio_path;                         // files and video: the rendered range's sound
+static std::string video_path;                         // video: the frames before the sound is added
+static FILE* ffmpeg = NULL;                            // video: the encoder reading the frames
+static int trivial_program = -1;                       // benchmark: the floor's program
+static std::vector<EventTimes> event_times;            // benchmark: frame times by event
 
 // ---------------------------------------------------------------- internal functions
 
@@ -310,8 +309,9 @@ static void print_bench(const std::vector<EventTimes>& events, double mount_ms, 
     if (!ratios.empty())
         printf("bench events=%zu median_ratio=%.2f worst_ratio=%.2f\n", ratios.size(), median(ratios),
                *std::max_element(ratios.begin(), ratios.end()));
-    printf("bench startup mount_ms=%.2f window_ms=%.2f pictures_ms=%.2f shaders_ms=%.2f first_frame_ms=%.2f\n",
-           mount_ms, times.window_ms, times.pictures_ms, times.shaders_ms, first_frame_ms);
+    printf(
+        "bench startup mount_ms=%.2f window_ms=%.2f pictures_ms=%.2f shaders_ms=%.2f first_frame_ms=%.2f\n",
+        mount_ms, times.window_ms, times.pictures_ms, times.shaders_ms, first_frame_ms);
 }
 
 // The sound of exactly the rendered frames, cut to the sample, into
@@ -386,8 +386,8 @@ static bool video_start(Run* run)
     char size[32], rate[16];
     snprintf(size, sizeof size, "%dx%d", SHOW_WIDTH, SHOW_HEIGHT);
     snprintf(rate, sizeof rate, "%d", offline_fps);
-    std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s ") + size +
-                      " -r " + rate + " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p " +
+    std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s ") +
+                      size + " -r " + rate + " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p " +
                       shell_quote(video_path);
     signal(SIGPIPE, SIG_IGN);
     ffmpeg = popen(cmd.c_str(), "w");
@@ -588,7 +588,8 @@ int RunOffline(const s_options* o, double mount_ms)
         return 1;
     }
     if (capture && !on_path("ffmpeg")) {
-        printf("cannot capture %s: ffmpeg was not found on the PATH (install the ffmpeg package)\n", o->output);
+        printf("cannot capture %s: ffmpeg was not found on the PATH (install the ffmpeg package)\n",
+               o->output);
         return 1;
     }
     if (capture && access(folder_of(o->output).c_str(), W_OK) != 0) {

@@ -16,4 +16,3 @@ int RunOffline(const s_options* options, double mount_ms);
 // Sample frame at which frame n of a rendering at fps frames per second
 // begins: round(n * 44100 / fps).
 long long offline_framestart(long long n, int fps);
-

@@ -108,7 +108,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
             o->mode = OPTIONS_BENCH;
         } else if (strcmp(a, "--fps") == 0) {
             if (!parse_int(v, 1, 1000, &o->fps))
-                return fail(error, size, "--fps takes a whole number of frames per second from 1 to 1000, not '%s'", v);
+                return fail(error, size,
+                            "--fps takes a whole number of frames per second from 1 to 1000, not '%s'", v);
             range_option = a;
         } else if (strcmp(a, "--from") == 0) {
             if (!parse_seconds(v, &o->from))

@@ -18,7 +18,10 @@ struct s_glyph {
     uint8_t rows[kGlyphH];
 };
 
-#define G(a, b, c, d, e, f, g) {0b##a, 0b##b, 0b##c, 0b##d, 0b##e, 0b##f, 0b##g}
+#define G(a, b, c, d, e, f, g)                          \
+    {                                                   \
+        0b##a, 0b##b, 0b##c, 0b##d, 0b##e, 0b##f, 0b##g \
+    }
 static const s_glyph kFont[] = {
     {' ', G(00000, 00000, 00000, 00000, 00000, 00000, 00000)},
     {'0', G(01110, 10001, 10011, 10101, 11001, 10001, 01110)},

@@ -80,14 +80,15 @@ void passes_setprogram(int program)
     pass_program = names_program(program) ? program : -1;
 }
 
-void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2, s_bitmap b3,
-                   s_bitmap b4, s_bitmap b5, s_bitmap b6, s_bitmap b7, s_bitmap b8, s_bitmap b9)
+void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4,
+                   s_bitmap b5, s_bitmap b6, s_bitmap b7, s_bitmap b8, s_bitmap b9)
 {
     const s_event* current = &demo.events[demo.currentevent];
     const s_event* e = track == 1 ? &demo.events[demo.nextevent] : current;
 
     // The stored start is subtracted as it is: the shaders expect this scale.
-    GFX_SetShaderUniform1f(shader, (char*)"time", (float)((demo.position - current->start) / (double)DEMOTIMING_RATE));
+    GFX_SetShaderUniform1f(shader, (char*)"time",
+                           (float)((demo.position - current->start) / (double)DEMOTIMING_RATE));
     GFX_SetShaderUniform1i(shader, (char*)"event", demo.currentevent);
     GFX_SetShaderUniform1i(shader, (char*)"state", e->state);
     GFX_SetShaderUniform1f(shader, (char*)"statetime", (float)(e->statetime * 0.1));
@@ -134,8 +135,7 @@ void ExecuteTransition(int from, int to, s_bitmap extra)
     draw_target(shader, GFX_BUILTIN_COPY);
 }
 
-void ExecutePrePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4,
-                    float value)
+void ExecutePrePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4, float value)
 {
     bind_post_units(input, b1, b2, b3, b4);
     set_post_samplers(shader);

@@ -9,12 +9,11 @@
 #include "gfx/gfx.h"
 
 // A scene: track 1 takes the next event's state, any other value track 0.
-void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2, s_bitmap b3,
-                   s_bitmap b4, s_bitmap b5, s_bitmap b6, s_bitmap b7, s_bitmap b8, s_bitmap b9);
+void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4,
+                   s_bitmap b5, s_bitmap b6, s_bitmap b7, s_bitmap b8, s_bitmap b9);
 // Mixes the pictures of two frame buffers with the current transition's shader.
 void ExecuteTransition(int from, int to, s_bitmap extra);
-void ExecutePrePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4,
-                    float value);
+void ExecutePrePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4, float value);
 void ExecutePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4, int mode,
                  float value);
 

@@ -39,15 +39,11 @@ struct s_transitionentry {
 };
 
 static const s_transitionentry kTransitions[] = {
-    {&transition_dissolve, 0, 0, 0.9f, 0.0f},       // a hard cut
-    {&transition_dissolve, 32, 0, 0.9f, 0.0f},
-    {&transition_flash, 8, 0, 0.9f, 0.0f},
-    {&transition_linearwipe, 4, 0, 0.9f, 180.0f},
-    {&transition_linearwipe, 8, 0, 0.9f, -85.0f},
-    {&transition_aperture, 8, 1, 0.9f, 0.0f},
-    {&transition_radialwipe, 16, 0, 0.9f, 0.0f},
-    {&transition_linearwipe2, 16, 0, 1.0f, 0.0f},
-    {&transition_boxwipe, 16, 0, 1.0f, 0.0f},
+    {&transition_dissolve, 0, 0, 0.9f, 0.0f},  // a hard cut
+    {&transition_dissolve, 32, 0, 0.9f, 0.0f},    {&transition_flash, 8, 0, 0.9f, 0.0f},
+    {&transition_linearwipe, 4, 0, 0.9f, 180.0f}, {&transition_linearwipe, 8, 0, 0.9f, -85.0f},
+    {&transition_aperture, 8, 1, 0.9f, 0.0f},     {&transition_radialwipe, 16, 0, 0.9f, 0.0f},
+    {&transition_linearwipe2, 16, 0, 1.0f, 0.0f}, {&transition_boxwipe, 16, 0, 1.0f, 0.0f},
     {&transition_boxwipe, 14, 1, 1.0f, 0.0f},
 };
 enum { kNumTransitions = sizeof kTransitions / sizeof kTransitions[0] };

@@ -14,19 +14,19 @@ struct GLFWwindow;
 
 // ---------------------------------------------------------------- the show's state
 
-extern int fx1_framebuffer_id;        // track 0's scene
-extern int fx2_framebuffer_id;        // track 1's scene while a transition runs
-extern int framebuffer_id;            // output of the transition pass
-extern int framebufferpost_id;        // output of the pre-post pass
+extern int fx1_framebuffer_id;  // track 0's scene
+extern int fx2_framebuffer_id;  // track 1's scene while a transition runs
+extern int framebuffer_id;      // output of the transition pass
+extern int framebufferpost_id;  // output of the pre-post pass
 extern s_sound snd_demomusic;
 extern bool showdebug;
 extern bool demopaused;
-extern bool demoloop;                 // debug mode: the music loops one event
-extern int demoloopevent;             // the event it loops
+extern bool demoloop;      // debug mode: the music loops one event
+extern int demoloopevent;  // the event it loops
 
 // The image the show mounts when none is named.
 #define SHOW_IMAGE_NAME "oskav.dat"
-#define SHOW_TITLE "Morvelt - Oskavelde (2024)"
+#define SHOW_TITLE      "Morvelt - Oskavelde (2024)"
 // The show's fixed picture size.
 enum { SHOW_WIDTH = 1920, SHOW_HEIGHT = 1080 };
 // Events 0..11 are scenes; the show ends once the current event passes this.

@@ -18,8 +18,8 @@ struct s_filestamp {
 
 struct s_watched {
     char name[WATCH_MAXNAME];
-    s_filestamp seen;     // the state last reported (or taken at the start)
-    s_filestamp last;     // the state at the previous look
+    s_filestamp seen;  // the state last reported (or taken at the start)
+    s_filestamp last;  // the state at the previous look
 };
 
 // ---------------------------------------------------------------- module state

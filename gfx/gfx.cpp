@@ -38,13 +38,12 @@ int GFX_numshaders = 0;
 static bool shader_usable[GFX_MAXSHADERS];
 // The built-in programs, made on first use; 0 before.
 static GLuint builtin_program[2];
-const char* vv_default =
-    "#version 120\n"
-    "varying vec2 texCoord;\n"
-    "void main() {\n"
-    "texCoord = gl_MultiTexCoord0.xy;\n"
-    "gl_Position = ftransform();\n"
-    "}";
+const char* vv_default = "#version 120\n"
+                         "varying vec2 texCoord;\n"
+                         "void main() {\n"
+                         "texCoord = gl_MultiTexCoord0.xy;\n"
+                         "gl_Position = ftransform();\n"
+                         "}";
 
 // ---------------------------------------------------------------- internal functions
 

@@ -103,8 +103,8 @@ extern GLFWwindow* GFX_window;  // null until GFX_InitVideo has made the window
 
 extern s_framebuffer GFX_framebuffers[GFX_MAXFRAMEBUFFERS];
 extern s_framebufferdata GFX_framebufferdata[GFX_MAXFRAMEBUFFERS];
-extern int GFX_numframebuffers;        // created so far; the next handle
-extern s_framebuffer* GFX_FrameBuffer;  // selected last by GFX_SetFrameBuffer; null before
+extern int GFX_numframebuffers;            // created so far; the next handle
+extern s_framebuffer* GFX_FrameBuffer;     // selected last by GFX_SetFrameBuffer; null before
 extern const unsigned char quad_index[6];  // the quad's two triangles: 0, 3, 2 and 0, 2, 1
 
 extern s_shader GFX_shader[GFX_MAXSHADERS];

@@ -61,15 +61,14 @@ int GFX_numshaders = 0;
 static bool shader_usable[GFX_MAXSHADERS];
 // The built-in programs, made on first use; 0 before.
 static GLuint builtin_program[2];
-const char* vv_default =
-    "#version 300 es\n"
-    "layout(location = 0) in vec2 gfx_position;\n"
-    "layout(location = 1) in vec2 gfx_texcoord;\n"
-    "out vec2 texCoord;\n"
-    "void main() {\n"
-    "texCoord = gfx_texcoord;\n"
-    "gl_Position = vec4(gfx_position, 0.0, 1.0);\n"
-    "}";
+const char* vv_default = "#version 300 es\n"
+                         "layout(location = 0) in vec2 gfx_position;\n"
+                         "layout(location = 1) in vec2 gfx_texcoord;\n"
+                         "out vec2 texCoord;\n"
+                         "void main() {\n"
+                         "texCoord = gfx_texcoord;\n"
+                         "gl_Position = vec4(gfx_position, 0.0, 1.0);\n"
+                         "}";
 
 // The quad's vertex buffer (x, y, s, t per corner) and index buffer, bound
 // for the whole run.
@@ -452,8 +451,8 @@ void GFX_DrawQuad(float x, float y, float w, float h, float s0, float t0, float 
     const float sx = 2.0f / projection_width, sy = -2.0f / projection_height;
     const float left = x * sx - 1.0f, right = (x + w) * sx - 1.0f;
     const float top = y * sy + 1.0f, bottom = (y + h) * sy + 1.0f;
-    const GLfloat corners[16] = {left, top, s0, t0, right, top, s1, t0,
-                                 right, bottom, s1, t1, left, bottom, s0, t1};
+    const GLfloat corners[16] = {left,  top,    s0, t0, right, top,    s1, t0,
+                                 right, bottom, s1, t1, left,  bottom, s0, t1};
     glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof corners, corners);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, (void*)0);
 }

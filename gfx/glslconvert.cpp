@@ -7,12 +7,11 @@
 
 // ---------------------------------------------------------------- constants
 
-static const char kHeader[] =
-    "#version 300 es\n"
-    "precision highp float;\n"
-    "precision highp int;\n"
-    "out vec4 " GLSLCONVERT_FRAGCOLOR ";\n"
-    "#line 1\n";
+static const char kHeader[] = "#version 300 es\n"
+                              "precision highp float;\n"
+                              "precision highp int;\n"
+                              "out vec4 " GLSLCONVERT_FRAGCOLOR ";\n"
+                              "#line 1\n";
 
 struct s_rename {
     const char* from;
@@ -31,17 +30,78 @@ static const s_rename kRenames[] = {
 // Free names in GLSL 1.20 that GLSL ES 3.00 reserves as keywords or defines
 // as built-in functions (which a shader may not redeclare there).
 static const char* const kTaken[] = {
-    "layout", "flat", "smooth", "precision", "highp", "mediump", "lowp", "uint", "uvec2", "uvec3",
-    "uvec4", "texture", "sampler2DArray", "sampler2DArrayShadow", "samplerCubeShadow", "isampler2D",
-    "isampler3D", "isamplerCube", "isampler2DArray", "usampler2D", "usampler3D", "usamplerCube",
-    "usampler2DArray", "case", "sample", "patch", "resource", "subroutine", "coherent", "restrict",
-    "readonly", "writeonly", "noperspective", "atomic_uint", "round", "roundEven", "trunc", "sinh",
-    "cosh", "tanh", "asinh", "acosh", "atanh", "isnan", "isinf", "modf", "determinant", "inverse",
-    "textureSize", "texelFetch", "texelFetchOffset", "textureOffset", "textureProj",
-    "textureProjOffset", "textureLod", "textureLodOffset", "textureProjLod", "textureProjLodOffset",
-    "textureGrad", "textureGradOffset", "textureProjGrad", "textureProjGradOffset",
-    "floatBitsToInt", "floatBitsToUint", "intBitsToFloat", "uintBitsToFloat", "packSnorm2x16",
-    "unpackSnorm2x16", "packUnorm2x16", "unpackUnorm2x16", "packHalf2x16", "unpackHalf2x16",
+    "layout",
+    "flat",
+    "smooth",
+    "precision",
+    "highp",
+    "mediump",
+    "lowp",
+    "uint",
+    "uvec2",
+    "uvec3",
+    "uvec4",
+    "texture",
+    "sampler2DArray",
+    "sampler2DArrayShadow",
+    "samplerCubeShadow",
+    "isampler2D",
+    "isampler3D",
+    "isamplerCube",
+    "isampler2DArray",
+    "usampler2D",
+    "usampler3D",
+    "usamplerCube",
+    "usampler2DArray",
+    "case",
+    "sample",
+    "patch",
+    "resource",
+    "subroutine",
+    "coherent",
+    "restrict",
+    "readonly",
+    "writeonly",
+    "noperspective",
+    "atomic_uint",
+    "round",
+    "roundEven",
+    "trunc",
+    "sinh",
+    "cosh",
+    "tanh",
+    "asinh",
+    "acosh",
+    "atanh",
+    "isnan",
+    "isinf",
+    "modf",
+    "determinant",
+    "inverse",
+    "textureSize",
+    "texelFetch",
+    "texelFetchOffset",
+    "textureOffset",
+    "textureProj",
+    "textureProjOffset",
+    "textureLod",
+    "textureLodOffset",
+    "textureProjLod",
+    "textureProjLodOffset",
+    "textureGrad",
+    "textureGradOffset",
+    "textureProjGrad",
+    "textureProjGradOffset",
+    "floatBitsToInt",
+    "floatBitsToUint",
+    "intBitsToFloat",
+    "uintBitsToFloat",
+    "packSnorm2x16",
+    "unpackSnorm2x16",
+    "packUnorm2x16",
+    "unpackUnorm2x16",
+    "packHalf2x16",
+    "unpackHalf2x16",
 };
 
 // ---------------------------------------------------------------- internal functions
@@ -100,7 +160,8 @@ std::string glsl_fragment_to_es300(const char* source)
                     while (q < end && ident_char(*q))
                         q++;
                     out += convert_name(std::string(start, q));
-                } else if (isdigit((unsigned char)*q) || (*q == '.' && q + 1 < end && isdigit((unsigned char)q[1]))) {
+                } else if (isdigit((unsigned char)*q) ||
+                           (*q == '.' && q + 1 < end && isdigit((unsigned char)q[1]))) {
                     // A number with its suffix or exponent is not a name.
                     const char* start = q;
                     while (q < end && (ident_char(*q) || *q == '.' ||

@@ -86,8 +86,8 @@ static int save_frame(const char* path, const unsigned char* pixels, int width, 
     memcpy(head + 12, "IHDR", 4);
     put32(head + 16, (uint32_t)width);
     put32(head + 20, (uint32_t)height);
-    head[24] = 8;                      // bits per channel
-    head[25] = channels == 3 ? 2 : 6;  // RGB or RGBA
+    head[24] = 8;                        // bits per channel
+    head[25] = channels == 3 ? 2 : 6;    // RGB or RGBA
     head[26] = head[27] = head[28] = 0;  // deflate, adaptive filters, not interlaced
     put32(head + 29, chunk_crc("IHDR", head + 16, 13));
     put32(head + 33, (uint32_t)size);
@@ -102,7 +102,8 @@ static int save_frame(const char* path, const unsigned char* pixels, int width, 
     FILE* f = fopen(path, "wb");
     if (f == NULL)
         return -1;
-    bool ok = fwrite(head, 1, sizeof head, f) == sizeof head && fwrite(ws.compressed.data(), 1, size, f) == size &&
+    bool ok = fwrite(head, 1, sizeof head, f) == sizeof head &&
+              fwrite(ws.compressed.data(), 1, size, f) == size &&
               fwrite(tail, 1, sizeof tail, f) == sizeof tail;
     if (fclose(f) != 0)
         ok = false;

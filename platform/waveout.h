@@ -70,9 +70,9 @@ enum {
     WHDR_INQUEUE = 0x10,   // set while the buffer waits at the device
 };
 
-#define WAVE_MAPPER ((unsigned)-1)   // the default device
-#define CALLBACK_FUNCTION 0x30000u   // waveOutOpen: the callback is a function
-#define WAVE_FORMAT_PCM 1
+#define WAVE_MAPPER       ((unsigned)-1)  // the default device
+#define CALLBACK_FUNCTION 0x30000u        // waveOutOpen: the callback is a function
+#define WAVE_FORMAT_PCM   1
 
 // ---------------------------------------------------------------- types
 
@@ -98,24 +98,24 @@ struct WAVEHDR {
     uint32_t bufferlength;  // bytes; a whole number of frames
     uint32_t bytesrecorded;
     uintptr_t user;
-    uint32_t flags;         // WHDR_*
-    uint32_t loops;         // not used by the layer
-    WAVEHDR* next;          // owned by the layer while queued
+    uint32_t flags;  // WHDR_*
+    uint32_t loops;  // not used by the layer
+    WAVEHDR* next;   // owned by the layer while queued
     uintptr_t reserved;
 };
 
 // Callback: (handle, message, instance word given to waveOutOpen,
 // param1 = the WAVEHDR* for WOM_DONE, param2 = 0).
-typedef void (*waveout_callback)(HWAVEOUT handle, unsigned message, uintptr_t instance,
-                                 uintptr_t param1, uintptr_t param2);
+typedef void (*waveout_callback)(HWAVEOUT handle, unsigned message, uintptr_t instance, uintptr_t param1,
+                                 uintptr_t param2);
 
 // ---------------------------------------------------------------- the service
 
 // Opens the selected device (waveout_setdevice) with the format. deviceid is
 // WAVE_MAPPER; flags must be CALLBACK_FUNCTION and callback the function.
 // On failure *handle becomes null. Sends WOM_OPEN on the calling thread.
-MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* format,
-                     uintptr_t callback, uintptr_t instance, unsigned flags);
+MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* format, uintptr_t callback,
+                     uintptr_t instance, unsigned flags);
 // Callable from the callback.
 MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR* header, unsigned headersize);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, unsigned headersize);

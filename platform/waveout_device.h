@@ -76,8 +76,8 @@ struct waveout_pcmio {
 // Writes all frames, recovering from underruns and suspends. Returns the
 // frames that were not written because the stream could not be recovered
 // (0 when all were), so that the caller can keep the buffer's time.
-unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const void* data,
-                                   unsigned long frames, unsigned blockalign);
+unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const void* data, unsigned long frames,
+                                   unsigned blockalign);
 
 // Makes the ALSA device's next opens use this PCM, holding `room` frames,
 // instead of one of ALSA's; null io restores ALSA. For tests.

@@ -10,13 +10,9 @@ static void* none_open(HWAVEOUT, const WAVEFORMATEX*)
     return nullptr;
 }
 
-static void none_close(void*)
-{
-}
+static void none_close(void*) {}
 
-static void none_reset(void*)
-{
-}
+static void none_reset(void*) {}
 
 // ---------------------------------------------------------------- public functions
 
@@ -24,6 +20,4 @@ const waveout_devops waveout_alsa_ops = {
     "alsa", false, none_open, none_close, nullptr, nullptr, nullptr, nullptr, none_reset, nullptr,
 };
 
-void waveout_alsa_setpcm(const char*)
-{
-}
+void waveout_alsa_setpcm(const char*) {}

@@ -29,8 +29,8 @@ struct silent_state {
 
 // ---------------------------------------------------------------- module state
 
-static std::mutex g_clock_lock;       // guards g_clock
-static waveout_clock g_clock;         // injected clock; now == null: the monotonic clock
+static std::mutex g_clock_lock;  // guards g_clock
+static waveout_clock g_clock;    // injected clock; now == null: the monotonic clock
 
 // ---------------------------------------------------------------- internal functions
 

@@ -30,7 +30,8 @@ static waveout_websink g_sink;  // the sink of the next open; write null: none
 static uint64_t unheard_of(const webstate* w)
 {
     double heard = w->sink.heard(w->sink.user);
-    if (heard <= 0) return w->given;
+    if (heard <= 0)
+        return w->given;
     return heard >= (double)w->given ? 0 : w->given - (uint64_t)heard;
 }
 
@@ -38,7 +39,8 @@ static uint64_t unheard_of(const webstate* w)
 static void* web_open(HWAVEOUT handle, const WAVEFORMATEX* format)
 {
     std::lock_guard<std::mutex> guard(g_web_lock);
-    if (g_web || !g_sink.write || !g_sink.heard) return nullptr;
+    if (g_web || !g_sink.write || !g_sink.heard)
+        return nullptr;
     g_web = new webstate{handle, g_sink, format->blockalign, 0};
     return g_web;
 }
@@ -46,18 +48,15 @@ static void* web_open(HWAVEOUT handle, const WAVEFORMATEX* format)
 static void web_close(void* state)
 {
     std::lock_guard<std::mutex> guard(g_web_lock);
-    if (g_web == state) g_web = nullptr;
+    if (g_web == state)
+        g_web = nullptr;
     delete (webstate*)state;
 }
 
-static void web_play(void*, const void*, unsigned, bool)
-{
-}
+static void web_play(void*, const void*, unsigned, bool) {}
 
 // Sound already handed to the browser plays out; only the queue is dropped.
-static void web_reset(void*)
-{
-}
+static void web_reset(void*) {}
 
 static uint64_t web_unheard(void* state)
 {
@@ -92,8 +91,10 @@ int waveout_web_pump(unsigned ahead)
         std::lock_guard<std::mutex> guard(g_web_lock);
         w = g_web;
     }
-    if (!w) return 0;
+    if (!w)
+        return 0;
     int done = 0;
-    while (unheard_of(w) < ahead && waveout_completehead(w->handle, give, w)) done++;
+    while (unheard_of(w) < ahead && waveout_completehead(w->handle, give, w))
+        done++;
     return done;
 }

@@ -35,7 +35,8 @@ static int parse(const uint8_t* file, uint32_t filesize, s_sound* s)
         printf("No WAV file");
         return 0;
     }
-    if (memcmp(file + 12, "fmt", 3) != 0) return 0;
+    if (memcmp(file + 12, "fmt", 3) != 0)
+        return 0;
 
     uint16_t formattag = get16(file + 20);
     s->channels = get16(file + 22);
@@ -46,17 +47,21 @@ static int parse(const uint8_t* file, uint32_t filesize, s_sound* s)
         printf("Not PCM signed");
         return 0;
     }
-    if (memcmp(file + 36, "data", 4) != 0) return 0;
+    if (memcmp(file + 36, "data", 4) != 0)
+        return 0;
     // The frame count divides by it.
-    if (blockalign == 0) return 0;
+    if (blockalign == 0)
+        return 0;
 
     // A data size beyond the end of the file is cut to what the file holds.
     uint32_t size = get32(file + 40);
-    if (size > filesize - HEADER_SIZE) size = filesize - HEADER_SIZE;
+    if (size > filesize - HEADER_SIZE)
+        size = filesize - HEADER_SIZE;
     printf("alloc buffer, size: %d", (int)size);
     s->size = size;
     s->data = size ? malloc(size) : nullptr;
-    if (s->data) memcpy(s->data, file + HEADER_SIZE, size);
+    if (s->data)
+        memcpy(s->data, file + HEADER_SIZE, size);
     s->samples = size / blockalign;
     return 1;
 }
@@ -67,7 +72,8 @@ int Soundsystem_LoadWAV(const char* name, s_sound* s)
 {
     s_corefile handle;
     memset(&handle, 0, sizeof(handle));
-    if (!corefile_open(name, &handle, 0)) return 0;
+    if (!corefile_open(name, &handle, 0))
+        return 0;
     if (handle.size <= 0) {
         corefile_close(&handle);
         printf("No WAV file");
@@ -91,13 +97,15 @@ int Soundsystem_SaveWAV(const char* name, s_sound* s)
 {
     uint32_t size = s->data ? s->size : 0;
     uint8_t* file = (uint8_t*)calloc(1, size + HEADER_SIZE);
-    if (!file) return 1;
+    if (!file)
+        return 1;
 
     uint32_t channels = s->channels & 0xFF;
     uint32_t bits = s->bits & 0xFF;
     uint32_t datasize = s->samples * channels * (bits / 8);
     wavfile_header(file, (int)channels, (int)bits, (int)s->frequency, datasize);
-    if (size) memcpy(file + HEADER_SIZE, s->data, size);
+    if (size)
+        memcpy(file + HEADER_SIZE, s->data, size);
 
     corefile_savebuffer(name, file, (int)(size + HEADER_SIZE));
     free(file);

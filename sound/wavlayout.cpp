@@ -97,8 +97,8 @@ void wavlayout_explain(const uint8_t* file, size_t size, char* why, size_t whysi
     else if (!l.fmtfirst)
         snprintf(why, whysize, "has a chunk before its \"fmt \" chunk");
     else if (l.between > 0)
-        snprintf(why, whysize, "has %s %s chunk between \"fmt \" and \"data\"", l.between == 1 ? "a" : "more than one,",
-                 l.betweenid);
+        snprintf(why, whysize, "has %s %s chunk between \"fmt \" and \"data\"",
+                 l.between == 1 ? "a" : "more than one,", l.betweenid);
     else if (l.formattag == kTagExtensible)
         snprintf(why, whysize, "is in the extensible format (tag 0xFFFE), not plain PCM (tag 1)");
     else if (l.fmtsize != 16)

@@ -11,18 +11,18 @@
 
 // What a file holds, as far as its chunks tell.
 struct s_wavlayout {
-    int riff;             // 1 when the file begins "RIFF" .... "WAVE"
-    int formattag;        // from "fmt ": 1 PCM, 0xFFFE extensible, 0 when there is no "fmt "
-    int pcm;              // 1 when the samples are integer PCM (also inside the extensible tag)
+    int riff;       // 1 when the file begins "RIFF" .... "WAVE"
+    int formattag;  // from "fmt ": 1 PCM, 0xFFFE extensible, 0 when there is no "fmt "
+    int pcm;        // 1 when the samples are integer PCM (also inside the extensible tag)
     int channels;
     uint32_t frequency;
     int bits;
-    uint32_t fmtsize;     // size of the "fmt " chunk
-    size_t dataoffset;    // where the samples begin; 0 when there is no "data" chunk
-    uint32_t datasize;    // bytes of samples (cut to what the file holds)
-    int between;          // chunks between "fmt " and "data"
-    char betweenid[5];    // the first of them, e.g. "LIST"
-    int fmtfirst;         // 1 when "fmt " is the first chunk
+    uint32_t fmtsize;   // size of the "fmt " chunk
+    size_t dataoffset;  // where the samples begin; 0 when there is no "data" chunk
+    uint32_t datasize;  // bytes of samples (cut to what the file holds)
+    int between;        // chunks between "fmt " and "data"
+    char betweenid[5];  // the first of them, e.g. "LIST"
+    int fmtfirst;       // 1 when "fmt " is the first chunk
 };
 
 // Reads the chunks of the file's bytes. Returns 1 when the file is a RIFF

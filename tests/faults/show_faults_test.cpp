@@ -161,10 +161,11 @@ TEST_F(ShowFaults, AStallInsideATransitionHoldsItsBlend)
 // Every shader global names a program of the table.
 void ExpectShadersInTable()
 {
-    const int* globals[] = {&shader_post,          &shader_blur,           &shader_fx_clogg,    &shader_fx_logo,
-                            &shader_fx_intro,      &shader_fx_fiber,       &shader_fx_waves,    &shader_fx_hands,
-                            &shader_fx_credits,    &shader_fx_cd,          &shader_fx_greetings, &shader_fx_scape,
-                            &shader_fx_signature,  &shader_fx_outro,       &transition_dissolve, &transition_linearwipe};
+    const int* globals[] = {
+        &shader_post,         &shader_blur,     &shader_fx_clogg,     &shader_fx_logo,
+        &shader_fx_intro,     &shader_fx_fiber, &shader_fx_waves,     &shader_fx_hands,
+        &shader_fx_credits,   &shader_fx_cd,    &shader_fx_greetings, &shader_fx_scape,
+        &shader_fx_signature, &shader_fx_outro, &transition_dissolve, &transition_linearwipe};
     for (const int* g : globals) {
         ASSERT_GE(*g, 0);
         ASSERT_LT(*g, GFX_numshaders);

@@ -130,7 +130,8 @@ std::vector<File> Files()
 {
     std::vector<File> files;
     for (int filter = 0; filter <= 5; filter++) {
-        files.push_back({"rgba_f" + std::to_string(filter) + ".png", Encode(33, 17, LCT_RGBA, LCT_RGBA, filter)});
+        files.push_back(
+            {"rgba_f" + std::to_string(filter) + ".png", Encode(33, 17, LCT_RGBA, LCT_RGBA, filter)});
         files.push_back({"rgb_f" + std::to_string(filter) + ".png", Encode(31, 9, LCT_RGB, LCT_RGB, filter)});
         files.push_back({"coarse_f" + std::to_string(filter) + ".png",
                          Encode(40, 12, LCT_RGBA, LCT_RGBA, filter, false, false, true)});
@@ -199,7 +200,8 @@ protected:
             ASSERT_FALSE(f.bytes.empty()) << f.name;
             ASSERT_TRUE(testutil::WriteFile(dir_.file(f.name), f.bytes));
         }
-        ASSERT_EQ(corefile_mountimage(dir_.path().c_str(), COREFILE_MOUNT_DIRECTORY), 1) << corefile_mounterror();
+        ASSERT_EQ(corefile_mountimage(dir_.path().c_str(), COREFILE_MOUNT_DIRECTORY), 1)
+            << corefile_mounterror();
     }
     void TearDown() override
     {

@@ -52,20 +52,17 @@ TEST(SavePNG, FilesDecodeToThePixelsGiven)
         int w, h, channels, how;
         Pattern pattern;
     } cases[] = {
-        {1, 1, 3, SAVEPNG_FRAME, NOISE},
-        {17, 5, 3, SAVEPNG_FRAME, NOISE},
-        {64, 48, 3, SAVEPNG_FRAME, GRADIENT},
-        {33, 7, 4, SAVEPNG_FRAME, NOISE},
-        {1920, 8, 3, SAVEPNG_FRAME, GRADIENT},
-        {1, 1, 4, SAVEPNG_PICTURE, NOISE},
-        {40, 30, 4, SAVEPNG_PICTURE, NOISE},
-        {40, 30, 4, SAVEPNG_PICTURE, GREY_OPAQUE},
+        {1, 1, 3, SAVEPNG_FRAME, NOISE},       {17, 5, 3, SAVEPNG_FRAME, NOISE},
+        {64, 48, 3, SAVEPNG_FRAME, GRADIENT},  {33, 7, 4, SAVEPNG_FRAME, NOISE},
+        {1920, 8, 3, SAVEPNG_FRAME, GRADIENT}, {1, 1, 4, SAVEPNG_PICTURE, NOISE},
+        {40, 30, 4, SAVEPNG_PICTURE, NOISE},   {40, 30, 4, SAVEPNG_PICTURE, GREY_OPAQUE},
         {9, 9, 3, SAVEPNG_PICTURE, GRADIENT},
     };
     testutil::TempDir tmp;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " channels " + std::to_string(c.channels) +
-                     " how " + std::to_string(c.how) + " pattern " + std::to_string(c.pattern));
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " channels " +
+                     std::to_string(c.channels) + " how " + std::to_string(c.how) + " pattern " +
+                     std::to_string(c.pattern));
         std::vector<unsigned char> px = Pixels(c.w, c.h, c.channels, c.pattern);
         std::string path = tmp.file("case.png");
         ASSERT_EQ(SavePNG(path.c_str(), px.data(), c.w, c.h, c.channels, c.how), 0);

@@ -72,8 +72,9 @@ TEST_F(CatalogueTest, ShadersGetHandlesInCatalogueOrderAndReloadsReplaceThem)
     size_t at = 0;
     for (size_t i = 0; i < sizeof kShaders / sizeof kShaders[0]; i++) {
         EXPECT_EQ(*kShaders[i].global, (int)i) << kShaders[i].file;
-        std::string line = std::string("load shadefile ") + kShaders[i].file + ", size: " +
-                           std::to_string(strlen(kShaderText)) + "\nShader ID: " + std::to_string(i) + "\n";
+        std::string line = std::string("load shadefile ") + kShaders[i].file +
+                           ", size: " + std::to_string(strlen(kShaderText)) +
+                           "\nShader ID: " + std::to_string(i) + "\n";
         size_t found = out.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line;
         if (found != std::string::npos)

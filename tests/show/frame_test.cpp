@@ -60,7 +60,10 @@ protected:
 
     void Press(int key) { key_callback(GFX_window, key, 0, GLFW_PRESS, 0); }
 
-    uint64_t StartOffset(int event) { return (uint64_t)((float)demo.events[event].start * DEMOTIMING_ROWTIME); }
+    uint64_t StartOffset(int event)
+    {
+        return (uint64_t)((float)demo.events[event].start * DEMOTIMING_ROWTIME);
+    }
 
     testutil::TempDir dir;
 };
@@ -165,7 +168,7 @@ TEST_F(FrameTest, WindowOfAnotherSizeGetsThePictureFittedWithBlackBars)
     struct Probe {
         int x, y;
         bool picture;
-    } probes[] = {{480, 5, false}, {480, 85, false}, {480, 95, true}, {5, 360, true},
+    } probes[] = {{480, 5, false},  {480, 85, false}, {480, 95, true},   {5, 360, true},
                   {955, 360, true}, {480, 625, true}, {480, 635, false}, {480, 715, false}};
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);

@@ -72,8 +72,9 @@ GlObjects CountGlObjects()
 std::string SceneShader(const unsigned char c[3])
 {
     char text[256];
-    snprintf(text, sizeof text, "#version 120\nvoid main() { gl_FragColor = vec4(%d.0, %d.0, %d.0, 255.0) / 255.0; }\n",
-             c[0], c[1], c[2]);
+    snprintf(text, sizeof text,
+             "#version 120\nvoid main() { gl_FragColor = vec4(%d.0, %d.0, %d.0, 255.0) / 255.0; }\n", c[0],
+             c[1], c[2]);
     return text;
 }
 
@@ -328,7 +329,8 @@ protected:
         ASSERT_EQ(remove((folder + "/blur.glsl").c_str()), 0);
         ASSERT_EQ(remove((folder + "/transition_linearwipe.glsl").c_str()), 0);
         // A scene whose shader does not build.
-        ASSERT_TRUE(testutil::WriteFile(folder + "/fx_logo.glsl", "#version 120\nvoid main() { nonsense }\n"));
+        ASSERT_TRUE(
+            testutil::WriteFile(folder + "/fx_logo.glsl", "#version 120\nvoid main() { nonsense }\n"));
     }
 };
 
@@ -380,7 +382,8 @@ TEST_F(LiveLoop, TheOverlayShowsInDebugModeOnTheWindowOnly)
     std::vector<unsigned char> frame = Frame();
     for (int y : {20, 60, 150}) {
         size_t at = ((size_t)(SHOW_HEIGHT - 1 - y) * SHOW_WIDTH + 40) * 4;
-        EXPECT_EQ(std::vector<unsigned char>(frame.begin() + (long)at, frame.begin() + (long)at + 4), Colour(2));
+        EXPECT_EQ(std::vector<unsigned char>(frame.begin() + (long)at, frame.begin() + (long)at + 4),
+                  Colour(2));
     }
     Press(GLFW_KEY_TAB);
     ShowFrame(-1);

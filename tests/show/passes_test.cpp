@@ -29,9 +29,12 @@ const char* const kEverything =
     "uniform float curvetime; uniform float blend; uniform float custom; uniform float value;\n"
     "varying vec2 texCoord;\n"
     "void main() {\n"
-    "  vec4 t = texture2D(texture0, texCoord) + texture2D(texture1, texCoord) + texture2D(texture2, texCoord)\n"
-    "         + texture2D(texture3, texCoord) + texture2D(texture4, texCoord) + texture2D(texture5, texCoord)\n"
-    "         + texture2D(texture6, texCoord) + texture2D(texture7, texCoord) + texture2D(texture8, texCoord)\n"
+    "  vec4 t = texture2D(texture0, texCoord) + texture2D(texture1, texCoord) + texture2D(texture2, "
+    "texCoord)\n"
+    "         + texture2D(texture3, texCoord) + texture2D(texture4, texCoord) + texture2D(texture5, "
+    "texCoord)\n"
+    "         + texture2D(texture6, texCoord) + texture2D(texture7, texCoord) + texture2D(texture8, "
+    "texCoord)\n"
     "         + texture2D(texture9, texCoord);\n"
     "  float s = time + float(event + state + mode) + statetime + spectrum.x + absfft.y + fft.w\n"
     "          + resolution.x + color.z + timingProgress + sintime + curvetime + blend + custom + value;\n"
@@ -39,13 +42,13 @@ const char* const kEverything =
     "}\n";
 
 const char* const kSolidRed = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
-const char* const kGradient = "#version 120\nvarying vec2 texCoord;\nvoid main() { gl_FragColor = vec4(texCoord, 0.0, 1.0); }\n";
-const char* const kCopy =
-    "#version 120\nuniform sampler2D texture0;\nvarying vec2 texCoord;\n"
-    "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
+const char* const kGradient =
+    "#version 120\nvarying vec2 texCoord;\nvoid main() { gl_FragColor = vec4(texCoord, 0.0, 1.0); }\n";
+const char* const kCopy = "#version 120\nuniform sampler2D texture0;\nvarying vec2 texCoord;\n"
+                          "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
 
-const char* const kFloatNames[] = {"time", "statetime", "timingProgress", "sintime", "curvetime",
-                                   "blend", "custom", "value"};
+const char* const kFloatNames[] = {"time",      "statetime", "timingProgress", "sintime",
+                                   "curvetime", "blend",     "custom",         "value"};
 const char* const kIntNames[] = {"event", "state", "mode"};
 const char* const kSamplerNames[] = {"texture0", "texture1", "texture2", "texture3", "texture4",
                                      "texture5", "texture6", "texture7", "texture8", "texture9"};
@@ -188,11 +191,11 @@ TEST_F(PassesTest, TransitionPassBlendAndSintimeOverProgress)
         double sintime;
         double blend;
     } cases[] = {
-        {0.0f, 0.9f, 0.0, 0.0},          {0.25f, 0.9f, 0.14644442, 0.1262},
-        {0.5f, 0.9f, 0.49999383, 0.5},   {1.0f, 0.9f, 1.0, 1.0},
-        {0.0f, 1.0f, 0.0, 0.0},          {0.25f, 1.0f, 0.14644442, 0.15625},
-        {0.5f, 1.0f, 0.49999383, 0.5},   {1.0f, 1.0f, 1.0, 1.0},
-        {0.04f, 0.9f, 0.00394259, 0.0},  {0.96f, 0.9f, 0.99605584, 1.0},
+        {0.0f, 0.9f, 0.0, 0.0},         {0.25f, 0.9f, 0.14644442, 0.1262},
+        {0.5f, 0.9f, 0.49999383, 0.5},  {1.0f, 0.9f, 1.0, 1.0},
+        {0.0f, 1.0f, 0.0, 0.0},         {0.25f, 1.0f, 0.14644442, 0.15625},
+        {0.5f, 1.0f, 0.49999383, 0.5},  {1.0f, 1.0f, 1.0, 1.0},
+        {0.04f, 0.9f, 0.00394259, 0.0}, {0.96f, 0.9f, 0.99605584, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "p=" << c.p << " width=" << c.width);
@@ -238,11 +241,11 @@ TEST_F(PassesTest, PrePostAndPostPassUniformsAndUnits)
         MarkAll();
         GFX_SetFrameBuffer(fb[3]);
         if (post)
-            ExecutePost(fb[2], shader, BitmapOf(tex[1]), BitmapOf(tex[2]), BitmapOf(tex[3]), BitmapOf(tex[4]), 4,
-                        0.5f);
+            ExecutePost(fb[2], shader, BitmapOf(tex[1]), BitmapOf(tex[2]), BitmapOf(tex[3]), BitmapOf(tex[4]),
+                        4, 0.5f);
         else
-            ExecutePrePost(fb[2], shader, BitmapOf(tex[1]), BitmapOf(tex[2]), BitmapOf(tex[3]), BitmapOf(tex[4]),
-                           0.25f);
+            ExecutePrePost(fb[2], shader, BitmapOf(tex[1]), BitmapOf(tex[2]), BitmapOf(tex[3]),
+                           BitmapOf(tex[4]), 0.25f);
         EXPECT_EQ(UniformF(shader, "resolution", 1), 1080.0f);
         EXPECT_EQ(UniformF(shader, "time"), (float)(10.0 * (double)0.6f));
         EXPECT_EQ(UniformF(shader, "value"), post ? 0.5f : 0.25f);
@@ -316,7 +319,10 @@ TEST_F(PassesTest, PassCoversTargetUprightAndWithoutItsProgramCopiesItsInput)
         void (*const copies[3])(int) = {
             [](int s) { ExecutePrePost(fb[0], s, bmp_none, bmp_none, bmp_none, bmp_none, 0); },
             [](int s) { ExecutePost(fb[0], s, bmp_none, bmp_none, bmp_none, bmp_none, 0, 0); },
-            [](int s) { (void)s; ExecuteTransition(fb[0], fb[1], bmp_none); },
+            [](int s) {
+                (void)s;
+                ExecuteTransition(fb[0], fb[1], bmp_none);
+            },
         };
         for (auto pass : copies) {
             GFX_SetFrameBuffer(fb[2]);
@@ -373,7 +379,8 @@ TEST_F(PassesTest, ProgramInPlaceOfEachPassesOwnKeepsTheirUnitsAndUniforms)
 TEST_F(PassesTest, SceneTableRowsReachTheirUnits)
 {
     // Scene 2 shows its title on two units; scene 6 fills all ten.
-    s_bitmap* scene2[10] = {&bmp_introbg, &bmp_dot, &bmp_intro1, &bmp_intro2, &bmp_intro3, &bmp_title2, &bmp_title2};
+    s_bitmap* scene2[10] = {&bmp_introbg, &bmp_dot,    &bmp_intro1, &bmp_intro2,
+                            &bmp_intro3,  &bmp_title2, &bmp_title2};
     s_bitmap* scene6[10] = {&bmp_neon1,    &bmp_neon2,    &bmp_credits0, &bmp_credits1, &bmp_credits2,
                             &bmp_credits3, &bmp_credits4, &bmp_credits5, &bmp_credits6, &bmp_neon3};
     struct Case {

@@ -71,9 +71,8 @@ TEST(SonggenOscillator, EveryWavePlaysItsPitch)
         int wave;
         double hz;
     } cases[] = {
-        {SG_WAVE_SAW, 55.0},     {SG_WAVE_SAW, 440.0},      {SG_WAVE_SAW, 3520.0},
-        {SG_WAVE_SQUARE, 110.0}, {SG_WAVE_SQUARE, 1046.5},  {SG_WAVE_TRIANGLE, 261.63},
-        {SG_WAVE_SINE, 440.0},   {SG_WAVE_SINE, 27.5},
+        {SG_WAVE_SAW, 55.0},      {SG_WAVE_SAW, 440.0},       {SG_WAVE_SAW, 3520.0}, {SG_WAVE_SQUARE, 110.0},
+        {SG_WAVE_SQUARE, 1046.5}, {SG_WAVE_TRIANGLE, 261.63}, {SG_WAVE_SINE, 440.0}, {SG_WAVE_SINE, 27.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("wave " + std::to_string(c.wave) + " at " + std::to_string(c.hz) + " Hz");
@@ -247,16 +246,13 @@ TEST(SonggenEnvelope, AttackDecaySustainRelease)
         double t;
         double lo, hi;
     } cases[] = {
-        {-0.001, 0.0, 0.0},
-        {0.0, 0.0, 0.0},
-        {0.005, 0.49, 0.51},   // half way up the attack
-        {0.0099, 0.98, 1.0},
-        {0.0101, 0.99, 1.0},   // the top
-        {0.21, 0.5, 0.51},     // at the sustain after the decay time
-        {0.9, 0.5, 0.5001},    // held
-        {1.0, 0.0, 0.5001},    // the release begins
-        {1.15, 0.01, 0.1},     // falling
-        {1.2999, 0.0, 0.001},  // all but silent at its end
+        {-0.001, 0.0, 0.0},     {0.0, 0.0, 0.0},     {0.005, 0.49, 0.51},  // half way up the attack
+        {0.0099, 0.98, 1.0},    {0.0101, 0.99, 1.0},                       // the top
+        {0.21, 0.5, 0.51},       // at the sustain after the decay time
+        {0.9, 0.5, 0.5001},      // held
+        {1.0, 0.0, 0.5001},      // the release begins
+        {1.15, 0.01, 0.1},       // falling
+        {1.2999, 0.0, 0.001},    // all but silent at its end
         {1.0 + 0.3f, 0.0, 0.0},  // silent from gate + release on
         {5.0, 0.0, 0.0},
     };
@@ -354,7 +350,8 @@ std::vector<int16_t> Hits(drumfn fn, const sg_drum& d, int hits, int spacing, in
         fn(&d, mono.data() + (size_t)h * (size_t)spacing, length, 1.0f, 1000u + (uint32_t)h * 7919u);
     std::vector<int16_t> stereo(2 * mono.size());
     for (size_t i = 0; i < mono.size(); i++)
-        stereo[2 * i] = stereo[2 * i + 1] = (int16_t)std::lrint(std::fmax(-1.0f, std::fmin(1.0f, mono[i] * gain)) * 32767.0f);
+        stereo[2 * i] = stereo[2 * i + 1] =
+            (int16_t)std::lrint(std::fmax(-1.0f, std::fmin(1.0f, mono[i] * gain)) * 32767.0f);
     return stereo;
 }
 
@@ -427,7 +424,8 @@ TEST(SonggenDrums, RepeatedHitsHoldNoSteadyTone)
         if (c.steady)
             EXPECT_GT(scan.failing, (int)scan.windows.size() / 2) << c.name << ": worst " << scan.worst;
         else
-            EXPECT_EQ(scan.failing, 0) << c.name << ": worst " << scan.worst << " dB at " << scan.worsthz << " Hz";
+            EXPECT_EQ(scan.failing, 0)
+                << c.name << ": worst " << scan.worst << " dB at " << scan.worsthz << " Hz";
     }
 }
 

@@ -124,7 +124,8 @@ TEST(SonggenSong, RenderingIsTheSameEveryTime)
 
     // The tool reads it back for the steady-tone scan: two bars are one
     // window.
-    ASSERT_EQ(testutil::RunCommand(std::string(SONGGEN_EXE) + " tones " + dir.file("short.wav"), &out), 0) << out;
+    ASSERT_EQ(testutil::RunCommand(std::string(SONGGEN_EXE) + " tones " + dir.file("short.wav"), &out), 0)
+        << out;
     EXPECT_NE(out.find("1 windows of 4 s"), std::string::npos) << out;
 }
 
@@ -137,7 +138,8 @@ TEST(SonggenSong, TheToolReportsWhatItCannotDo)
         int status;
         std::string says;
     } cases[] = {
-        {"render " + dir.file("bad.score") + " " + dir.file("x.wav"), 1, "bad.score:2: unknown instrument: nobody"},
+        {"render " + dir.file("bad.score") + " " + dir.file("x.wav"), 1,
+         "bad.score:2: unknown instrument: nobody"},
         {"render " + dir.file("none.score") + " " + dir.file("x.wav"), 1, "cannot read"},
         {"render " + ScorePath() + " " + dir.file("no/such/folder/x.wav"), 1, "cannot write"},
         {"render " + ScorePath(), 2, "usage"},
@@ -177,8 +179,8 @@ TEST_F(StagedMusic, CanonicalHeaderReadByTheShowsReader)
     EXPECT_EQ(Le32(bytes_, 4), 36u + 4u * frames);
     EXPECT_EQ(bytes_.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(Le32(bytes_, 16), 16u);
-    EXPECT_EQ(Le16(bytes_, 20), 1);      // PCM
-    EXPECT_EQ(Le16(bytes_, 22), 2);      // stereo
+    EXPECT_EQ(Le16(bytes_, 20), 1);  // PCM
+    EXPECT_EQ(Le16(bytes_, 22), 2);  // stereo
     EXPECT_EQ(Le32(bytes_, 24), 44100u);
     EXPECT_EQ(Le32(bytes_, 28), 44100u * 4u);
     EXPECT_EQ(Le16(bytes_, 32), 4);
@@ -231,9 +233,8 @@ TEST_F(StagedMusic, LoudnessAndTruePeakForTheMixer)
     std::string out;
     if (testutil::RunCommand("command -v ffmpeg", &out) != 0)
         GTEST_SKIP() << "ffmpeg is not installed";
-    ASSERT_EQ(testutil::RunCommand("ffmpeg -hide_banner -nostats -i " + path_ +
-                                       " -af ebur128=peak=true -f null - 2>&1",
-                                   &out),
+    ASSERT_EQ(testutil::RunCommand(
+                  "ffmpeg -hide_banner -nostats -i " + path_ + " -af ebur128=peak=true -f null - 2>&1", &out),
               0);
     size_t summary = out.find("Summary:");
     ASSERT_NE(summary, std::string::npos) << out;
@@ -261,7 +262,8 @@ TEST_F(StagedMusic, NoSteadyToneAboveFourKilohertz)
     std::ostringstream failing;
     for (const sg_tonewindow& w : scan.windows) {
         if (w.numpeaks > 0 && w.peaks[0].excess > SG_TONE_LIMIT)
-            failing << "  at " << w.start << " s: " << w.peaks[0].hz << " Hz, " << w.peaks[0].excess << " dB\n";
+            failing << "  at " << w.start << " s: " << w.peaks[0].hz << " Hz, " << w.peaks[0].excess
+                    << " dB\n";
     }
     EXPECT_LE(scan.failing * 10, (int)scan.windows.size()) << failing.str();
 }

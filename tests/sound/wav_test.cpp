@@ -38,7 +38,8 @@ protected:
 std::vector<unsigned char> counting(size_t n)
 {
     std::vector<unsigned char> v(n);
-    for (size_t i = 0; i < n; i++) v[i] = (unsigned char)(i * 7 + 3);
+    for (size_t i = 0; i < n; i++)
+        v[i] = (unsigned char)(i * 7 + 3);
     return v;
 }
 
@@ -66,25 +67,23 @@ WavSpec spec(void (*edit)(WavSpec&))
 }
 
 const ReadCase kReadCases[] = {
-    {"mono 16-bit, 1000 frames", spec([](WavSpec&) {}), 0, 1, "alloc buffer, size: 2000", 1, 16,
-     44100, 2000, 1000},
-    {"stereo 16-bit, 2000 bytes", spec([](WavSpec& w) { w.channels = 2; }), 0, 1,
-     "alloc buffer, size: 2000", 2, 16, 44100, 2000, 500},
+    {"mono 16-bit, 1000 frames", spec([](WavSpec&) {}), 0, 1, "alloc buffer, size: 2000", 1, 16, 44100, 2000,
+     1000},
+    {"stereo 16-bit, 2000 bytes", spec([](WavSpec& w) { w.channels = 2; }), 0, 1, "alloc buffer, size: 2000",
+     2, 16, 44100, 2000, 500},
     {"8-bit mono at 22050 Hz", spec([](WavSpec& w) { w.bits = 8, w.rate = 22050; }), 0, 1,
      "alloc buffer, size: 2000", 1, 8, 22050, 2000, 2000},
-    {"no RIFF but WAVE at 8", spec([](WavSpec& w) { w.riff = "RIFX"; }), 0, 0, "No WAV file", 0, 0,
-     0, 0, 0},
+    {"no RIFF but WAVE at 8", spec([](WavSpec& w) { w.riff = "RIFX"; }), 0, 0, "No WAV file", 0, 0, 0, 0, 0},
     {"no WAVE", spec([](WavSpec& w) { w.wave = "AVI "; }), 0, 0, "No WAV file", 0, 0, 0, 0, 0},
     {"IEEE float keeps the format fields",
      spec([](WavSpec& w) { w.formattag = 3, w.bits = 32, w.channels = 2, w.rate = 48000; }), 0, 0,
      "Not PCM signed", 2, 32, 48000, 0, 0},
-    {"extensible format", spec([](WavSpec& w) { w.formattag = 0xFFFE; }), 0, 0, "Not PCM signed", 1,
-     16, 44100, 0, 0},
+    {"extensible format", spec([](WavSpec& w) { w.formattag = 0xFFFE; }), 0, 0, "Not PCM signed", 1, 16,
+     44100, 0, 0},
     {"no fmt chunk", spec([](WavSpec& w) { w.fmt = "junk"; }), 0, 0, "", 0, 0, 0, 0, 0},
     {"fmt without its blank is accepted", spec([](WavSpec& w) { w.fmt = "fmtX"; }), 0, 1,
      "alloc buffer, size: 2000", 1, 16, 44100, 2000, 1000},
-    {"a chunk between fmt and data", spec([](WavSpec& w) { w.data = "LIST"; }), 0, 0, "", 1, 16,
-     44100, 0, 0},
+    {"a chunk between fmt and data", spec([](WavSpec& w) { w.data = "LIST"; }), 0, 0, "", 1, 16, 44100, 0, 0},
     {"block alignment 0", spec([](WavSpec& w) { w.blockalign = 0; }), 0, 0, "", 1, 16, 44100, 0, 0},
     {"data size beyond the file is cut", spec([](WavSpec& w) { w.datasize = 1000000; }), 100, 1,
      "alloc buffer, size: 1900", 1, 16, 44100, 1900, 950},
@@ -184,8 +183,13 @@ TEST_F(WavTest, LoadSoundTakesWavInAnyCaseAndNothingElse)
         const char* name;
         bool loads;
     } cases[] = {
-        {"tone.wav", true}, {"TONE.WAV", true}, {"tone.WaV", true},   {"tone", false},
-        {"tone.wav.bak", false}, {".wav", false}, {"x.averyveryverylongwav", false},
+        {"tone.wav", true},
+        {"TONE.WAV", true},
+        {"tone.WaV", true},
+        {"tone", false},
+        {"tone.wav.bak", false},
+        {".wav", false},
+        {"x.averyveryverylongwav", false},
     };
     for (const Case& c : cases) {
         s_sound s;

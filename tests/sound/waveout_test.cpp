@@ -48,7 +48,8 @@ void listen(HWAVEOUT handle, unsigned message, uintptr_t instance, uintptr_t p1,
     {
         std::lock_guard<std::mutex> guard(l->lock);
         l->messages.push_back({message, hdr, hdr ? hdr->flags : 0, std::this_thread::get_id()});
-        if (message == WOM_DONE) l->done++;
+        if (message == WOM_DONE)
+            l->done++;
         requeue = message == WOM_DONE && l->requeue && l->done <= l->requeuelimit;
     }
     if (requeue) {
@@ -97,7 +98,8 @@ protected:
         std::lock_guard<std::mutex> guard(listener.lock);
         std::vector<WAVEHDR*> v;
         for (const Message& m : listener.messages)
-            if (m.message == WOM_DONE) v.push_back(m.header);
+            if (m.message == WOM_DONE)
+                v.push_back(m.header);
         return v;
     }
     HWAVEOUT handle = nullptr;
@@ -110,14 +112,16 @@ TEST_F(WaveOutTest, ManualDeviceCompletesInQueueOrderOnTheCallersThread)
 {
     ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
     EXPECT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_MANUAL);
-    for (int i : {2, 0, 1}) queue(&hdr[i], data[i], 64);
+    for (int i : {2, 0, 1})
+        queue(&hdr[i], data[i], 64);
     EXPECT_EQ(hdr[0].flags, (uint32_t)(WHDR_PREPARED | WHDR_INQUEUE));
     EXPECT_EQ(waveout_manual_queued(), 3);
 
     EXPECT_EQ(waveout_manual_complete(2), 2);
     EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[2], &hdr[0]}));
     for (const Message& m : listener.messages) {
-        if (m.message != WOM_DONE) continue;
+        if (m.message != WOM_DONE)
+            continue;
         EXPECT_EQ(m.flags, (uint32_t)(WHDR_PREPARED | WHDR_DONE));
         EXPECT_EQ(m.thread, std::this_thread::get_id());
     }
@@ -190,7 +194,8 @@ TEST_F(WaveOutTest, ErrorsOfTheService)
 TEST_F(WaveOutTest, ResetReturnsEveryQueuedBufferDoneOnTheCallingThreadThenCloseSucceeds)
 {
     ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
-    for (int i = 0; i < 3; i++) queue(&hdr[i], data[i], 64);
+    for (int i = 0; i < 3; i++)
+        queue(&hdr[i], data[i], 64);
     EXPECT_EQ(waveOutReset(handle), (MMRESULT)MMSYSERR_NOERROR);
     EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2]}));
     for (int i = 0; i < 3; i++) {
@@ -207,7 +212,8 @@ TEST_F(WaveOutTest, PausedDeviceTakesNoBufferUntilRestarted)
 {
     ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
     EXPECT_EQ(waveOutPause(handle), (MMRESULT)MMSYSERR_NOERROR);
-    for (int i = 0; i < 2; i++) queue(&hdr[i], data[i], 64);
+    for (int i = 0; i < 2; i++)
+        queue(&hdr[i], data[i], 64);
     EXPECT_EQ(waveout_manual_complete(2), 0);
     EXPECT_TRUE(doneheaders().empty());
     EXPECT_EQ(waveOutRestart(handle), (MMRESULT)MMSYSERR_NOERROR);
@@ -244,8 +250,8 @@ TEST_F(WaveOutTest, DefaultDeviceFallsBackToSilentWithOneLineAndNoAlsaChatter)
     EXPECT_EQ(probe, nullptr);
     waveout_setdevice(WAVEOUT_DEVICE_AUTO);
     std::string out = CaptureOutput([&] {
-        EXPECT_EQ(waveOutOpen(&handle, WAVE_MAPPER, &kStereo16, (uintptr_t)listen,
-                              (uintptr_t)&listener, CALLBACK_FUNCTION),
+        EXPECT_EQ(waveOutOpen(&handle, WAVE_MAPPER, &kStereo16, (uintptr_t)listen, (uintptr_t)&listener,
+                              CALLBACK_FUNCTION),
                   (MMRESULT)MMSYSERR_NOERROR);
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -265,20 +271,22 @@ TEST_F(WaveOutTest, AlsaDeviceHandsEachBufferToAlsaInQueueOrder)
         {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0},
     };
     for (const WAVEFORMATEX& format : formats) {
-        SCOPED_TRACE(testing::Message() << format.channels << " channels, " << format.bitspersample
-                                        << " bits");
+        SCOPED_TRACE(testing::Message()
+                     << format.channels << " channels, " << format.bitspersample << " bits");
         testutil::TempDir dir;
         std::string raw = dir.file("out.raw");
         waveout_alsa_setpcm(("file:'" + raw + "',raw").c_str());
         testing::internal::CaptureStderr();
         MMRESULT opened = open(WAVEOUT_DEVICE_ALSA, format);
         std::string chatter = testing::internal::GetCapturedStderr();
-        if (opened != MMSYSERR_NOERROR) GTEST_SKIP() << "ALSA's file plugin is not available";
+        if (opened != MMSYSERR_NOERROR)
+            GTEST_SKIP() << "ALSA's file plugin is not available";
         EXPECT_EQ(chatter, "");
         EXPECT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_ALSA);
 
         for (int i = 0; i < 4; i++)
-            for (int b = 0; b < 64; b++) data[i][b] = (char)(i * 64 + b);
+            for (int b = 0; b < 64; b++)
+                data[i][b] = (char)(i * 64 + b);
         std::string expected;
         const int order[] = {3, 1, 0, 2};
         for (int i : order) {
@@ -288,8 +296,8 @@ TEST_F(WaveOutTest, AlsaDeviceHandsEachBufferToAlsaInQueueOrder)
         }
         {
             std::unique_lock<std::mutex> lk(listener.lock);
-            ASSERT_TRUE(listener.changed.wait_for(lk, std::chrono::seconds(10),
-                                                  [&] { return listener.done >= 4; }));
+            ASSERT_TRUE(
+                listener.changed.wait_for(lk, std::chrono::seconds(10), [&] { return listener.done >= 4; }));
         }
         EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[3], &hdr[1], &hdr[0], &hdr[2]}));
         for (const Message& m : listener.messages) {
@@ -336,7 +344,8 @@ void fakesleep(uint64_t deadline, void* user)
     std::unique_lock<std::mutex> lk(c->lock);
     c->released.wait(lk, [c] { return !c->held; });
     c->deadlines.push_back(deadline);
-    if (deadline > c->now) c->now = deadline;
+    if (deadline > c->now)
+        c->now = deadline;
     c->now += c->late;
 }
 
@@ -352,8 +361,8 @@ protected:
     void waitdone(int n)
     {
         std::unique_lock<std::mutex> lk(listener.lock);
-        bool reached = listener.changed.wait_for(lk, std::chrono::seconds(20),
-                                                 [&] { return listener.done >= n; });
+        bool reached =
+            listener.changed.wait_for(lk, std::chrono::seconds(20), [&] { return listener.done >= n; });
         ASSERT_TRUE(reached) << "only " << listener.done << " of " << n << " buffers completed";
     }
     FakeClock clock;
@@ -378,7 +387,8 @@ TEST_F(SilentDeviceTest, CompletesOnItsOwnThreadAtEachBuffersPlayTimeWithoutDrif
     // Four buffers in circulation from the start, as the driver keeps them:
     // the queue never runs dry, so the time line never restarts.
     queue(&hdr[0], block[0], 512);  // 128 frames, like the driver's first buffers
-    for (int i = 1; i < 4; i++) queue(&hdr[i], block[i], 2048);
+    for (int i = 1; i < 4; i++)
+        queue(&hdr[i], block[i], 2048);
     {
         std::lock_guard<std::mutex> guard(clock.lock);
         clock.held = false;
@@ -408,7 +418,8 @@ TEST_F(SilentDeviceTest, PausedDeviceQueuesTheWholeRingBeforeTheFirstDoneMessage
     static char block[4][512];
     start(0);
     ASSERT_EQ(waveOutPause(handle), (MMRESULT)MMSYSERR_NOERROR);
-    for (int i = 0; i < 4; i++) queue(&hdr[i], block[i], 512);
+    for (int i = 0; i < 4; i++)
+        queue(&hdr[i], block[i], 512);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(doneheaders().empty());
     EXPECT_EQ(fakenow(&clock), 1000000000ull) << "the device's clock moved while it was paused";
@@ -452,8 +463,10 @@ long scriptedwrite(void* pcm, const void* data, unsigned long frames)
 {
     ScriptedPcm* p = (ScriptedPcm*)pcm;
     long n = p->next < p->writes.size() ? p->writes[p->next++] : (long)frames;
-    if (n > (long)frames) n = (long)frames;
-    if (n > 0) p->taken.append((const char*)data, (size_t)n * p->blockalign);
+    if (n > (long)frames)
+        n = (long)frames;
+    if (n > 0)
+        p->taken.append((const char*)data, (size_t)n * p->blockalign);
     return n;
 }
 
@@ -483,7 +496,8 @@ TEST(AlsaWriteTest, UnderrunsAndSuspendsAreRecoveredAndTheRestOfTheBufferFollows
         {"underruns, ever", std::vector<long>(100, -EPIPE), 0, 64, std::vector<int>(8, -EPIPE)},
     };
     std::string data;
-    for (int i = 0; i < 64 * 4; i++) data.push_back((char)(i * 13));
+    for (int i = 0; i < 64 * 4; i++)
+        data.push_back((char)(i * 13));
     const waveout_pcmio io = {scriptedwrite, scriptedrecover, nullptr, nullptr, nullptr};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -546,7 +560,7 @@ struct FakePcm {
     int starts = 0;
     int drops = 0;
     std::vector<int> recovered;
-    std::string bytes;     // everything written, in order
+    std::string bytes;  // everything written, in order
     unsigned blockalign = 4;
 };
 
@@ -554,7 +568,8 @@ long fakewrite(void* pcm, const void* data, unsigned long frames)
 {
     FakePcm* p = (FakePcm*)pcm;
     std::lock_guard<std::mutex> guard(p->lock);
-    if (p->lost) return -ENODEV;
+    if (p->lost)
+        return -ENODEV;
     p->bytes.append((const char*)data, frames * p->blockalign);
     p->written += frames;
     return (long)frames;
@@ -565,7 +580,8 @@ int fakerecover(void* pcm, int error)
     FakePcm* p = (FakePcm*)pcm;
     std::lock_guard<std::mutex> guard(p->lock);
     p->recovered.push_back(error);
-    if (p->lost) return error;
+    if (p->lost)
+        return error;
     p->written = p->heard = p->taken = 0;
     p->running = false;
     return 0;
@@ -577,7 +593,8 @@ int fakeavaildelay(void* pcm, long* inring, long* delay)
     std::lock_guard<std::mutex> guard(p->lock);
     p->queries++;
     p->queried.notify_all();
-    if (p->lost) return -ENODEV;
+    if (p->lost)
+        return -ENODEV;
     if (p->underrun) {
         p->underrun = false;
         p->running = false;
@@ -618,7 +635,8 @@ std::string runs(const std::string& bytes)
     std::string out;
     for (size_t i = 0; i < bytes.size();) {
         size_t j = i;
-        while (j < bytes.size() && bytes[j] == bytes[i]) j++;
+        while (j < bytes.size() && bytes[j] == bytes[i])
+            j++;
         out += (out.empty() ? "" : " ") + std::string(1, bytes[i]) + std::to_string(j - i);
         i = j;
     }
@@ -649,8 +667,8 @@ protected:
         pcm.heard = heard;
         pcm.taken = taken;
         int target = pcm.queries + 2;
-        ASSERT_TRUE(pcm.queried.wait_for(lk, std::chrono::seconds(10),
-                                         [&] { return pcm.queries >= target; }));
+        ASSERT_TRUE(
+            pcm.queried.wait_for(lk, std::chrono::seconds(10), [&] { return pcm.queries >= target; }));
     }
     // Waits until the PCM holds `frames` frames.
     void waitwritten(uint64_t frames)
@@ -658,7 +676,8 @@ protected:
         for (int i = 0; i < 10000; i++) {
             {
                 std::lock_guard<std::mutex> guard(pcm.lock);
-                if (pcm.written >= frames) return;
+                if (pcm.written >= frames)
+                    return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -714,18 +733,18 @@ TEST_F(FakeAlsaTest, DoneMessagesWaitUntilTheBufferHasPlayed)
 TEST_F(FakeAlsaTest, LatencyBeyondTheRingHoldsBuffersBackOnlyWhileTheRingHoldsEnough)
 {
     start(4096);
-    for (int i = 0; i < 9; i++) queue(i < 4 ? &hdr[i] : &extra[i - 4], block[i], 512);
+    for (int i = 0; i < 9; i++)
+        queue(i < 4 ? &hdr[i] : &extra[i - 4], block[i], 512);
     waitwritten(1152);
     struct Step {
         uint64_t heard, taken;
         int done;
     } steps[] = {
-        {0, 0, 0},
-        {0, 568, 0},    // 127 frames past the allowance
-        {0, 569, 1},    // 128: the first buffer is done though not heard
-        {200, 569, 1},  // heard but within the allowance: no change
-        {256, 569, 2},  // heard counts when it is further
-        {0, 1024, 7},   // 128 frames left in the ring: only 128 beyond it count
+        {0, 0, 0},     {0, 568, 0},  // 127 frames past the allowance
+        {0, 569, 1},                 // 128: the first buffer is done though not heard
+        {200, 569, 1},               // heard but within the allowance: no change
+        {256, 569, 2},               // heard counts when it is further
+        {0, 1024, 7},                // 128 frames left in the ring: only 128 beyond it count
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << step.heard << " heard, " << step.taken << " taken");
@@ -740,10 +759,12 @@ TEST_F(FakeAlsaTest, LatencyBeyondTheRingHoldsBuffersBackOnlyWhileTheRingHoldsEn
 TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
 {
     start(384);
-    WAVEHDR* all[9] = {&hdr[0], &hdr[1], &hdr[2], &hdr[3], &extra[0], &extra[1], &extra[2],
-                       &extra[3], &extra[4]};
-    for (int i = 0; i < 9; i++) memset(block[i], 'A' + i, sizeof block[i]);
-    for (int i = 0; i < 4; i++) queue(all[i], block[i], 512);
+    WAVEHDR* all[9] = {&hdr[0],   &hdr[1],   &hdr[2],   &hdr[3],  &extra[0],
+                       &extra[1], &extra[2], &extra[3], &extra[4]};
+    for (int i = 0; i < 9; i++)
+        memset(block[i], 'A' + i, sizeof block[i]);
+    for (int i = 0; i < 4; i++)
+        queue(all[i], block[i], 512);
     waitwritten(384);
     hear(0);
     {
@@ -760,8 +781,8 @@ TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
     }
     {
         std::unique_lock<std::mutex> lk(listener.lock);
-        ASSERT_TRUE(listener.changed.wait_for(lk, std::chrono::seconds(10),
-                                              [&] { return listener.done >= 4; }));
+        ASSERT_TRUE(
+            listener.changed.wait_for(lk, std::chrono::seconds(10), [&] { return listener.done >= 4; }));
     }
     {
         std::lock_guard<std::mutex> guard(pcm.lock);
@@ -770,7 +791,8 @@ TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
 
     // After the underrun the stream starts again from what follows; the
     // reset returns what ALSA holds and what waits for room.
-    for (int i = 4; i < 8; i++) queue(all[i], block[i], 512);
+    for (int i = 4; i < 8; i++)
+        queue(all[i], block[i], 512);
     waitwritten(384);
     hear(0);
     EXPECT_EQ(done(), 4);
@@ -788,7 +810,8 @@ TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
     // The reset's four on this thread, the rest on the device thread.
     int k = 0;
     for (const Message& m : listener.messages) {
-        if (m.message != WOM_DONE) continue;
+        if (m.message != WOM_DONE)
+            continue;
         EXPECT_EQ(m.thread == std::this_thread::get_id(), k >= 4 && k < 8) << "buffer " << k;
         k++;
     }
@@ -806,11 +829,12 @@ TEST_F(FakeAlsaTest, LostDeviceStillCompletesAtThePaceOfSound)
     start(4096);
     static char ten[4][441 * 4];
     auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < 4; i++) queue(&hdr[i], ten[i], sizeof ten[i]);
+    for (int i = 0; i < 4; i++)
+        queue(&hdr[i], ten[i], sizeof ten[i]);
     {
         std::unique_lock<std::mutex> lk(listener.lock);
-        ASSERT_TRUE(listener.changed.wait_for(lk, std::chrono::seconds(10),
-                                              [&] { return listener.done >= 4; }));
+        ASSERT_TRUE(
+            listener.changed.wait_for(lk, std::chrono::seconds(10), [&] { return listener.done >= 4; }));
     }
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(39));
     EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2], &hdr[3]}));

@@ -53,9 +53,9 @@ std::string fmt(unsigned tag, unsigned channels, unsigned rate, unsigned bits, i
     if (extra >= 2)
         put16(d, (unsigned)extra - 2);
     if (extra == 24) {
-        put16(d, bits);       // valid bits
-        put32(d, 3);          // channel mask
-        put16(d, 1);          // sub-format: PCM, then the rest of its GUID
+        put16(d, bits);  // valid bits
+        put32(d, 3);     // channel mask
+        put16(d, 1);     // sub-format: PCM, then the rest of its GUID
         d += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
     return d;
@@ -100,12 +100,16 @@ TEST_F(WavLayoutTest, ToolLayoutsBecomeThePlainLayoutWithTheirSamplesUnchanged)
          "has a \"fmt \" chunk of 18 bytes"},
         {"extensible", riff(chunk("fmt ", fmt(0xFFFE, 2, 44100, 16, 24)) + chunk("data", pcm)),
          "extensible format"},
-        {"extensible with fact", riff(chunk("fmt ", fmt(0xFFFE, 2, 44100, 16, 24)) + chunk("fact", std::string("\xe9\x03\0\0", 4)) +
-                                          chunk("data", pcm)),
+        {"extensible with fact",
+         riff(chunk("fmt ", fmt(0xFFFE, 2, 44100, 16, 24)) + chunk("fact", std::string("\xe9\x03\0\0", 4)) +
+              chunk("data", pcm)),
          "has a fact chunk"},
-        {"cue after data", riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0)) + chunk("data", pcm) + chunk("cue ", std::string(4, '\0'))),
+        {"cue after data",
+         riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0)) + chunk("data", pcm) +
+              chunk("cue ", std::string(4, '\0'))),
          "is in the plain layout"},
-        {"odd chunk padded", riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0)) + chunk("junk", "abc") + chunk("data", pcm)),
+        {"odd chunk padded",
+         riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0)) + chunk("junk", "abc") + chunk("data", pcm)),
          "has a junk chunk"},
     };
     for (const Layout& c : cases) {
@@ -148,19 +152,23 @@ TEST_F(WavLayoutTest, FilesThatCannotBecomeThePlainLayoutSayWhy)
     const Layout cases[] = {
         {"not a WAV", "OggS and something else entirely", "is not a WAV file"},
         {"no fmt", riff(chunk("data", pcm)), "has no \"fmt \" chunk"},
-        {"no data", riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0)) + chunk("LIST", "abcd")), "has no \"data\" chunk"},
+        {"no data", riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0)) + chunk("LIST", "abcd")),
+         "has no \"data\" chunk"},
         {"float", riff(chunk("fmt ", fmt(3, 2, 44100, 32, 0)) + chunk("data", pcm)), "format tag 0x0003"},
         {"24-bit", riff(chunk("fmt ", fmt(1, 2, 44100, 24, 0)) + chunk("data", pcm)), "24-bit samples"},
         {"six channels", riff(chunk("fmt ", fmt(1, 6, 44100, 16, 0)) + chunk("data", pcm)), "6 channels"},
         {"empty data", riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0)) + chunk("data", "")), "holds no samples"},
-        {"data cut short", riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0))) + "data\xff\xff\xff\x7f", "holds no samples"},
+        {"data cut short", riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0))) + "data\xff\xff\xff\x7f",
+         "holds no samples"},
     };
     for (const Layout& c : cases) {
         SCOPED_TRACE(c.what);
         uint8_t* plain = nullptr;
         size_t size = 0;
         char why[256] = "";
-        EXPECT_EQ(wavlayout_rewrite((const uint8_t*)c.file.data(), c.file.size(), &plain, &size, why, sizeof why), 0);
+        EXPECT_EQ(
+            wavlayout_rewrite((const uint8_t*)c.file.data(), c.file.size(), &plain, &size, why, sizeof why),
+            0);
         EXPECT_EQ(plain, nullptr);
         EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
     }
@@ -170,17 +178,20 @@ TEST_F(WavLayoutTest, FilesThatCannotBecomeThePlainLayoutSayWhy)
 TEST_F(WavLayoutTest, WavcanonWritesThePlainFileOrRefusesWithAFix)
 {
     const std::string pcm = samples(64);
-    std::string in = riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0)) + chunk("LIST", "INFO") + chunk("data", pcm));
+    std::string in =
+        riff(chunk("fmt ", fmt(1, 2, 44100, 16, 0)) + chunk("LIST", "INFO") + chunk("data", pcm));
     ASSERT_TRUE(testutil::WriteFile(dir.file("in.wav"), in));
     std::string out;
     std::string tool = std::string("'") + OSKAV_WAVCANON + "' ";
-    EXPECT_EQ(testutil::RunCommand(tool + "'" + dir.file("in.wav") + "' '" + dir.file("out.wav") + "'", &out), 0)
+    EXPECT_EQ(testutil::RunCommand(tool + "'" + dir.file("in.wav") + "' '" + dir.file("out.wav") + "'", &out),
+              0)
         << out;
     EXPECT_EQ(testutil::ReadFile(dir.file("out.wav")).substr(44), pcm);
 
     std::string rate = riff(chunk("fmt ", fmt(1, 2, 48000, 16, 0)) + chunk("data", pcm));
     ASSERT_TRUE(testutil::WriteFile(dir.file("rate.wav"), rate));
-    EXPECT_EQ(testutil::RunCommand(tool + "'" + dir.file("rate.wav") + "' '" + dir.file("x.wav") + "'", &out), 1);
+    EXPECT_EQ(testutil::RunCommand(tool + "'" + dir.file("rate.wav") + "' '" + dir.file("x.wav") + "'", &out),
+              1);
     EXPECT_NE(out.find("48000 Hz"), std::string::npos) << out;
     EXPECT_NE(out.find("ffmpeg -i"), std::string::npos) << out;
     EXPECT_FALSE(testutil::FileExists(dir.file("x.wav")));

@@ -19,11 +19,10 @@ class ClampTest : public gfxtest::GfxTest {};
 
 // Samples the picture over twice its size around it, so that the quad shows
 // the picture's edges magnified and the clamped region beyond them.
-const char* kAround =
-    "#version 120\n"
-    "varying vec2 texCoord;\n"
-    "uniform sampler2D texture0;\n"
-    "void main() { gl_FragColor = texture2D(texture0, texCoord * 2.0 - 0.5); }\n";
+const char* kAround = "#version 120\n"
+                      "varying vec2 texCoord;\n"
+                      "uniform sampler2D texture0;\n"
+                      "void main() { gl_FragColor = texture2D(texture0, texCoord * 2.0 - 0.5); }\n";
 
 std::vector<unsigned char> Draw(int framebuffer, int program, const s_bitmap& picture, int wrap_s, int wrap_t)
 {
@@ -43,10 +42,10 @@ TEST_F(ClampTest, TransparentEdgesMakeClampingToTheEdgeMatchTheBorder)
     int program = gfxtest::QuietShader(kAround);
     ASSERT_TRUE(GFX_ShaderUsable(program));
     struct Case {
-        bool rows;         // the picture's top and bottom rows are cleared too
-        bool clear;        // its edges are cleared
-        int wrap_t;        // wrap along T while S is clamped
-        bool same;         // edge clamping samples what border clamping does, but for rounding
+        bool rows;   // the picture's top and bottom rows are cleared too
+        bool clear;  // its edges are cleared
+        int wrap_t;  // wrap along T while S is clamped
+        bool same;   // edge clamping samples what border clamping does, but for rounding
     };
     const Case cases[] = {
         {true, true, GFX_WRAP_CLAMP_TO_BORDER, true},

@@ -45,7 +45,8 @@ TEST(GlslConvertTest, RewritesLineByLine)
         {"vec4 c = textureCube(s, d) + texture2DProj(t, p);", "vec4 c = texture(s, d) + textureProj(t, p);"},
         // Names that ES 3.00 keeps for itself, as variables and as functions.
         {"float layout = 1.0; uint u;", "float oskav_layout = 1.0; oskav_uint u;"},
-        {"float round(float x) { return floor(x + 0.5); }", "float oskav_round(float x) { return floor(x + 0.5); }"},
+        {"float round(float x) { return floor(x + 0.5); }",
+         "float oskav_round(float x) { return floor(x + 0.5); }"},
         {"vec3 texture = vec3(0.0);", "vec3 oskav_texture = vec3(0.0);"},
         // Longer names, numbers and names inside numbers stay as they are.
         {"float texture2Dx = 1.5e-3 + 2E+4 + .5 + 0x1F;", "float texture2Dx = 1.5e-3 + 2E+4 + .5 + 0x1F;"},
@@ -71,13 +72,12 @@ TEST(GlslConvertTest, TheHeaderComesFirstAndTheSourceVersionLineGoes)
 // source is reported on line 5.
 TEST(GlslConvertTest, CompilerMessagesNameTheSourceLines)
 {
-    const char* source =
-        "#version 120\n"
-        "varying vec2 texCoord;\n"
-        "uniform sampler2D texture0;\n"
-        "void main() {\n"
-        "    gl_FragColor = texture2D(texture0, texCoord) + undefined_name;\n"
-        "}\n";
+    const char* source = "#version 120\n"
+                         "varying vec2 texCoord;\n"
+                         "uniform sampler2D texture0;\n"
+                         "void main() {\n"
+                         "    gl_FragColor = texture2D(texture0, texCoord) + undefined_name;\n"
+                         "}\n";
     std::string log;
     EXPECT_FALSE(Validates(glsl_fragment_to_es300(source), &log));
     EXPECT_NE(log.find("0:5:"), std::string::npos) << log;

@@ -31,7 +31,8 @@ std::vector<WAVEHDR*> g_done;
 
 void on_message(HWAVEOUT, unsigned message, uintptr_t, uintptr_t param1, uintptr_t)
 {
-    if (message == WOM_DONE) g_done.push_back((WAVEHDR*)param1);
+    if (message == WOM_DONE)
+        g_done.push_back((WAVEHDR*)param1);
 }
 
 const WAVEFORMATEX kStereo16 = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
@@ -64,7 +65,8 @@ protected:
         data.assign((size_t)n, std::vector<int16_t>(kFrames * 2));
         hdr.assign((size_t)n, WAVEHDR{});
         for (int i = 0; i < n; i++) {
-            for (int16_t& v : data[i]) v = (int16_t)(i + 1);
+            for (int16_t& v : data[i])
+                v = (int16_t)(i + 1);
             hdr[i].data = (char*)data[i].data();
             hdr[i].bufferlength = kFrames * 4;
             waveOutPrepareHeader(handle, &hdr[i], sizeof(WAVEHDR));

@@ -45,7 +45,8 @@ int main(int argc, char** argv)
     double limit = 0.0;
     for (int i = 1; i < argc; i++) {
         if (strncmp(argv[i], "--device=", 9) == 0) {
-            if (!waveout_setdevicebyname(argv[i] + 9)) return usage();
+            if (!waveout_setdevicebyname(argv[i] + 9))
+                return usage();
         } else if (strncmp(argv[i], "--seconds=", 10) == 0) {
             limit = atof(argv[i] + 10);
         } else if (argv[i][0] == '-' || path) {
@@ -54,7 +55,8 @@ int main(int argc, char** argv)
             path = argv[i];
         }
     }
-    if (!path) return usage();
+    if (!path)
+        return usage();
 
     std::string dir = ".", name = path;
     size_t slash = name.rfind('/');
@@ -71,8 +73,7 @@ int main(int argc, char** argv)
     if (waveout_openhandles() == 0) {
         // Only a device chosen by name can fail to open; the default falls
         // back to the silent device.
-        fprintf(stderr, "playwav: the %s device cannot be opened\n",
-                waveout_devicename(waveout_getdevice()));
+        fprintf(stderr, "playwav: the %s device cannot be opened\n", waveout_devicename(waveout_getdevice()));
         Soundsystem_CloseAudio();
         return 1;
     }
@@ -98,9 +99,11 @@ int main(int argc, char** argv)
     // position tells when the data has been played.
     while ((uint32_t)Soundsystem_GetSoundOffset(sound) < sound.samples) {
         double now = platform_now_s();
-        if (limit > 0.0 && now - start >= limit) break;
+        if (limit > 0.0 && now - start >= limit)
+            break;
         if (manual) {
-            if (!waveout_manual_complete(1)) break;
+            if (!waveout_manual_complete(1))
+                break;
             continue;
         }
         sleep_ms(20);

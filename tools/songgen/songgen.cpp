@@ -74,10 +74,12 @@ static int cmd_sections(char** argv)
     printf("%-12s %5s %5s %5s %9s %9s %6s\n", "section", "scene", "bars", "bar", "start s", "end s", "units");
     for (const sg_section& s : song.sections) {
         printf("%-12s %5d %5d %5d %9.3f %9.3f %6d\n", s.name.c_str(), s.scene, s.bars, s.startbar,
-               s.startbar * bar / SG_RATE, (s.startbar + s.bars) * bar / SG_RATE, s.startbar * song.stepsperbar);
+               s.startbar * bar / SG_RATE, (s.startbar + s.bars) * bar / SG_RATE,
+               s.startbar * song.stepsperbar);
     }
-    printf("end at bar %d: %.3f s, unit %d; rendering %.3f s\n", song.totalbars, song.totalbars * bar / SG_RATE,
-           song.totalbars * song.stepsperbar, (double)sg_song_frames(&song) / SG_RATE);
+    printf("end at bar %d: %.3f s, unit %d; rendering %.3f s\n", song.totalbars,
+           song.totalbars * bar / SG_RATE, song.totalbars * song.stepsperbar,
+           (double)sg_song_frames(&song) / SG_RATE);
     return 0;
 }
 
@@ -103,7 +105,8 @@ static int cmd_tones(char** argv)
     double t0 = platform_now_s();
     sg_tonescan scan;
     sg_tones_scan(samples.data(), samples.size() / 2, &scan);
-    printf("%-8s  %s\n", "window", "strongest peaks from 4 to 20 kHz: Hz, dB over the median within 500 Hz, dBFS");
+    printf("%-8s  %s\n", "window",
+           "strongest peaks from 4 to 20 kHz: Hz, dB over the median within 500 Hz, dBFS");
     for (const sg_tonewindow& w : scan.windows) {
         printf("%6.0f s %c", w.start, w.numpeaks > 0 && w.peaks[0].excess > SG_TONE_LIMIT ? '!' : ' ');
         for (int p = 0; p < w.numpeaks; p++)
@@ -111,10 +114,11 @@ static int cmd_tones(char** argv)
         printf("\n");
     }
     const size_t n = scan.windows.size();
-    printf("songgen: %s: %zu windows of %.0f s, %d over %.0f dB (%.1f %%); worst %.1f dB at %.1f Hz; scanned in "
-           "%.2f s\n",
-           argv[0], n, SG_TONE_WINDOW, scan.failing, SG_TONE_LIMIT, n ? 100.0 * scan.failing / (double)n : 0.0,
-           scan.worst, scan.worsthz, platform_now_s() - t0);
+    printf(
+        "songgen: %s: %zu windows of %.0f s, %d over %.0f dB (%.1f %%); worst %.1f dB at %.1f Hz; scanned in "
+        "%.2f s\n",
+        argv[0], n, SG_TONE_WINDOW, scan.failing, SG_TONE_LIMIT, n ? 100.0 * scan.failing / (double)n : 0.0,
+        scan.worst, scan.worsthz, platform_now_s() - t0);
     return 0;
 }
 

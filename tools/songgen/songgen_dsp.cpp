@@ -90,9 +90,7 @@ float sg_osc_next(sg_osc* o, int wave, float pulsewidth, sg_noise* noise)
     const double dt = o->inc;
     double v;
     switch (wave) {
-    case SG_WAVE_SAW:
-        v = 2.0 * t - 1.0 - polyblep(t, dt);
-        break;
+    case SG_WAVE_SAW: v = 2.0 * t - 1.0 - polyblep(t, dt); break;
     case SG_WAVE_SQUARE:
         v = (t < pulsewidth ? 1.0 : -1.0) + polyblep(t, dt) - polyblep(wrap01(t + 1.0 - pulsewidth), dt);
         break;
@@ -100,12 +98,8 @@ float sg_osc_next(sg_osc* o, int wave, float pulsewidth, sg_noise* noise)
         // Its harmonics fall at 12 dB per octave: aliasing stays inaudible.
         v = t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t;
         break;
-    case SG_WAVE_SINE:
-        v = std::sin(2.0 * kPi * t);
-        break;
-    default:
-        v = noise ? sg_noise_next(noise) : 0.0;
-        break;
+    case SG_WAVE_SINE: v = std::sin(2.0 * kPi * t); break;
+    default: v = noise ? sg_noise_next(noise) : 0.0; break;
     }
     o->phase = advance(t, dt);
     return (float)v;
@@ -310,7 +304,8 @@ void sg_hat(const sg_drum* d, float* out, int length, float velocity, uint32_t s
         const float src = (float)(d->noise * noisenorm * sg_noise_next(&n) + (1.0 - d->noise) * metal);
         // Two band-passes in a row keep the sizzle within about an octave:
         // heard as the metal rather than as hiss over the whole top.
-        float band = sg_svf_process(&upper2, sg_svf_process(&upper, src, SG_FILTER_BANDPASS), SG_FILTER_BANDPASS);
+        float band =
+            sg_svf_process(&upper2, sg_svf_process(&upper, src, SG_FILTER_BANDPASS), SG_FILTER_BANDPASS);
         double v = sg_svf_process(&hp, band, SG_FILTER_HIGHPASS) * envu;
         if (bodylevel > 0.0)
             v += bodylevel * sg_svf_process(&lower, src, SG_FILTER_BANDPASS) * envl;
@@ -383,8 +378,9 @@ void sg_tick(const sg_drum* d, float* out, int length, float velocity, uint32_t 
         p1 += d->freq / SG_RATE;
         p2 += upper / SG_RATE;
         // A wooden body (two inharmonic modes) and a click of noise.
-        double body = std::sin(2.0 * kPi * p1) * std::exp(-t / d->decay) +
-                      kTickUpperLevel * std::sin(2.0 * kPi * p2) * std::exp(-t / (d->decay * kTickUpperDecay));
+        double body =
+            std::sin(2.0 * kPi * p1) * std::exp(-t / d->decay) +
+            kTickUpperLevel * std::sin(2.0 * kPi * p2) * std::exp(-t / (d->decay * kTickUpperDecay));
         double click = 0.5 * sg_noise_next(&n) * std::exp(-t / 0.0015);
         out[i] += (float)(velocity * (body + click)) * tail_fade(i, length);
     }

@@ -32,7 +32,7 @@ struct mixbuses {
     std::vector<float> left, right;  // dry
     std::vector<float> reverb;       // mono sends
     std::vector<float> delay;
-    std::vector<float> duck;         // side-chain level per block, 0..1
+    std::vector<float> duck;  // side-chain level per block, 0..1
     long long frames;
 };
 
@@ -139,8 +139,9 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
         ratio[i] = std::pow(2.0, spreadpos * in->detune * 0.5 / 1200.0);
         // Free-running phases: unison voices that start in phase cancel
         // and flange at the note's onset.
-        osc[i].phase = n > 1 ? (double)(hash32((uint32_t)e.start + (uint32_t)i, (uint32_t)e.note) >> 8) / 16777216.0
-                             : 0.0;
+        osc[i].phase =
+            n > 1 ? (double)(hash32((uint32_t)e.start + (uint32_t)i, (uint32_t)e.note) >> 8) / 16777216.0
+                  : 0.0;
         pan_gains(in->pan + in->spread * (float)spreadpos, &gl[i], &gr[i]);
     }
     const float norm = 1.0f / std::sqrt((float)n);
@@ -176,8 +177,8 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
                 sg_osc_set(&osc[k], hz * ratio[k]);
             sg_osc_set(&sub, hz * 0.5);
             double fenv = sg_adsr_level(&in->fenvshape, t, gate);
-            double cutoff = in->cutoff * sg_automation_at(song, e.instrument, SG_PARAM_CUTOFF, af) * keyfactor *
-                            std::pow(2.0, in->fenv * fenv);
+            double cutoff = in->cutoff * sg_automation_at(song, e.instrument, SG_PARAM_CUTOFF, af) *
+                            keyfactor * std::pow(2.0, in->fenv * fenv);
             sg_svf_set(&fl, cutoff, in->resonance);
             sg_svf_set(&fr, cutoff, in->resonance);
             float g = in->gain * e.velocity * sg_automation_at(song, e.instrument, SG_PARAM_GAIN, af);
@@ -266,7 +267,8 @@ std::vector<sg_event> sg_song_events(const sg_song* song)
             std::vector<size_t> open;
             for (int s = 0; s < steps; s++) {
                 int transpose = 0;
-                const sg_step* st = step_at(song, &play, s / song->stepsperbar, s % song->stepsperbar, &transpose);
+                const sg_step* st =
+                    step_at(song, &play, s / song->stepsperbar, s % song->stepsperbar, &transpose);
                 long long at = ((long long)sec.startbar * song->stepsperbar + s) * step;
                 if (st->type == 2) {
                     for (size_t k : open)
@@ -400,7 +402,8 @@ int sg_wav_read(const char* path, std::vector<int16_t>* samples, std::string* er
     unsigned char h[44], want[44];
     bool ok = fread(h, 1, sizeof h, f) == sizeof h;
     // Every field but the sizes must be the ones this tool writes.
-    uint32_t data = ok ? (uint32_t)h[40] | (uint32_t)h[41] << 8 | (uint32_t)h[42] << 16 | (uint32_t)h[43] << 24 : 0;
+    uint32_t data =
+        ok ? (uint32_t)h[40] | (uint32_t)h[41] << 8 | (uint32_t)h[42] << 16 | (uint32_t)h[43] << 24 : 0;
     wavfile_header(want, 2, 16, SG_RATE, data / 4u * 4u);
     if (!ok || memcmp(h, want, sizeof h) != 0) {
         fclose(f);

@@ -12,8 +12,8 @@
 struct sg_event {
     int instrument;
     long long start;
-    long long gate;   // frames the note is held (drums: 0)
-    int note;         // MIDI note number (drums: 0)
+    long long gate;  // frames the note is held (drums: 0)
+    int note;        // MIDI note number (drums: 0)
     float velocity;
 };
 

@@ -122,11 +122,16 @@ static int set_song_key(parser* p, const std::string& key, const std::string& va
 {
     sg_song* s = p->song;
     const floatkey floats[] = {
-        {"tail", &s->tailseconds},         {"mastergain", &s->mastergain},
-        {"ceiling", &s->ceiling},          {"reverbsize", &s->reverbsize},
-        {"reverbdamp", &s->reverbdamp},    {"reverbreturn", &s->reverbreturn},
-        {"delayfeedback", &s->delayfeedback}, {"delayreturn", &s->delayreturn},
-        {"duckdepth", &s->duckdepth},      {"duckrelease", &s->duckrelease},
+        {"tail", &s->tailseconds},
+        {"mastergain", &s->mastergain},
+        {"ceiling", &s->ceiling},
+        {"reverbsize", &s->reverbsize},
+        {"reverbdamp", &s->reverbdamp},
+        {"reverbreturn", &s->reverbreturn},
+        {"delayfeedback", &s->delayfeedback},
+        {"delayreturn", &s->delayreturn},
+        {"duckdepth", &s->duckdepth},
+        {"duckrelease", &s->duckrelease},
     };
     for (const floatkey& f : floats) {
         if (key == f.key)
@@ -206,24 +211,39 @@ static int set_instrument_key(parser* p, sg_instrument* in, const std::string& k
         return 1;
     }
     const floatkey floats[] = {
-        {"detune", &in->detune},          {"spread", &in->spread},
-        {"pw", &in->pulsewidth},          {"sub", &in->sub},
+        {"detune", &in->detune},
+        {"spread", &in->spread},
+        {"pw", &in->pulsewidth},
+        {"sub", &in->sub},
         {"sustain", &in->amp.sustain},
-        {"release", &in->amp.release},    {"cutoff", &in->cutoff},
+        {"release", &in->amp.release},
+        {"cutoff", &in->cutoff},
         {"fenv", &in->fenv},
-        {"fattack", &in->fenvshape.attack}, {"fdecay", &in->fenvshape.decay},
-        {"fsustain", &in->fenvshape.sustain}, {"frelease", &in->fenvshape.release},
-        {"keytrack", &in->keytrack},      {"vibrato", &in->vibrato},
-        {"vibratorate", &in->vibratorate}, {"octave", &in->octave},
-        {"freq", &in->drum.freq},         {"freqend", &in->drum.freq_end},
-        {"sweep", &in->drum.sweep},       {"drive", &in->drum.drive},
-        {"metal", &in->drum.metal},       {"body", &in->drum.body},
-        {"bodydecay", &in->drum.bodydecay}, {"jitter", &in->drum.jitter},
-        {"glide", &in->drum.glide},       {"ring", &in->drum.ring},
+        {"fattack", &in->fenvshape.attack},
+        {"fdecay", &in->fenvshape.decay},
+        {"fsustain", &in->fenvshape.sustain},
+        {"frelease", &in->fenvshape.release},
+        {"keytrack", &in->keytrack},
+        {"vibrato", &in->vibrato},
+        {"vibratorate", &in->vibratorate},
+        {"octave", &in->octave},
+        {"freq", &in->drum.freq},
+        {"freqend", &in->drum.freq_end},
+        {"sweep", &in->drum.sweep},
+        {"drive", &in->drum.drive},
+        {"metal", &in->drum.metal},
+        {"body", &in->drum.body},
+        {"bodydecay", &in->drum.bodydecay},
+        {"jitter", &in->drum.jitter},
+        {"glide", &in->drum.glide},
+        {"ring", &in->drum.ring},
         {"grains", &in->drum.grains},
-        {"length", &in->length},          {"gain", &in->gain},
-        {"pan", &in->pan},                {"reverb", &in->reverb},
-        {"delay", &in->delay},            {"duck", &in->duck},
+        {"length", &in->length},
+        {"gain", &in->gain},
+        {"pan", &in->pan},
+        {"reverb", &in->reverb},
+        {"delay", &in->delay},
+        {"duck", &in->duck},
     };
     for (const floatkey& f : floats) {
         if (key == f.key) {
@@ -316,12 +336,18 @@ static int check_instrument(parser* p, const sg_instrument* in)
         const char* name;
         float value;
     } times[] = {
-        {"attack", in->amp.attack},        {"decay", in->amp.decay},
-        {"release", in->amp.release},      {"fattack", in->fenvshape.attack},
-        {"fdecay", in->fenvshape.decay},   {"frelease", in->fenvshape.release},
-        {"length", in->length},            {"sweep", in->drum.sweep},
-        {"bodydecay", in->drum.bodydecay}, {"grains", in->drum.grains},
-        {"jitter", in->drum.jitter},       {"glide", in->drum.glide},
+        {"attack", in->amp.attack},
+        {"decay", in->amp.decay},
+        {"release", in->amp.release},
+        {"fattack", in->fenvshape.attack},
+        {"fdecay", in->fenvshape.decay},
+        {"frelease", in->fenvshape.release},
+        {"length", in->length},
+        {"sweep", in->drum.sweep},
+        {"bodydecay", in->drum.bodydecay},
+        {"grains", in->drum.grains},
+        {"jitter", in->drum.jitter},
+        {"glide", in->drum.glide},
     };
     for (const auto& t : times) {
         if (t.value < 0.0f)
@@ -507,8 +533,7 @@ static int parse_line(parser* p, const std::vector<std::string>& w, const std::s
         return 1;
     }
     switch (p->block) {
-    case BLOCK_PATTERN:
-        return add_pattern_steps(p, w);
+    case BLOCK_PATTERN: return add_pattern_steps(p, w);
     case BLOCK_SONG:
     case BLOCK_INSTRUMENT:
         if (w.size() % 2 != 0)
@@ -520,8 +545,7 @@ static int parse_line(parser* p, const std::vector<std::string>& w, const std::s
                 return 0;
         }
         return 1;
-    default:
-        return fail(p, "unexpected line starting with " + head);
+    default: return fail(p, "unexpected line starting with " + head);
     }
 }
 

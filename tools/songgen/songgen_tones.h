@@ -12,14 +12,14 @@
 
 // ---------------------------------------------------------------- constants
 
-#define SG_TONE_WINDOW 4.0
-#define SG_TONE_HOP 2.0
-#define SG_TONE_LOW 4000.0
-#define SG_TONE_HIGH 20000.0
+#define SG_TONE_WINDOW     4.0
+#define SG_TONE_HOP        2.0
+#define SG_TONE_LOW        4000.0
+#define SG_TONE_HIGH       20000.0
 #define SG_TONE_NEIGHBOURS 500.0
-#define SG_TONE_LIMIT 25.0
+#define SG_TONE_LIMIT      25.0
 // The strongest peaks kept per window, at least this far apart.
-#define SG_TONE_PEAKS 3
+#define SG_TONE_PEAKS        3
 #define SG_TONE_PEAK_SPACING 100.0
 
 // ---------------------------------------------------------------- types

@@ -147,8 +147,7 @@ static void run_jobs(std::vector<s_job>* jobs, const std::string& outdir, int th
 }
 
 // Box-filters an RGBA8 picture down by an integer factor.
-static std::vector<unsigned char> shrink(const unsigned char* px, int w, int h, int f, int* ow,
-                                         int* oh)
+static std::vector<unsigned char> shrink(const unsigned char* px, int w, int h, int f, int* ow, int* oh)
 {
     *ow = w / f;
     *oh = h / f;
@@ -168,8 +167,7 @@ static std::vector<unsigned char> shrink(const unsigned char* px, int w, int h, 
 // One picture of all the catalogue's files in DIR: each scaled down into a
 // cell over a dark checkerboard (layers composited premultiplied, data
 // pictures shown as their colour channels), its name under it.
-static int make_sheet(const std::string& dir, const std::string& outpath,
-                      std::vector<const s_picture*> pics)
+static int make_sheet(const std::string& dir, const std::string& outpath, std::vector<const s_picture*> pics)
 {
     if (pics.empty())
         for (int i = 0; i < texgen_numpictures; i++)
@@ -186,8 +184,7 @@ static int make_sheet(const std::string& dir, const std::string& outpath,
     for (int i = 0; i < count; i++) {
         const s_picture& p = *pics[i];
         int cx = i % cols * cell, cy = i / cols * (cell + label);
-        font_draw(&names, FACE_BOOK, 13.0f, p.name, cx + cell * 0.5f, cy + cell + 16.0f,
-                  ALIGN_CENTER);
+        font_draw(&names, FACE_BOOK, 13.0f, p.name, cx + cell * 0.5f, cy + cell + 16.0f, ALIGN_CENTER);
         unsigned char* px = nullptr;
         unsigned w = 0, h = 0;
         std::string path = dir + "/" + p.name;
@@ -271,8 +268,8 @@ int main(int argc, char** argv)
     long long total = 0;
     for (int i = 0; i < texgen_numpictures; i++)
         total += pixel_bytes(texgen_pictures[i]);
-    printf("texgen: %d pictures, %lld bytes of pixels (%.1f MiB of %.0f MiB)\n",
-           texgen_numpictures, total, total / 1048576.0, TEXGEN_PIXEL_BUDGET / 1048576.0);
+    printf("texgen: %d pictures, %lld bytes of pixels (%.1f MiB of %.0f MiB)\n", texgen_numpictures, total,
+           total / 1048576.0, TEXGEN_PIXEL_BUDGET / 1048576.0);
     if (total > TEXGEN_PIXEL_BUDGET) {
         printf("texgen: the pictures exceed the pixel budget\n");
         return 1;
@@ -304,14 +301,14 @@ int main(int argc, char** argv)
         draw += j.drawtime;
         write += j.writetime;
         if (times)
-            printf("%-22s %5dx%-5d draw %7.1f ms  png %7.1f ms\n", j.pic->name, j.pic->width,
-                   j.pic->height, j.drawtime * 1000.0, j.writetime * 1000.0);
+            printf("%-22s %5dx%-5d draw %7.1f ms  png %7.1f ms\n", j.pic->name, j.pic->width, j.pic->height,
+                   j.drawtime * 1000.0, j.writetime * 1000.0);
     }
     // Processor time is the steadier figure on a shared machine.
     if (times)
         printf("texgen: %zu pictures in %.2f s on %d threads, %.2f s of processor time "
                "(draw %.2f s, png %.2f s)\n",
-               jobs.size(), seconds_since(t0), threads,
-               (double)(std::clock() - cpu0) / CLOCKS_PER_SEC, draw, write);
+               jobs.size(), seconds_since(t0), threads, (double)(std::clock() - cpu0) / CLOCKS_PER_SEC, draw,
+               write);
     return failed ? 1 : 0;
 }

@@ -25,7 +25,9 @@ int main(int argc, char** argv)
     unsigned eb = lodepng_decode32_file(&b, &bw, &bh, argv[2]);
     if (ea != 0 || eb != 0 || aw != bw || ah != bh) {
         printf("framecompare: cannot compare %s and %s: %s\n", argv[1], argv[2],
-               ea ? lodepng_error_text(ea) : eb ? lodepng_error_text(eb) : "the sizes differ");
+               ea   ? lodepng_error_text(ea)
+               : eb ? lodepng_error_text(eb)
+                    : "the sizes differ");
         free(a);
         free(b);
         return 2;
