@@ -3,8 +3,6 @@
 
 #include "demo/offline.h"
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <limits.h>
 #include <math.h>
 #include <signal.h>
@@ -32,7 +30,7 @@
 
 // ---------------------------------------------------------------- constants
 
-static const int kRate = 44100;
+static const int kRate = DEMOTIMING_RATE;
 static const int kChannels = 2;
 // The driver primes the device with its four ring buffers before it mixes
 // anything; they are the first the device plays.
@@ -194,8 +192,7 @@ static void read_upright(std::vector<unsigned char>* rgb, std::vector<unsigned c
     const int w = SHOW_WIDTH, h = SHOW_HEIGHT;
     scratch->resize((size_t)w * h * 4);
     rgb->resize((size_t)w * h * kPixelBytes);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch->data());
+    GFX_ReadPixels(0, 0, w, h, scratch->data());
     for (int y = 0; y < h; y++) {
         const unsigned char* src = scratch->data() + (size_t)(h - 1 - y) * w * 4;
         unsigned char* dst = rgb->data() + (size_t)y * w * kPixelBytes;
@@ -212,8 +209,7 @@ static void read_upright(std::vector<unsigned char>* rgb, std::vector<unsigned c
 static void read_rgba(std::vector<unsigned char>* rgba)
 {
     rgba->resize((size_t)SHOW_WIDTH * SHOW_HEIGHT * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    GFX_ReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, rgba->data());
 }
 
 static void format_seconds(double s, char* out, size_t size)
@@ -250,14 +246,8 @@ static void floor_chain(int trivial, int target)
 {
     passes_setprogram(trivial);
     ShowPasses(target);
-    glFinish();
+    GFX_Finish();
     passes_setprogram(-1);
-}
-
-static void update_tempo()
-{
-    DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * 44100 / 60;
-    DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / 64;
 }
 
 // ffmpeg picks the container from the capture file's extension; a name
@@ -496,20 +486,19 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
         return 1;
     }
 
-    update_tempo();
+    UpdateTempo();
     double from = o->from;
     if (o->event >= 0) {
         // An event that starts before the music (a negative start in the
         // script) renders from the music's beginning, as seeking to it does.
-        float at = (float)demo.events[o->event].start * DEMOTIMING_ROWTIME;
-        from = (double)(at > 0 ? (uint64_t)at : 0) / kRate;
+        from = FramesToSeconds((int64_t)EventStartFrames(o->event));
     }
     long long n0 = (long long)ceil(from * offline_fps - 1e-9);
     long long nend = o->to >= 0 ? (long long)ceil(o->to * offline_fps - 1e-9) : LLONG_MAX;
     // Expected end for the progress line: the end marker, else the music's end.
     double end_frames = snd_demomusic.samples;
     if (demo.numevents > SHOW_LASTSCENE + 1)
-        end_frames = std::min(end_frames, (double)demo.events[SHOW_LASTSCENE + 1].start * DEMOTIMING_ROWTIME);
+        end_frames = std::min(end_frames, (double)EventStartFrames(SHOW_LASTSCENE + 1));
     long long show_end = (long long)ceil(end_frames * offline_fps / kRate);
     long long total = std::max(std::min(nend, show_end) - n0, 1LL);
 
@@ -530,7 +519,7 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
         // longer part of the show.
         if (demo.currentevent > SHOW_LASTSCENE)
             break;
-        glFinish();
+        GFX_Finish();
         double ms = platform_now_ms() - t0;
         if (run.first < 0) {
             run.first = n;
@@ -544,8 +533,8 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
         }
         progress(run.done, total, started, false);
 
-        glfwPollEvents();
-        if (glfwWindowShouldClose(GFX_window))
+        GFX_PollEvents();
+        if (GFX_WindowShouldClose())
             break;  // Escape
         // A show without an end marker ends with its music.
         if (o->to < 0 && ShowMusicFrames() >= (long long)snd_demomusic.samples)
@@ -608,6 +597,6 @@ int RunOffline(const s_options* o, double mount_ms)
     if (ShowStart(false, &times) != 0)
         return 1;
     int status = render_range(o, mount_ms, times);
-    glfwTerminate();
+    GFX_Terminate();
     return status;
 }

@@ -8,9 +8,6 @@ foreach(dep oskav_gfx oskav_timing oskav_spectrum oskav_sound oskav_waveout oska
     endif()
 endforeach()
 
-pkg_check_modules(OSKAV_SHOW_GLFW REQUIRED IMPORTED_TARGET glfw3)
-pkg_check_modules(OSKAV_SHOW_GLEW REQUIRED IMPORTED_TARGET glew)
-
 add_library(oskav_show STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/resources.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/passes.cpp
@@ -23,7 +20,7 @@ add_library(oskav_show STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/watch.cpp)
 target_link_libraries(oskav_show PUBLIC
     oskav_gfx oskav_timing oskav_spectrum oskav_sound oskav_waveout oskav_core oskav_platform_fs
-    PkgConfig::OSKAV_SHOW_GLFW PkgConfig::OSKAV_SHOW_GLEW lodepng Threads::Threads)
+    lodepng Threads::Threads)
 
 add_executable(oskav ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(oskav PRIVATE oskav_show)

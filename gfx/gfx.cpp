@@ -229,6 +229,22 @@ void GFX_Terminate()
     glfwTerminate();
 }
 
+void GFX_PollEvents()
+{
+    glfwPollEvents();
+}
+
+void GFX_Finish()
+{
+    glFinish();
+}
+
+void GFX_ReadPixels(int x, int y, int w, int h, void* rgba)
+{
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
 void GFX_SetWindowTarget(int width, int height)
 {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);

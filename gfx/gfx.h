@@ -134,6 +134,13 @@ int GFX_WindowShouldClose();
 void GFX_SetWindowShouldClose(int close);
 // Closes the window and the window system.
 void GFX_Terminate();
+// Handles window and key events without presenting a frame.
+void GFX_PollEvents();
+// Waits until every drawing call made so far has finished.
+void GFX_Finish();
+// Reads w x h RGBA pixels at (x, y) of the current target into rgba, rows
+// as the target stores them (a frame buffer's bottom row first), packed.
+void GFX_ReadPixels(int x, int y, int w, int h, void* rgba);
 // Renders into the window from now on. A window whose frame buffer is not
 // width x height gets the picture fitted with its aspect kept and black
 // bars around it (cleared here); otherwise the viewport is left as the last
