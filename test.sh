@@ -1,17 +1,19 @@
 #!/bin/sh
-# Installs what is missing, builds everything and runs every test, in five
+# Installs what is missing, builds everything and runs every test, in six
 # stages (each in its own build folder):
 #   build  the normal build and every test                      build/
 #   win    the Windows build (mingw-w64) and its checks under
 #          Wine: the engine's tests, a frame byte for byte
 #          against the Linux build's, the single-file show       build-win/
+#   web    the browser build, its tests, and three frames
+#          rendered in headless Chromium against build/'s        build-web/
 #   asan   every test under AddressSanitizer and
 #          UndefinedBehaviorSanitizer, leaks included            build-asan/
 #   tsan   the sound and concurrency tests under ThreadSanitizer build-tsan/
 #   fuzz   each libFuzzer harness for FUZZ_SECONDS (default 15)  build-fuzz/
 # Any sanitizer report fails its test, and so the run.
 #
-# Environment: STAGES (default "build win asan tsan fuzz") picks stages, JOBS
+# Environment: STAGES (default "build win web asan tsan fuzz") picks stages, JOBS
 # (default 2) the parallel jobs, FUZZ_SECONDS the time of each harness.
 # Fuzz longer with scripts/fuzz.sh SECONDS.
 set -eu
@@ -21,7 +23,7 @@ ROOT=$(pwd)
 ./scripts/install-deps.sh
 
 JOBS=${JOBS:-2}
-STAGES=${STAGES:-build win asan tsan fuzz}
+STAGES=${STAGES:-build win web asan tsan fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-15}
 SUPP="$ROOT/scripts/sanitizers"
 TIMES=""
@@ -79,6 +81,14 @@ for stage in $STAGES; do
         JOBS=$JOBS ./scripts/with-wine.sh ./scripts/test-windows.sh
         stage_end win
         ;;
+    web)
+        stage_start web
+        # Needs the build stage's build/ (the data and the Linux frames).
+        JOBS=$JOBS "$ROOT/scripts/build-web.sh"
+        "$ROOT/scripts/with-display.sh" ctest --test-dir build --output-on-failure -L web
+        "$ROOT/scripts/web/check-frames.sh"
+        stage_end web
+        ;;
     asan)
         stage_start asan
         # The tests make their own small data; the show's data is not needed.
@@ -113,7 +123,7 @@ for stage in $STAGES; do
         stage_end fuzz
         ;;
     *)
-        echo "test.sh: unknown stage $stage (build, win, asan, tsan, fuzz)" >&2
+        echo "test.sh: unknown stage $stage (build, win, web, asan, tsan, fuzz)" >&2
         exit 2
         ;;
     esac

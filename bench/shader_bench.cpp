@@ -17,33 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "demo/catalogue.h"
 #include "gfx/gfx.h"
+#include "platform/platform_time.h"
 
 // ---------------------------------------------------------------- constants
 
 static const int kWidth = 1920, kHeight = 1080;
-static const char* const kTrivialShader =
-    "#version 120\n"
-    "uniform sampler2D texture0;\n"
-    "varying vec2 texCoord;\n"
-    "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
-static const char* const kFiles[] = {
-    "post.glsl", "blur.glsl", "fx_clock.glsl", "fx_logo.glsl", "fx_intronew.glsl", "fx_fiber2.glsl",
-    "fx_waves.glsl", "fx_hands2.glsl", "fx_credits.glsl", "fx_cd.glsl", "fx_greetings.glsl",
-    "fx_scape.glsl", "fx_signature.glsl", "fx_outro.glsl", "transition_dissolve.glsl",
-    "transition_flash.glsl", "transition_linearwipe.glsl", "transition_linearwipe2.glsl",
-    "transition_lumawipe.glsl", "transition_aperture.glsl", "transition_radialwipe.glsl",
-    "transition_boxwipe.glsl",
-};
+static const char* const kTrivialShader = "#version 120\n"
+                                          "uniform sampler2D texture0;\n"
+                                          "varying vec2 texCoord;\n"
+                                          "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
+#define SHADER_FILE(file, global) file,
+static const char* const kFiles[] = {CATALOGUE_SHADERS(SHADER_FILE)};
+#undef SHADER_FILE
 
 // ---------------------------------------------------------------- internal functions
-
-static double now_ms()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 static std::string read_text(const std::string& path)
 {
@@ -108,16 +97,20 @@ static double draw_ms(GLuint program, int draws)
     set_uniforms(program);
     std::vector<double> t;
     for (int i = 0; i < draws + 1; i++) {
-        double start = now_ms();
+        double start = platform_now_ms();
         glBegin(GL_QUADS);
-        glTexCoord2f(0, 0); glVertex2f(-1, -1);
-        glTexCoord2f(1, 0); glVertex2f(1, -1);
-        glTexCoord2f(1, 1); glVertex2f(1, 1);
-        glTexCoord2f(0, 1); glVertex2f(-1, 1);
+        glTexCoord2f(0, 0);
+        glVertex2f(-1, -1);
+        glTexCoord2f(1, 0);
+        glVertex2f(1, -1);
+        glTexCoord2f(1, 1);
+        glVertex2f(1, 1);
+        glTexCoord2f(0, 1);
+        glVertex2f(-1, 1);
         glEnd();
         glFinish();
         if (i > 0)  // the first draw also compiles the program's code
-            t.push_back(now_ms() - start);
+            t.push_back(platform_now_ms() - start);
     }
     glUseProgram(0);
     std::sort(t.begin(), t.end());
@@ -172,7 +165,8 @@ int main(int argc, char** argv)
 
     GLuint trivial = build(kTrivialShader);
     double floor_ms = draw_ms(trivial, draws);
-    printf("shader_bench: %dx%d, median of %d draws; trivial pass %.1f ms\n", kWidth, kHeight, draws, floor_ms);
+    printf("shader_bench: %dx%d, median of %d draws; trivial pass %.1f ms\n", kWidth, kHeight, draws,
+           floor_ms);
     for (const char* file : kFiles) {
         std::string text = read_text(dir + "/" + file);
         if (text.empty()) {

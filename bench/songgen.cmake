@@ -3,7 +3,7 @@
 if(TARGET songgen_lib)
     add_executable(songgen_bench ${CMAKE_CURRENT_LIST_DIR}/songgen_bench.cpp)
     target_compile_options(songgen_bench PRIVATE -ffp-contract=off)
-    target_link_libraries(songgen_bench PRIVATE songgen_lib)
+    target_link_libraries(songgen_bench PRIVATE songgen_lib oskav_platform_time)
     target_compile_definitions(songgen_bench PRIVATE
         SONGGEN_SCORE="${CMAKE_SOURCE_DIR}/data/music/oskav.score")
 endif()

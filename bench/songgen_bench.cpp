@@ -7,6 +7,7 @@
 #include "tools/songgen/songgen_dsp.h"
 #include "tools/songgen/songgen_render.h"
 #include "tools/songgen/songgen_score.h"
+#include "platform/platform_time.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,13 +19,6 @@ static double cpu_seconds()
 {
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-static double wall_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
     return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
@@ -53,11 +47,12 @@ int main(int argc, char** argv)
 
     for (int r = 0; r < runs; r++) {
         std::vector<int16_t> samples;
-        double w0 = wall_seconds();
+        double w0 = platform_now_s();
         c0 = cpu_seconds();
         sg_render_song(&song, &samples);
-        double cpu = cpu_seconds() - c0, wall = wall_seconds() - w0;
-        printf("render         %8.3f s cpu  %8.3f s wall  %6.1f x real time (cpu)\n", cpu, wall, seconds / cpu);
+        double cpu = cpu_seconds() - c0, wall = platform_now_s() - w0;
+        printf("render         %8.3f s cpu  %8.3f s wall  %6.1f x real time (cpu)\n", cpu, wall,
+               seconds / cpu);
     }
 
     // The master limiter alone, on three minutes of loud noise.

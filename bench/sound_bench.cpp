@@ -24,9 +24,9 @@
 // ---------------------------------------------------------------- constants
 
 static const int RATE = 44100;
-static const int FRAMES = 512;          // one driver buffer
-static const int BYTES = FRAMES * 4;    // 16-bit stereo
-static const int SOURCE_SECONDS = 30;   // long enough that no sound wraps often
+static const int FRAMES = 512;         // one driver buffer
+static const int BYTES = FRAMES * 4;   // 16-bit stereo
+static const int SOURCE_SECONDS = 30;  // long enough that no sound wraps often
 
 // ---------------------------------------------------------------- internal functions
 
@@ -62,13 +62,13 @@ struct timing {
     double best, median;  // seconds per call
 };
 
-template <typename F>
-static timing timebatches(int calls, F f)
+template <typename F> static timing timebatches(int calls, F f)
 {
     std::vector<double> batches;
     for (int done = 0; done < calls; done += BATCH) {
         double t0 = now_seconds();
-        for (int i = 0; i < BATCH; i++) f();
+        for (int i = 0; i < BATCH; i++)
+            f();
         batches.push_back((now_seconds() - t0) / BATCH);
     }
     std::sort(batches.begin(), batches.end());
@@ -84,8 +84,8 @@ static timing timepasses(int passes)
 static void report(const char* what, timing t)
 {
     double audio = (double)FRAMES / RATE;
-    printf("%-54s best %6.2f us/pass %7.0f x real time; median %6.2f us/pass %7.0f x\n", what,
-           t.best * 1e6, audio / t.best, t.median * 1e6, audio / t.median);
+    printf("%-54s best %6.2f us/pass %7.0f x real time; median %6.2f us/pass %7.0f x\n", what, t.best * 1e6,
+           audio / t.best, t.median * 1e6, audio / t.median);
 }
 
 // ---------------------------------------------------------------- entry
@@ -93,7 +93,8 @@ static void report(const char* what, timing t)
 int main(int argc, char** argv)
 {
     int passes = argc > 1 ? atoi(argv[1]) : 20000;
-    if (passes < 1) passes = 1;
+    if (passes < 1)
+        passes = 1;
 
     waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
     fflush(stdout);
@@ -123,11 +124,11 @@ int main(int argc, char** argv)
     float low = 0, middle = 0, middle2 = 0, high = 0;
     timing t = timebatches(passes / 4 + 1, [&] { SplitFrequency(&low, &middle, &middle2, &high); });
     printf("%-54s best %6.2f us/frame; median %6.2f us/frame (bands %.2f %.2f %.2f %.2f)\n",
-           "spectrum update (SplitFrequency)", t.best * 1e6, t.median * 1e6, low, middle, middle2,
-           high);
+           "spectrum update (SplitFrequency)", t.best * 1e6, t.median * 1e6, low, middle, middle2, high);
 
     Soundsystem_CloseAudio();
-    for (s_sound& s : effects) Soundsystem_DeleteSound(&s);
+    for (s_sound& s : effects)
+        Soundsystem_DeleteSound(&s);
     Soundsystem_DeleteSound(&music);
     return 0;
 }

@@ -1,24 +1,21 @@
 # The show's 52 pictures, drawn by texgen (tools/texgen) into the stage
 # folder. Included by data/CMakeLists.txt, which packs the stage.
 #
-# The names are the catalogue the player loads; texgen holds the same list
-# with each picture's size and draws all of them in one run.
+# The names are those of the show's catalogue (demo/catalogue.h), which
+# texgen draws from too, all of them in one run.
 
 if(NOT TARGET texgen)
     return()
 endif()
 
-set(OSKAV_PICTURES
-    clock.png mvt.png mvt2.png mvtnormal.png introbg.png introtext1.png introtext1b.png
-    introtext2.png oskavtitle2.png dot.png rgbline.png nocables1a.png nocables1b.png
-    scopeoverlay.png bramel1b.png amp_chip.png amp_heart.png amp_headphones.png
-    neon1.png neon2.png neon3.png wirehand3a.png wirehand3b.png flare2.png
-    credits_intro.png credits_tavik.png credits_ostrevo.png credits_pemdra.png
-    credits_sordavex.png credits_miradel.png credits_quenno.png tech2.png studio.png
-    cdlabel.png cdoverlay.png ledfont.png ledfont2.png hotoverlay3a.png hotoverlay3b.png
-    numbers.png spacebg2b.png space1.png space2.png space3.png signature2.png
-    signaturemask.png sigdate.png morvelt1.png morvelt2.png morveltbg.png blackbg.png
-    noise.png)
+# The names come from the show's catalogue, the one list of its pictures.
+file(STRINGS ${CMAKE_SOURCE_DIR}/demo/catalogue.h picture_lines REGEX "^ *PICTURE\\(\"[^\"]+\"")
+set(OSKAV_PICTURES "")
+foreach(line ${picture_lines})
+    string(REGEX REPLACE "^ *PICTURE\\(\"([^\"]+)\".*" "\\1" name "${line}")
+    list(APPEND OSKAV_PICTURES ${name})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/catalogue.h)
 
 set(picture_outputs "")
 foreach(name ${OSKAV_PICTURES})

@@ -21,27 +21,32 @@ static const int linesize = 256;
 // What one load of a script carries from one line to the next.
 struct s_scriptload {
     const char* name;
-    int line;             // number of the line being read, from 1
-    int event[4];         // eventindex, start, third, transition of the last stored event line
-    int state[2];         // statenumber, stateoffset of the last stored state line
-    bool haveevent;       // event[] holds numbers: an event line of this load was stored
-    bool havestate;       // state[] holds numbers
-    bool eventstored;     // the most recent event line was stored, so states may follow
+    int line;          // number of the line being read, from 1
+    int event[4];      // eventindex, start, third, transition of the last stored event line
+    int state[2];      // statenumber, stateoffset of the last stored state line
+    bool haveevent;    // event[] holds numbers: an event line of this load was stored
+    bool havestate;    // state[] holds numbers
+    bool eventstored;  // the most recent event line was stored, so states may follow
 };
 
 // ---------------------------------------------------------------- module state
 
 // The timing record: event and transition tables and the evaluation's results.
 s_demo demo;
+float DEMOTIMING_BPM = DEMOTIMING_STARTBPM;
+float DEMOTIMING_PATTERNTIME;
+float DEMOTIMING_ROWTIME;
 
 // ---------------------------------------------------------------- internal functions
 
-static bool registered(int transition) {
+static bool registered(int transition)
+{
     return transition >= 0 && transition < demo.numtransitions;
 }
 
 // Why an event with this start (script units) cannot be appended; null if it can.
-static const char* eventrejection(int start) {
+static const char* eventrejection(int start)
+{
     if (demo.numevents < 0 || demo.numevents >= maxloaded)
         return "the event table holds at most 255 events";
     if (start < INT_MIN / 2 || start > INT_MAX / 2)
@@ -50,33 +55,42 @@ static const char* eventrejection(int start) {
 }
 
 // Why a state at time (script units) cannot be appended to event; null if it can.
-static const char* staterejection(long long time, int event) {
-    if (event < 0 || event >= TIMING_MAXEVENTS) return "its event index is outside 0 to 255";
+static const char* staterejection(long long time, int event)
+{
+    if (event < 0 || event >= TIMING_MAXEVENTS)
+        return "its event index is outside 0 to 255";
     const s_event* e = &demo.events[event];
     if (e->numstates < 0 || e->numstates >= TIMING_MAXSTATES)
         return "its event holds 32 states already";
     long long offset = 2 * time - e->start;
-    if (offset < INT_MIN || offset > INT_MAX) return "its offset does not fit the table";
+    if (offset < INT_MIN || offset > INT_MAX)
+        return "its offset does not fit the table";
     return nullptr;
 }
 
 // Truncation toward zero as a plain conversion does it; a quotient beyond the
 // int range (a divider of 0, or a position far past the show) saturates and
 // one that is not a number gives 0, where a plain conversion is undefined.
-static int toclock(float q) {
-    if (std::isnan(q)) return 0;
-    if (q >= 2147483648.0f) return INT_MAX;
-    if (q < -2147483648.0f) return INT_MIN;
+static int toclock(float q)
+{
+    if (std::isnan(q))
+        return 0;
+    if (q >= 2147483648.0f)
+        return INT_MAX;
+    if (q < -2147483648.0f)
+        return INT_MIN;
     return static_cast<int>(q);
 }
 
 // Absolute start of a state in stored units. Summed in 64 bits: both terms
 // fit an int, their sum need not.
-static float statebase(const s_event* e, int offset) {
+static float statebase(const s_event* e, int offset)
+{
     return static_cast<float>(static_cast<long long>(e->start) + offset);
 }
 
-static void eventline(s_scriptload* ls, const char* line) {
+static void eventline(s_scriptload* ls, const char* line)
+{
     char word[linesize];
     memset(word, 0, sizeof word);
     int n[4];
@@ -85,13 +99,13 @@ static void eventline(s_scriptload* ls, const char* line) {
 
     ls->eventstored = false;
     if (numbers < 4 && !ls->haveevent) {
-        printf("%s:%d: event line skipped: it lacks numbers that no earlier event line gave\n",
-               ls->name, ls->line);
+        printf("%s:%d: event line skipped: it lacks numbers that no earlier event line gave\n", ls->name,
+               ls->line);
         return;
     }
     if (n[0] < 0 || n[0] >= TIMING_MAXEVENTS) {
-        printf("%s:%d: event line skipped: its event index %d is outside 0 to 255\n", ls->name,
-               ls->line, n[0]);
+        printf("%s:%d: event line skipped: its event index %d is outside 0 to 255\n", ls->name, ls->line,
+               n[0]);
         return;
     }
     if (const char* why = eventrejection(n[1])) {
@@ -104,15 +118,16 @@ static void eventline(s_scriptload* ls, const char* line) {
     printf("- event: %d %d %d %d\n", n[0], n[1], n[2], n[3]);
     int transition = n[3];
     if (!registered(transition)) {
-        printf("%s:%d: event %d: transition %d is not registered, using 0 (a hard cut)\n",
-               ls->name, ls->line, n[0], transition);
+        printf("%s:%d: event %d: transition %d is not registered, using 0 (a hard cut)\n", ls->name, ls->line,
+               n[0], transition);
         transition = 0;
     }
     AddEventTime(n[1], transition);
     ls->eventstored = true;
 }
 
-static void stateline(s_scriptload* ls, const char* line) {
+static void stateline(s_scriptload* ls, const char* line)
+{
     char word[linesize];
     memset(word, 0, sizeof word);
     int n[2];
@@ -124,8 +139,8 @@ static void stateline(s_scriptload* ls, const char* line) {
         return;
     }
     if (numbers < 2 && !ls->havestate) {
-        printf("%s:%d: state line skipped: it lacks numbers that no earlier state line gave\n",
-               ls->name, ls->line);
+        printf("%s:%d: state line skipped: it lacks numbers that no earlier state line gave\n", ls->name,
+               ls->line);
         return;
     }
     long long time = static_cast<long long>(n[1]) + ls->event[1];
@@ -147,19 +162,21 @@ static void stateline(s_scriptload* ls, const char* line) {
 
 // ---------------------------------------------------------------- public functions
 
-void InitTiming() {
+void InitTiming()
+{
     demo.numevents = 0;
     demo.currentevent = 0;
 }
 
-void AddEventTime(int start, int transition) {
+void AddEventTime(int start, int transition)
+{
     if (const char* why = eventrejection(start)) {
         printf("timing: event at %d not added: %s\n", start, why);
         return;
     }
     if (!registered(transition)) {
-        printf("timing: event at %d: transition %d is not registered, using 0 (a hard cut)\n",
-               start, transition);
+        printf("timing: event at %d: transition %d is not registered, using 0 (a hard cut)\n", start,
+               transition);
         transition = 0;
     }
     s_event* e = &demo.events[demo.numevents];
@@ -169,7 +186,8 @@ void AddEventTime(int start, int transition) {
     demo.numevents++;
 }
 
-void AddEventState(int time, int event, int statenumber) {
+void AddEventState(int time, int event, int statenumber)
+{
     (void)statenumber;
     if (const char* why = staterejection(time, event)) {
         printf("timing: state at %d of event %d not added: %s\n", time, event, why);
@@ -181,9 +199,11 @@ void AddEventState(int time, int event, int statenumber) {
     e->numstates++;
 }
 
-void LoadTiming(const char* name) {
+void LoadTiming(const char* name)
+{
     s_corefile handle;
-    if (!corefile_open(name, &handle, 0)) return;
+    if (!corefile_open(name, &handle, 0))
+        return;
     printf("load timing %s, size: %d\n", name, handle.size);
     demo.numevents = 0;
 
@@ -197,14 +217,16 @@ void LoadTiming(const char* name) {
     // entirely from the next file.
     for (;;) {
         int done = corefile_tell(&handle);
-        if (done < 0 || done >= handle.size) break;
+        if (done < 0 || done >= handle.size)
+            break;
         int left = handle.size - done;
         char line[linesize];
         memset(line, 0, sizeof line);
         corefile_gets(line, left < linesize ? left + 1 : linesize, &handle);
         ls.line++;
         // A reader that does not move on (a read error) would never reach the end.
-        if (corefile_tell(&handle) <= done) break;
+        if (corefile_tell(&handle) <= done)
+            break;
 
         char word[linesize];
         memset(word, 0, sizeof word);
@@ -214,12 +236,14 @@ void LoadTiming(const char* name) {
         else if (strcmp(word, "state") == 0)
             stateline(&ls, line);
 
-        if (corefile_feof(&handle)) break;
+        if (corefile_feof(&handle))
+            break;
     }
     corefile_close(&handle);
 }
 
-void AddTransition(int shader, int duration, int mode, float smoothwidth, float custom) {
+void AddTransition(int shader, int duration, int mode, float smoothwidth, float custom)
+{
     if (demo.numtransitions < 0 || demo.numtransitions >= TIMING_MAXTRANSITIONS) {
         printf("timing: transition not added: the table holds at most 64 transitions\n");
         return;
@@ -237,7 +261,8 @@ void AddTransition(int shader, int duration, int mode, float smoothwidth, float 
     demo.numtransitions++;
 }
 
-void UpdateDemoTiming(long position, int divider) {
+void UpdateDemoTiming(long position, int divider)
+{
     // The play position is a 32-bit count; the clock is kept in single
     // precision, so the state times move in float steps.
     int32_t pos = static_cast<int32_t>(position);
@@ -275,33 +300,79 @@ void UpdateDemoTiming(long position, int divider) {
     demo.blend = blend;
 }
 
-int GetTimingEvent(int time) {
+int GetTimingEvent(int time)
+{
     int count = demo.numevents < maxloaded ? demo.numevents : maxloaded;
     int found = 0;
     for (int i = 0; i < count; i++) {
-        if (demo.events[i].start <= time) found = i;
+        if (demo.events[i].start <= time)
+            found = i;
     }
     return found;
 }
 
-int GetTimingState(int time, int event) {
-    if (event < 0 || event >= demo.numevents || event >= TIMING_MAXEVENTS) return -1;
+int GetTimingState(int time, int event)
+{
+    if (event < 0 || event >= demo.numevents || event >= TIMING_MAXEVENTS)
+        return -1;
     const s_event* e = &demo.events[event];
     int count = e->numstates < TIMING_MAXSTATES ? e->numstates : TIMING_MAXSTATES;
     int found = -1;
     for (int i = 0; i < count; i++) {
-        if (static_cast<long long>(e->start) + e->states[i] <= time) found = i;
+        if (static_cast<long long>(e->start) + e->states[i] <= time)
+            found = i;
     }
     return found;
 }
 
-float step(float a, float b, float x) {
+float step(float a, float b, float x)
+{
     return (x - a) / (b - a);
 }
 
-float smoothstep(float a, float b, float x) {
+float smoothstep(float a, float b, float x)
+{
     // fmax first, then fmin, each dropping a NaN operand: a NaN quotient ends at 0.
     float t = std::fmax(step(a, b, x), 0.0f);
     t = std::fmin(t, 1.0f);
     return t * t * (3.0f - 2.0f * t);
+}
+
+// ---------------------------------------------------------------- the clock
+
+int UpdateTempo()
+{
+    DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * DEMOTIMING_RATE / 60;
+    DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / DEMOTIMING_PATTERNROWS;
+    return static_cast<int>(DEMOTIMING_ROWTIME / 2.0);
+}
+
+void UpdateTimingAt(int64_t frames)
+{
+    int divider = UpdateTempo();
+    // The position handed on is a 32-bit count of half-frames.
+    UpdateDemoTiming(static_cast<long>(static_cast<int32_t>(frames) / 2), divider);
+}
+
+uint64_t EventStartFrames(int index)
+{
+    if (index < 0 || index >= TIMING_MAXEVENTS)
+        return 0;
+    // A start before the music's beginning (a negative start in the script,
+    // or a tempo taken to zero or below) is the beginning: converting a
+    // negative product to an unsigned count is undefined.
+    float at = static_cast<float>(demo.events[index].start) * DEMOTIMING_ROWTIME;
+    return at > 0 ? static_cast<uint64_t>(at) : 0;
+}
+
+double FramesToSeconds(int64_t frames)
+{
+    return static_cast<double>(frames) / DEMOTIMING_RATE;
+}
+
+double TransitionFrames(int index)
+{
+    if (index < 0 || index >= demo.numtransitions)
+        return 0;
+    return demo.transitions[index].duration * static_cast<double>(DEMOTIMING_ROWTIME);
 }

@@ -9,29 +9,31 @@
 // Threads: everything here runs on the main thread (start-up, frame loop and
 // the key callback); nothing locks.
 
+#include <stdint.h>
+
 // ---------------------------------------------------------------- constants
 
-#define TIMING_MAXEVENTS 256
-#define TIMING_MAXSTATES 32
+#define TIMING_MAXEVENTS      256
+#define TIMING_MAXSTATES      32
 #define TIMING_MAXTRANSITIONS 64
 
 // ---------------------------------------------------------------- types
 
 struct s_event {
-    int start;                    // stored units (2 x the script value)
+    int start;  // stored units (2 x the script value)
     int numstates;
-    int states[TIMING_MAXSTATES]; // start of each state relative to start, stored units
-    int state;                    // current state, -1 while none has begun
-    float statetime;              // stored units since the current state began
-    int transition;               // index into demo.transitions of the way into this event
+    int states[TIMING_MAXSTATES];  // start of each state relative to start, stored units
+    int state;                     // current state, -1 while none has begun
+    float statetime;               // stored units since the current state began
+    int transition;                // index into demo.transitions of the way into this event
 };
 
 struct s_transition {
-    int shader;        // shader program handle
-    int duration;      // stored units (2 x the script value)
-    int mode;          // handed to the transition shader as "mode"
-    float smoothwidth; // width of the eased middle part of the blend
-    float custom;      // handed to the transition shader as "custom"
+    int shader;         // shader program handle
+    int duration;       // stored units (2 x the script value)
+    int mode;           // handed to the transition shader as "mode"
+    float smoothwidth;  // width of the eased middle part of the blend
+    float custom;       // handed to the transition shader as "custom"
 };
 
 struct s_demo {
@@ -39,18 +41,51 @@ struct s_demo {
     s_transition transitions[TIMING_MAXTRANSITIONS];
     int numevents;
     int numtransitions;
-    int position;          // play position of the last evaluation (music frames / 2)
-    int time;              // timing clock, stored units
-    int divider;           // clock divider of the last evaluation
-    int currentevent;      // track 0
-    int nextevent;         // track 1, currentevent + 1
-    int currenttransition; // the transition leading into nextevent
-    float blend;           // progress of that transition, 0 to 1
+    int position;           // play position of the last evaluation (music frames / 2)
+    int time;               // timing clock, stored units
+    int divider;            // clock divider of the last evaluation
+    int currentevent;       // track 0
+    int nextevent;          // track 1, currentevent + 1
+    int currenttransition;  // the transition leading into nextevent
+    float blend;            // progress of that transition, 0 to 1
 };
 
 // ---------------------------------------------------------------- state
 
 extern s_demo demo;
+
+// ---------------------------------------------------------------- the clock
+//
+// The show's only clock is the music's play position, in sample frames at
+// DEMOTIMING_RATE. The timing's clock counts half-frames divided by half a
+// row, so one tick is one stored unit (about one row of music), and a script
+// unit is two rows. A row's length follows the tempo: a pattern of 64 rows
+// lasts (2 x tempo) x 44100 / 60 frames, growing with the tempo value (the
+// script's numbers are laid out on that scale). Every conversion between
+// frames, ticks, seconds and event starts is here.
+
+enum { DEMOTIMING_RATE = 44100, DEMOTIMING_PATTERNROWS = 64 };
+#define DEMOTIMING_STARTBPM 131.0f
+
+extern float DEMOTIMING_BPM;          // tempo; DEMOTIMING_STARTBPM at start, the keys change it
+extern float DEMOTIMING_PATTERNTIME;  // music frames per pattern, from the tempo
+extern float DEMOTIMING_ROWTIME;      // music frames per row
+
+// Recomputes DEMOTIMING_PATTERNTIME and DEMOTIMING_ROWTIME from the tempo
+// (single precision, as the script's layout expects) and returns the timing
+// clock's divider, half a row in frames, truncated.
+int UpdateTempo();
+// Evaluates the timing at the music's play position (sample frames) with
+// the current tempo: UpdateDemoTiming(frames / 2, divider).
+void UpdateTimingAt(int64_t frames);
+// The sample frame at which event index starts, at the current row length:
+// its stored start times the row length, truncated; 0 for a start before
+// the music's beginning.
+uint64_t EventStartFrames(int index);
+// Seconds of a count of sample frames.
+double FramesToSeconds(int64_t frames);
+// The length of transition index in sample frames at the current row length.
+double TransitionFrames(int index);
 
 // ---------------------------------------------------------------- script
 

@@ -1,7 +1,5 @@
 // The player: "Oskavelde" by Morvelt (2024).
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -12,13 +10,7 @@
 #include "gfx/gfx.h"
 #include "platform/platform_sys.h"
 #include "platform/waveout.h"
-
-static double now_ms()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
+#include "platform/platform_time.h"
 
 int main(int argc, char** argv)
 {
@@ -40,12 +32,16 @@ int main(int argc, char** argv)
     // Progress lines reach a log or pipe in order with anything else printed.
     platform_linebuffer(stdout);
 
-    double t0 = now_ms();
+    double t0 = platform_now_ms();
     // The executable itself, where a single-file show keeps its image.
     if (!ShowMount(options.data, options.image, platform_selfpath()))
         return 1;
-    double mount_ms = now_ms() - t0;
+    double mount_ms = platform_now_ms() - t0;
 
+    if (options.timing) {
+        ShowPrintTiming(stdout);
+        return 0;
+    }
     if (options.mode != OPTIONS_PLAY)
         return RunOffline(&options, mount_ms);
 
@@ -57,22 +53,28 @@ int main(int argc, char** argv)
         return 1;
     // Asked for by name, ALSA must play: without it the show's clock stands still.
     if (options.audio == OPTIONS_AUDIO_WINMM && waveout_openeddevice() != WAVEOUT_DEVICE_WINMM) {
-        printf("cannot play through winmm: no wave-out device could be opened (--audio silent plays without sound)\n");
-        glfwTerminate();
+        printf("cannot play through winmm: no wave-out device could be opened (--audio silent plays without "
+               "sound)\n");
+        GFX_Terminate();
         return 1;
     }
     if (options.audio == OPTIONS_AUDIO_ALSA && waveout_openeddevice() != WAVEOUT_DEVICE_ALSA) {
-        printf("cannot play through ALSA: no sound device could be opened (--audio silent plays without sound)\n");
-        glfwTerminate();
+        printf("cannot play through ALSA: no sound device could be opened (--audio silent plays without "
+               "sound)\n");
+        GFX_Terminate();
         return 1;
     }
     if (options.event >= 0)
         ShowSeekEvent(options.event);
+    // An author working from a folder sees saved files without a key.
+    if (options.data != NULL && !options.nowatch)
+        ShowWatch(options.data);
 
-    while (!glfwWindowShouldClose(GFX_window)) {
+    while (!GFX_WindowShouldClose()) {
+        ShowPollWatch();
         ShowFrame(-1);
         GFX_SwapBuffers();
     }
-    glfwTerminate();
+    GFX_Terminate();
     return 0;
 }

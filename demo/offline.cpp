@@ -3,9 +3,6 @@
 
 #include "demo/offline.h"
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
-#include <lodepng.h>
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "demo/demotiming.h"
+#include "demo/framewriter.h"
 #include "demo/passes.h"
 #include "demo/resources.h"
 #include "demo/show.h"
@@ -28,10 +26,12 @@
 #include "platform/platform_sys.h"
 #include "platform/waveout.h"
 #include "sound/coresound.h"
+#include "sound/wavfile.h"
+#include "platform/platform_time.h"
 
 // ---------------------------------------------------------------- constants
 
-static const int kRate = 44100;
+static const int kRate = DEMOTIMING_RATE;
 static const int kChannels = 2;
 // The driver primes the device with its four ring buffers before it mixes
 // anything; they are the first the device plays.
@@ -39,27 +39,60 @@ static const int kPrimedBuffers = 4;
 static const int kPixelBytes = 3;
 
 // One texture read: the floor of what any pass of the chain can cost.
-static const char* const kTrivialShader =
-    "#version 120\n"
-    "uniform sampler2D texture0;\n"
-    "varying vec2 texCoord;\n"
-    "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
+static const char* const kTrivialShader = "#version 120\n"
+                                          "uniform sampler2D texture0;\n"
+                                          "varying vec2 texCoord;\n"
+                                          "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
+
+// ---------------------------------------------------------------- types
+
+// What one run has rendered so far, and what its sinks need to know of it.
+struct Run {
+    const s_options* options;
+    double mount_ms;              // for the benchmark's start-up line
+    const s_showstartup* times;   // the same
+    int target;                   // frame buffer holding each finished frame
+    long long first, last, done;  // frame numbers rendered; first and last -1 before the first
+    double first_frame_ms;
+};
+
+// Where the frames go: files (--render), a video (--capture) or only their
+// times (--bench). Each step returns false after printing one line on why.
+struct Sink {
+    // Before the first frame.
+    bool (*start)(Run* run);
+    // Frame n, rendered into the target in ms.
+    bool (*take)(Run* run, long long n, double ms);
+    // After the last frame, before the run is judged: what is still in flight.
+    // failed: the run has already failed (nothing more to report).
+    bool (*flush)(Run* run, bool failed);
+    // After a run that rendered frames: the outputs and the closing line.
+    bool (*finish)(Run* run);
+    // After a run that failed once it had started: what must not be left
+    // behind.
+    void (*discard)(Run* run);
+};
+
+struct EventTimes {
+    std::vector<double> real, floor;
+};
 
 // ---------------------------------------------------------------- module state
 
 static int offline_fps = 60;
-static long long offline_frame = 0;  // frame being rendered; drives the passes' "time"
+static long long offline_frame = 0;    // frame being rendered; drives the passes' "time"
 static long long played_buffers = 0;   // buffers the manual device has played
 static std::vector<short> mix_output;  // mixer output from the music's first frame on
 
-// ---------------------------------------------------------------- internal functions
+// The sinks' own state; each sink uses its part.
+static std::vector<unsigned char> read_back, upright;  // the last frame as read and as written
+static std::string audio_path;                         // files and video: the rendered range's sound
+static std::string video_path;                         // video: the frames before the sound is added
+static FILE* ffmpeg = NULL;                            // video: the encoder reading the frames
+static int trivial_program = -1;                       // benchmark: the floor's program
+static std::vector<EventTimes> event_times;            // benchmark: frame times by event
 
-static double now_ms()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
+// ---------------------------------------------------------------- internal functions
 
 // The passes' wall clock, offline: where frame n would be in a live run.
 static double frame_clock()
@@ -128,8 +161,7 @@ static void read_upright(std::vector<unsigned char>* rgb, std::vector<unsigned c
     const int w = SHOW_WIDTH, h = SHOW_HEIGHT;
     scratch->resize((size_t)w * h * 4);
     rgb->resize((size_t)w * h * kPixelBytes);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch->data());
+    GFX_ReadPixels(0, 0, w, h, scratch->data());
     for (int y = 0; y < h; y++) {
         const unsigned char* src = scratch->data() + (size_t)(h - 1 - y) * w * 4;
         unsigned char* dst = rgb->data() + (size_t)y * w * kPixelBytes;
@@ -141,33 +173,12 @@ static void read_upright(std::vector<unsigned char>* rgb, std::vector<unsigned c
     }
 }
 
-static bool write_png(const std::string& path, const std::vector<unsigned char>& rgb)
+// Reads the frame buffer that holds the finished picture as OpenGL gives it:
+// RGBA, bottom row first.
+static void read_rgba(std::vector<unsigned char>* rgba)
 {
-    LodePNGState state;
-    lodepng_state_init(&state);
-    state.info_raw.colortype = LCT_RGB;
-    state.info_raw.bitdepth = 8;
-    state.info_png.color.colortype = LCT_RGB;
-    state.info_png.color.bitdepth = 8;
-    state.encoder.auto_convert = 0;
-    // Frames are written for review and for ffmpeg, not for size: a short
-    // search window makes encoding several times faster.
-    state.encoder.zlibsettings.windowsize = 1024;
-    state.encoder.zlibsettings.lazymatching = 0;
-    unsigned char* png = NULL;
-    size_t size = 0;
-    unsigned error = lodepng_encode(&png, &size, rgb.data(), SHOW_WIDTH, SHOW_HEIGHT, &state);
-    lodepng_state_cleanup(&state);
-    if (error != 0) {
-        free(png);
-        return false;
-    }
-    FILE* f = fopen(path.c_str(), "wb");
-    bool ok = f != NULL && fwrite(png, 1, size, f) == size;
-    if (f != NULL && fclose(f) != 0)
-        ok = false;
-    free(png);
-    return ok;
+    rgba->resize((size_t)SHOW_WIDTH * SHOW_HEIGHT * 4);
+    GFX_ReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, rgba->data());
 }
 
 static void format_seconds(double s, char* out, size_t size)
@@ -182,7 +193,7 @@ static void format_seconds(double s, char* out, size_t size)
 static void progress(long long done, long long total, double started_ms, bool last)
 {
     static double shown_ms = 0;
-    double now = now_ms();
+    double now = platform_now_ms();
     if (!last && now - shown_ms < 250)
         return;
     shown_ms = now;
@@ -204,14 +215,8 @@ static void floor_chain(int trivial, int target)
 {
     passes_setprogram(trivial);
     ShowPasses(target);
-    glFinish();
+    GFX_Finish();
     passes_setprogram(-1);
-}
-
-static void update_tempo()
-{
-    DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * 44100 / 60;
-    DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / 64;
 }
 
 // ffmpeg picks the container from the capture file's extension; a name
@@ -245,10 +250,6 @@ static bool mix_up_to(long long want)
     return true;
 }
 
-struct EventTimes {
-    std::vector<double> real, floor;
-};
-
 static void print_bench(const std::vector<EventTimes>& events, double mount_ms, const s_showstartup& times,
                         double first_frame_ms)
 {
@@ -267,22 +268,182 @@ static void print_bench(const std::vector<EventTimes>& events, double mount_ms, 
     if (!ratios.empty())
         printf("bench events=%zu median_ratio=%.2f worst_ratio=%.2f\n", ratios.size(), median(ratios),
                *std::max_element(ratios.begin(), ratios.end()));
-    printf("bench startup mount_ms=%.2f window_ms=%.2f pictures_ms=%.2f shaders_ms=%.2f first_frame_ms=%.2f\n",
-           mount_ms, times.window_ms, times.pictures_ms, times.shaders_ms, first_frame_ms);
+    printf(
+        "bench startup mount_ms=%.2f window_ms=%.2f pictures_ms=%.2f shaders_ms=%.2f first_frame_ms=%.2f\n",
+        mount_ms, times.window_ms, times.pictures_ms, times.shaders_ms, first_frame_ms);
 }
 
-// Renders the frames of the range after start-up; returns the exit status.
+// The sound of exactly the rendered frames, cut to the sample, into
+// audio_path.
+static bool write_audio(const Run* run)
+{
+    long long a0 = offline_framestart(run->first, offline_fps);
+    long long a1 = offline_framestart(run->last + 1, offline_fps);
+    while (mixed_frames() < a1) {
+        if (!complete_pass()) {
+            printf("cannot render: the manual audio device is not running\n");
+            return false;
+        }
+    }
+    const short* samples = mix_output.data() + a0 * kChannels;
+    if (!wavfile_write(audio_path.c_str(), samples, (uint64_t)(a1 - a0), kChannels, kRate)) {
+        printf("cannot write %s\n", audio_path.c_str());
+        return false;
+    }
+    return true;
+}
+
+static bool nothing_to_flush(Run*, bool)
+{
+    return true;
+}
+
+static void nothing_to_discard(Run*) {}
+
+// ---- frames: PNG files and audio.wav in the output folder
+
+static bool files_start(Run* run)
+{
+    audio_path = std::string(run->options->output) + "/audio.wav";
+    framewriter_start();
+    return true;
+}
+
+static bool files_take(Run* run, long long n, double)
+{
+    char name[64];
+    snprintf(name, sizeof name, "/frame_%06lld.png", n);
+    read_rgba(&read_back);
+    // A file that could not be written is named when the writer is done.
+    return framewriter_put(std::string(run->options->output) + name, &read_back, SHOW_WIDTH, SHOW_HEIGHT);
+}
+
+static bool files_flush(Run*, bool)
+{
+    std::string unwritten;
+    if (framewriter_finish(&unwritten))
+        return true;
+    printf("cannot write %s\n", unwritten.c_str());
+    return false;
+}
+
+static bool files_finish(Run* run)
+{
+    if (!write_audio(run))
+        return false;
+    printf("rendered frames %lld to %lld into %s\n", run->first, run->last, run->options->output);
+    return true;
+}
+
+// ---- video: the frames through ffmpeg, then the sound added
+
+static bool video_start(Run* run)
+{
+    const char* output = run->options->output;
+    video_path = std::string(output) + ".video.mp4";
+    audio_path = std::string(output) + ".audio.wav";
+    char size[32], rate[16];
+    snprintf(size, sizeof size, "%dx%d", SHOW_WIDTH, SHOW_HEIGHT);
+    snprintf(rate, sizeof rate, "%d", offline_fps);
+    std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s ") +
+                      size + " -r " + rate + " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p " +
+                      platform_quote(video_path);
+    ffmpeg = platform_popen(cmd.c_str(), "w");
+    if (ffmpeg == NULL) {
+        printf("cannot capture %s: ffmpeg could not be started\n", output);
+        return false;
+    }
+    return true;
+}
+
+static bool video_take(Run* run, long long, double)
+{
+    read_upright(&upright, &read_back);
+    if (fwrite(upright.data(), 1, upright.size(), ffmpeg) != upright.size()) {
+        printf("cannot capture %s: ffmpeg stopped reading frames\n", run->options->output);
+        return false;
+    }
+    return true;
+}
+
+static bool video_flush(Run* run, bool failed)
+{
+    int status = ffmpeg != NULL ? platform_pclose(ffmpeg) : 0;
+    ffmpeg = NULL;
+    if (status != 0 && !failed) {
+        printf("cannot capture %s: ffmpeg failed to encode the frames\n", run->options->output);
+        return false;
+    }
+    return true;
+}
+
+static bool video_finish(Run* run)
+{
+    const char* output = run->options->output;
+    if (!write_audio(run))
+        return false;
+    std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + platform_quote(video_path) + " -i " +
+                      platform_quote(audio_path) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k " +
+                      container_option(output) + platform_quote(output);
+    int status = system(cmd.c_str());
+    remove(video_path.c_str());
+    remove(audio_path.c_str());
+    if (status != 0) {
+        printf("cannot capture %s: ffmpeg failed to add the music\n", output);
+        return false;
+    }
+    printf("captured %lld frames (%.2f s) to %s\n", run->done, (double)run->done / offline_fps, output);
+    return true;
+}
+
+static void video_discard(Run*)
+{
+    remove(video_path.c_str());
+}
+
+// ---- benchmark: each frame's time against the floor of trivial passes
+
+static bool bench_start(Run*)
+{
+    trivial_program = GFX_InitShader(vv_default, (char*)kTrivialShader);
+    event_times.assign(TIMING_MAXEVENTS, EventTimes());
+    return true;
+}
+
+static bool bench_take(Run* run, long long, double ms)
+{
+    EventTimes& t = event_times[demo.currentevent % TIMING_MAXEVENTS];
+    t.real.push_back(ms);
+    double f0 = platform_now_ms();
+    floor_chain(trivial_program, run->target);
+    t.floor.push_back(platform_now_ms() - f0);
+    return true;
+}
+
+static bool bench_finish(Run* run)
+{
+    print_bench(event_times, run->mount_ms, *run->times, run->first_frame_ms);
+    return true;
+}
+
+static const Sink kFilesSink = {files_start, files_take, files_flush, files_finish, nothing_to_discard};
+static const Sink kVideoSink = {video_start, video_take, video_flush, video_finish, video_discard};
+static const Sink kBenchSink = {bench_start, bench_take, nothing_to_flush, bench_finish, nothing_to_discard};
+
+static const Sink& sink_for(int mode)
+{
+    return mode == OPTIONS_RENDER ? kFilesSink : mode == OPTIONS_CAPTURE ? kVideoSink : kBenchSink;
+}
+
+// Renders the frames of the range after start-up into the mode's sink;
+// returns the exit status.
 static int render_range(const s_options* o, double mount_ms, const s_showstartup& times)
 {
-    const bool bench = o->mode == OPTIONS_BENCH;
-    const bool capture = o->mode == OPTIONS_CAPTURE;
-    const bool render = o->mode == OPTIONS_RENDER;
-
     passes_setclock(frame_clock);
+    Run run = {o, mount_ms, &times, -1, -1, -1, 0, 0};
     // The last pass goes into a frame buffer of the show's size, whatever the
     // window is, so the picture read back is exactly 1920x1080.
-    int target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
-    int trivial = bench ? GFX_InitShader(vv_default, (char*)kTrivialShader) : -1;
+    run.target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
 
     if (snd_demomusic.samples == 0) {
         printf("cannot render: the show has no music (oskav.wav), so its clock would not move\n");
@@ -293,156 +454,71 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
         return 1;
     }
 
-    update_tempo();
+    UpdateTempo();
     double from = o->from;
     if (o->event >= 0) {
         // An event that starts before the music (a negative start in the
         // script) renders from the music's beginning, as seeking to it does.
-        float at = (float)demo.events[o->event].start * DEMOTIMING_ROWTIME;
-        from = (double)(at > 0 ? (uint64_t)at : 0) / kRate;
+        from = FramesToSeconds((int64_t)EventStartFrames(o->event));
     }
     long long n0 = (long long)ceil(from * offline_fps - 1e-9);
     long long nend = o->to >= 0 ? (long long)ceil(o->to * offline_fps - 1e-9) : LLONG_MAX;
     // Expected end for the progress line: the end marker, else the music's end.
     double end_frames = snd_demomusic.samples;
     if (demo.numevents > SHOW_LASTSCENE + 1)
-        end_frames = std::min(end_frames, (double)demo.events[SHOW_LASTSCENE + 1].start * DEMOTIMING_ROWTIME);
+        end_frames = std::min(end_frames, (double)EventStartFrames(SHOW_LASTSCENE + 1));
     long long show_end = (long long)ceil(end_frames * offline_fps / kRate);
-    long long total = std::min(nend, show_end) - n0;
-    if (total < 1)
-        total = 1;
+    long long total = std::max(std::min(nend, show_end) - n0, 1LL);
 
-    std::string video_tmp, audio_path;
-    if (render)
-        audio_path = std::string(o->output) + "/audio.wav";
-    FILE* ffmpeg = NULL;
-    if (capture) {
-        video_tmp = std::string(o->output) + ".video.mp4";
-        audio_path = std::string(o->output) + ".audio.wav";
-        char size[32], rate[16];
-        snprintf(size, sizeof size, "%dx%d", SHOW_WIDTH, SHOW_HEIGHT);
-        snprintf(rate, sizeof rate, "%d", offline_fps);
-        std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s ") +
-                          size + " -r " + rate + " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p " +
-                          platform_quote(video_tmp);
-        ffmpeg = platform_popen(cmd.c_str(), "w");
-        if (ffmpeg == NULL) {
-            printf("cannot capture %s: ffmpeg could not be started\n", o->output);
-            return 1;
-        }
-    }
-
-    std::vector<unsigned char> rgb, scratch;
-    std::vector<EventTimes> events(TIMING_MAXEVENTS);
-    long long first = -1, last = -1, done = 0;
-    double first_frame_ms = 0;
+    const Sink& sink = sink_for(o->mode);
+    if (!sink.start(&run))
+        return 1;
     bool failed = false;
-    const double started = now_ms();
-
+    const double started = platform_now_ms();
     for (long long n = n0; n < nend; n++) {
         if (!mix_up_to(offline_framestart(n, offline_fps))) {
             failed = true;
             break;
         }
         offline_frame = n;
-        double t0 = now_ms();
-        ShowFrame(target);
+        double t0 = platform_now_ms();
+        ShowFrame(run.target);
         // The range ends at the end marker: the frame that reaches it is no
         // longer part of the show.
         if (demo.currentevent > SHOW_LASTSCENE)
             break;
-        glFinish();
-        double ms = now_ms() - t0;
-        if (first < 0) {
-            first = n;
-            first_frame_ms = ms;
+        GFX_Finish();
+        double ms = platform_now_ms() - t0;
+        if (run.first < 0) {
+            run.first = n;
+            run.first_frame_ms = ms;
         }
-        last = n;
-        done++;
-
-        if (bench) {
-            EventTimes& t = events[demo.currentevent % TIMING_MAXEVENTS];
-            t.real.push_back(ms);
-            double f0 = now_ms();
-            floor_chain(trivial, target);
-            t.floor.push_back(now_ms() - f0);
-        } else {
-            read_upright(&rgb, &scratch);
-            if (render) {
-                char name[64];
-                snprintf(name, sizeof name, "/frame_%06lld.png", n);
-                if (!write_png(std::string(o->output) + name, rgb)) {
-                    printf("cannot write %s%s\n", o->output, name);
-                    failed = true;
-                    break;
-                }
-            } else if (fwrite(rgb.data(), 1, rgb.size(), ffmpeg) != rgb.size()) {
-                printf("cannot capture %s: ffmpeg stopped reading frames\n", o->output);
-                failed = true;
-                break;
-            }
+        run.last = n;
+        run.done++;
+        if (!sink.take(&run, n, ms)) {
+            failed = true;
+            break;
         }
-        progress(done, total, started, false);
+        progress(run.done, total, started, false);
 
-        glfwPollEvents();
-        if (glfwWindowShouldClose(GFX_window))
+        GFX_PollEvents();
+        if (GFX_WindowShouldClose())
             break;  // Escape
         // A show without an end marker ends with its music.
         if (o->to < 0 && ShowMusicFrames() >= (long long)snd_demomusic.samples)
             break;
     }
-    progress(done, done, started, true);
+    progress(run.done, run.done, started, true);
 
-    if (ffmpeg != NULL && platform_pclose(ffmpeg) != 0 && !failed) {
-        printf("cannot capture %s: ffmpeg failed to encode the frames\n", o->output);
+    if (!sink.flush(&run, failed))
         failed = true;
-    }
-    if (!failed && done == 0) {
+    if (!failed && run.done == 0) {
         printf("nothing to render: no frame of the show lies in the range asked for\n");
         failed = true;
     }
-    if (failed) {
-        if (capture)
-            remove(video_tmp.c_str());
+    if (failed || !sink.finish(&run)) {
+        sink.discard(&run);
         return 1;
-    }
-
-    if (bench) {
-        print_bench(events, mount_ms, times, first_frame_ms);
-        return 0;
-    }
-
-    // The sound of exactly the rendered frames, cut to the sample.
-    long long a0 = offline_framestart(first, offline_fps);
-    long long a1 = offline_framestart(last + 1, offline_fps);
-    while (mixed_frames() < a1) {
-        if (!complete_pass()) {
-            printf("cannot render: the manual audio device is not running\n");
-            if (capture)
-                remove(video_tmp.c_str());
-            return 1;
-        }
-    }
-    if (!offline_writewav(audio_path.c_str(), mix_output.data() + a0 * kChannels, a1 - a0, kChannels, kRate)) {
-        printf("cannot write %s\n", audio_path.c_str());
-        if (capture)
-            remove(video_tmp.c_str());
-        return 1;
-    }
-    if (capture) {
-        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + platform_quote(video_tmp) + " -i " +
-                          platform_quote(audio_path) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k " +
-                          container_option(o->output) + platform_quote(o->output);
-        int status = system(cmd.c_str());
-        remove(video_tmp.c_str());
-        remove(audio_path.c_str());
-        if (status != 0) {
-            printf("cannot capture %s: ffmpeg failed to add the music\n", o->output);
-            return 1;
-        }
-        printf("captured %lld frames (%.2f s) to %s\n", done, (double)done / offline_fps, o->output);
-    } else {
-        printf("rendered frames %lld to %lld into %s\n", first, last, o->output);
     }
     return 0;
 }
@@ -452,42 +528,6 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
 long long offline_framestart(long long n, int fps)
 {
     return llround((double)n * kRate / fps);
-}
-
-int offline_writewav(const char* path, const short* samples, long long frames, int channels, int rate)
-{
-    unsigned data = (unsigned)(frames * channels * 2);
-    unsigned char h[44];
-    auto put32 = [&h](int at, unsigned v) {
-        for (int i = 0; i < 4; i++)
-            h[at + i] = (unsigned char)(v >> (8 * i));
-    };
-    auto put16 = [&h](int at, unsigned v) {
-        h[at] = (unsigned char)v;
-        h[at + 1] = (unsigned char)(v >> 8);
-    };
-    memcpy(h, "RIFF", 4);
-    put32(4, 36 + data);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, (unsigned)channels);
-    put32(24, (unsigned)rate);
-    put32(28, (unsigned)(rate * channels * 2));
-    put16(32, (unsigned)(channels * 2));
-    put16(34, 16);
-    memcpy(h + 36, "data", 4);
-    put32(40, data);
-    FILE* f = fopen(path, "wb");
-    if (f == NULL)
-        return 0;
-    bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
-    // Samples are little-endian on disk, as on this machine.
-    if (ok && frames > 0)
-        ok = fwrite(samples, (size_t)channels * 2, (size_t)frames, f) == (size_t)frames;
-    if (fclose(f) != 0)
-        ok = false;
-    return ok ? 1 : 0;
 }
 
 int RunOffline(const s_options* o, double mount_ms)
@@ -504,7 +544,8 @@ int RunOffline(const s_options* o, double mount_ms)
         return 1;
     }
     if (capture && platform_findprogram("ffmpeg").empty()) {
-        printf("cannot capture %s: ffmpeg was not found on the PATH (install the ffmpeg package)\n", o->output);
+        printf("cannot capture %s: ffmpeg was not found on the PATH (install the ffmpeg package)\n",
+               o->output);
         return 1;
     }
     if (capture && access(folder_of(o->output).c_str(), W_OK) != 0) {
@@ -523,6 +564,6 @@ int RunOffline(const s_options* o, double mount_ms)
     if (ShowStart(false, &times) != 0)
         return 1;
     int status = render_range(o, mount_ms, times);
-    glfwTerminate();
+    GFX_Terminate();
     return status;
 }

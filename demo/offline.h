@@ -16,7 +16,3 @@ int RunOffline(const s_options* options, double mount_ms);
 // Sample frame at which frame n of a rendering at fps frames per second
 // begins: round(n * 44100 / fps).
 long long offline_framestart(long long n, int fps);
-
-// Writes 16-bit PCM samples (interleaved, channels per frame) as a canonical
-// 44-byte-header WAV file. Returns 1, or 0 when the file cannot be written.
-int offline_writewav(const char* path, const short* samples, long long frames, int channels, int rate);

@@ -77,6 +77,10 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
             o->version = true;
         } else if (strcmp(a, "--windowed") == 0) {
             o->windowed = true;
+        } else if (strcmp(a, "--timing") == 0) {
+            o->timing = true;
+        } else if (strcmp(a, "--no-watch") == 0) {
+            o->nowatch = true;
         } else if (strcmp(a, "--data") == 0) {
             o->data = v;
         } else if (strcmp(a, "--image") == 0) {
@@ -106,7 +110,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
             o->mode = OPTIONS_BENCH;
         } else if (strcmp(a, "--fps") == 0) {
             if (!parse_int(v, 1, 1000, &o->fps))
-                return fail(error, size, "--fps takes a whole number of frames per second from 1 to 1000, not '%s'", v);
+                return fail(error, size,
+                            "--fps takes a whole number of frames per second from 1 to 1000, not '%s'", v);
             range_option = a;
         } else if (strcmp(a, "--from") == 0) {
             if (!parse_seconds(v, &o->from))
@@ -140,8 +145,11 @@ void options_usage(FILE* out)
             "\n"
             "  --help             print this list and exit\n"
             "  --version          print the version and exit\n"
+            "  --timing           print the running order (events, transitions, states in seconds) and exit\n"
             "  --windowed         play in a 1920x1080 window instead of full screen\n"
-            "  --data DIR         read the show's files from the folder DIR instead of an image\n"
+            "  --data DIR         read the show's files from the folder DIR instead of an image;\n"
+            "                     shaders, pictures and timing.dat that change there reload by themselves\n"
+            "  --no-watch         do not watch the --data folder for changes\n"
             "  --image FILE       mount the image FILE instead of oskav.dat\n"
             "  --audio DEVICE     auto (default: the system's, ALSA or winmm, else silent),\n"
             "                     alsa, winmm (Windows) or silent\n"

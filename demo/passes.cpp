@@ -2,8 +2,6 @@
 
 #include "demo/passes.h"
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <math.h>
 
 #include "demo/demotiming.h"
@@ -20,7 +18,7 @@ static const float kResolutionY = 1080.0f;
 
 // ---------------------------------------------------------------- module state
 
-static passes_clockfn pass_clock = NULL;  // null: glfwGetTime
+static passes_clockfn pass_clock = NULL;  // null: the window system's clock
 static int pass_program = -1;             // -1: each pass draws with its own
 
 // ---------------------------------------------------------------- internal functions
@@ -32,13 +30,21 @@ static bool names_program(int shader)
 
 static float wall_time()
 {
-    double seconds = pass_clock != NULL ? pass_clock() : glfwGetTime();
+    double seconds = pass_clock != NULL ? pass_clock() : GFX_GetTime();
     return (float)(seconds * (double)kWallTimeScale);
 }
 
-static void draw_target(int shader)
+// A pass whose own program is missing or broken still covers its target:
+// a scene with black, the other passes with their input (on unit 0)
+// unchanged, so the show stays visible while the author mends the file.
+static void draw_target(int shader, int fallback)
 {
-    GFX_BindShader(pass_program >= 0 ? pass_program : shader);
+    if (pass_program >= 0)
+        GFX_BindShader(pass_program);
+    else if (GFX_ShaderUsable(shader))
+        GFX_BindShader(shader);
+    else
+        GFX_BindBuiltinShader(fallback);
     GFX_DrawQuad(0, 0, (float)GFX_FrameBuffer->width, (float)GFX_FrameBuffer->height, 0, 1, 1, 0);
     GFX_UnbindShader();
 }
@@ -74,16 +80,15 @@ void passes_setprogram(int program)
     pass_program = names_program(program) ? program : -1;
 }
 
-void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2, s_bitmap b3,
-                   s_bitmap b4, s_bitmap b5, s_bitmap b6, s_bitmap b7, s_bitmap b8, s_bitmap b9)
+void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4,
+                   s_bitmap b5, s_bitmap b6, s_bitmap b7, s_bitmap b8, s_bitmap b9)
 {
-    if (!names_program(shader))
-        return;
     const s_event* current = &demo.events[demo.currentevent];
     const s_event* e = track == 1 ? &demo.events[demo.nextevent] : current;
 
     // The stored start is subtracted as it is: the shaders expect this scale.
-    GFX_SetShaderUniform1f(shader, (char*)"time", (float)((demo.position - current->start) / 44100.0));
+    GFX_SetShaderUniform1f(shader, (char*)"time",
+                           (float)((demo.position - current->start) / (double)DEMOTIMING_RATE));
     GFX_SetShaderUniform1i(shader, (char*)"event", demo.currentevent);
     GFX_SetShaderUniform1i(shader, (char*)"state", e->state);
     GFX_SetShaderUniform1f(shader, (char*)"statetime", (float)(e->statetime * 0.1));
@@ -99,15 +104,13 @@ void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2,
     const s_bitmap units[10] = {b0, b1, b2, b3, b4, b5, b6, b7, b8, b9};
     for (int unit = 9; unit >= 0; unit--)
         GFX_BindTextureChannel(units[unit].textureid, unit);
-    draw_target(shader);
+    draw_target(shader, GFX_BUILTIN_BLACK);
 }
 
 void ExecuteTransition(int from, int to, s_bitmap extra)
 {
     const s_transition* t = &demo.transitions[demo.currenttransition];
     int shader = t->shader;
-    if (!names_program(shader))
-        return;
     float p = demo.blend;
     float w = t->smoothwidth;
     float k = smoothstep((float)(0.5 - 0.5 * w), (float)(0.5 + 0.5 * w), p);
@@ -129,31 +132,26 @@ void ExecuteTransition(int from, int to, s_bitmap extra)
     GFX_BindTextureChannel(extra.textureid, 2);
     GFX_BindTextureChannel(GFX_framebufferdata[to].texture, 1);
     GFX_BindTextureChannel(GFX_framebufferdata[from].texture, 0);
-    draw_target(shader);
+    draw_target(shader, GFX_BUILTIN_COPY);
 }
 
-void ExecutePrePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4,
-                    float value)
+void ExecutePrePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4, float value)
 {
-    if (!names_program(shader))
-        return;
     bind_post_units(input, b1, b2, b3, b4);
     set_post_samplers(shader);
     GFX_SetShaderUniform1f(shader, (char*)"time", wall_time());
     GFX_SetShaderUniform1f(shader, (char*)"value", value);
-    draw_target(shader);
+    draw_target(shader, GFX_BUILTIN_COPY);
 }
 
 void ExecutePost(int input, int shader, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4, int mode,
                  float value)
 {
-    if (!names_program(shader))
-        return;
     bind_post_units(input, b1, b2, b3, b4);
     set_post_samplers(shader);
     GFX_SetShaderUniform1f(shader, (char*)"time", wall_time());
     GFX_SetShaderUniform1i(shader, (char*)"mode", mode);
     GFX_SetShaderUniform1i(shader, (char*)"state", demo.events[demo.currentevent].state);
     GFX_SetShaderUniform1f(shader, (char*)"value", value);
-    draw_target(shader);
+    draw_target(shader, GFX_BUILTIN_COPY);
 }

@@ -10,26 +10,32 @@
 // ---------------------------------------------------------------- internal functions
 
 struct Scene {
+    const char* name;
     int* shader;
     s_bitmap* units[10];  // null: bmp_none
 };
 
 // Read at every call, so reloaded programs and pictures show on the next frame.
 static const Scene scene_table[SCENES_NUMSCENES] = {
-    {&shader_fx_clogg, {&bmp_clock}},
-    {&shader_fx_logo, {&bmp_mvt, &bmp_mvt2, &bmp_mvtnormal, &bmp_introbg}},
-    {&shader_fx_intro, {&bmp_introbg, &bmp_dot, &bmp_intro1, &bmp_intro2, &bmp_intro3, &bmp_title2, &bmp_title2}},
-    {&shader_fx_fiber, {&bmp_introbg, &bmp_nocables, &bmp_nocables2, &bmp_line}},
-    {&shader_fx_waves, {&bmp_wave1, &bmp_wave2, &bmp_wave3, &bmp_bramel1, &bmp_scopeoverlay}},
-    {&shader_fx_hands, {&bmp_neon1, &bmp_neon2, &bmp_hands1, &bmp_hands2, &bmp_flare}},
-    {&shader_fx_credits,
+    {"clock", &shader_fx_clogg, {&bmp_clock}},
+    {"logo", &shader_fx_logo, {&bmp_mvt, &bmp_mvt2, &bmp_mvtnormal, &bmp_introbg}},
+    {"title",
+     &shader_fx_intro,
+     {&bmp_introbg, &bmp_dot, &bmp_intro1, &bmp_intro2, &bmp_intro3, &bmp_title2, &bmp_title2}},
+    {"fibres", &shader_fx_fiber, {&bmp_introbg, &bmp_nocables, &bmp_nocables2, &bmp_line}},
+    {"waves", &shader_fx_waves, {&bmp_wave1, &bmp_wave2, &bmp_wave3, &bmp_bramel1, &bmp_scopeoverlay}},
+    {"hands", &shader_fx_hands, {&bmp_neon1, &bmp_neon2, &bmp_hands1, &bmp_hands2, &bmp_flare}},
+    {"credits",
+     &shader_fx_credits,
      {&bmp_neon1, &bmp_neon2, &bmp_credits0, &bmp_credits1, &bmp_credits2, &bmp_credits3, &bmp_credits4,
       &bmp_credits5, &bmp_credits6, &bmp_neon3}},
-    {&shader_fx_cd, {&bmp_grid, &bmp_label, &bmp_studio, &bmp_cdoverlay}},
-    {&shader_fx_greetings, {&bmp_ledfont, &bmp_ledfont2, &bmp_hotoverlay, &bmp_hotoverlay2}},
-    {&shader_fx_scape, {&bmp_spacebg, &bmp_space, &bmp_space2, &bmp_space3, &bmp_line, &bmp_numbers}},
-    {&shader_fx_signature, {&bmp_blackbg, &bmp_signature, &bmp_signaturemask, &bmp_sigdate}},
-    {&shader_fx_outro, {&bmp_outro1, &bmp_outro2, &bmp_outro3}},
+    {"cd", &shader_fx_cd, {&bmp_grid, &bmp_label, &bmp_studio, &bmp_cdoverlay}},
+    {"greetings", &shader_fx_greetings, {&bmp_ledfont, &bmp_ledfont2, &bmp_hotoverlay, &bmp_hotoverlay2}},
+    {"space",
+     &shader_fx_scape,
+     {&bmp_spacebg, &bmp_space, &bmp_space2, &bmp_space3, &bmp_line, &bmp_numbers}},
+    {"signature", &shader_fx_signature, {&bmp_blackbg, &bmp_signature, &bmp_signaturemask, &bmp_sigdate}},
+    {"outro", &shader_fx_outro, {&bmp_outro1, &bmp_outro2, &bmp_outro3}},
 };
 
 static s_bitmap unit(const Scene& scene, int n)
@@ -48,4 +54,13 @@ void DoEffect(int framebuffer, int track)
     const Scene& s = scene_table[index];
     ExecuteShader(*s.shader, track, unit(s, 0), unit(s, 1), unit(s, 2), unit(s, 3), unit(s, 4), unit(s, 5),
                   unit(s, 6), unit(s, 7), unit(s, 8), unit(s, 9));
+}
+
+const char* SceneName(int index)
+{
+    if (index == SCENES_NUMSCENES)
+        return "end";
+    if ((unsigned)index >= (unsigned)SCENES_NUMSCENES)
+        return "-";
+    return scene_table[index].name;
 }

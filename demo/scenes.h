@@ -9,3 +9,7 @@
 void DoEffect(int framebuffer, int track);
 
 enum { SCENES_NUMSCENES = 12 };
+
+// A short name of the scene of event index, for the author's overlay
+// ("end" for the end marker, "-" outside the table).
+const char* SceneName(int index);

@@ -8,19 +8,19 @@ foreach(dep oskav_gfx oskav_timing oskav_spectrum oskav_sound oskav_waveout oska
     endif()
 endforeach()
 
-pkg_check_modules(OSKAV_SHOW_GLFW REQUIRED IMPORTED_TARGET glfw3)
-pkg_check_modules(OSKAV_SHOW_GLEW REQUIRED IMPORTED_TARGET glew)
-
 add_library(oskav_show STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/resources.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/passes.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/scenes.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/show.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/options.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/offline.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/offline.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/framewriter.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/overlay.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/watch.cpp)
 target_link_libraries(oskav_show PUBLIC
-    oskav_gfx oskav_timing oskav_spectrum oskav_sound oskav_waveout oskav_core
-    PkgConfig::OSKAV_SHOW_GLFW PkgConfig::OSKAV_SHOW_GLEW lodepng)
+    oskav_gfx oskav_timing oskav_spectrum oskav_sound oskav_waveout oskav_core oskav_platform_fs
+    lodepng Threads::Threads)
 
 add_executable(oskav ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(oskav PRIVATE oskav_show)

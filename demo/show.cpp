@@ -2,25 +2,51 @@
 
 #include "demo/show.h"
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include "core/corefile/corefile.h"
 #include "demo/demotiming.h"
+#include "demo/overlay.h"
 #include "demo/passes.h"
 #include "demo/resources.h"
 #include "demo/scenes.h"
 #include "demo/spectrum.h"
+#include "demo/watch.h"
 #include "gfx/gfx.h"
+#include "sound/wavlayout.h"
+#include "platform/platform_time.h"
 
 // ---------------------------------------------------------------- constants
 
-static const int kMixRate = 44100;
-static const float kStartBpm = 131.0f;
+static const int kMixRate = DEMOTIMING_RATE;
+// How often the watched folder is looked at, in seconds: a saved file shows
+// within two looks.
+static const double kWatchInterval = 0.25;
+
+// The transitions the show registers, in the order the timing script's
+// transition numbers refer to. The table is kept, not only registered once,
+// so that the transitions follow their programs when the shaders reload.
+struct s_transitionentry {
+    const int* shader;
+    int duration;  // script units
+    int mode;
+    float smoothwidth;
+    float custom;
+};
+
+static const s_transitionentry kTransitions[] = {
+    {&transition_dissolve, 0, 0, 0.9f, 0.0f},  // a hard cut
+    {&transition_dissolve, 32, 0, 0.9f, 0.0f},    {&transition_flash, 8, 0, 0.9f, 0.0f},
+    {&transition_linearwipe, 4, 0, 0.9f, 180.0f}, {&transition_linearwipe, 8, 0, 0.9f, -85.0f},
+    {&transition_aperture, 8, 1, 0.9f, 0.0f},     {&transition_radialwipe, 16, 0, 0.9f, 0.0f},
+    {&transition_linearwipe2, 16, 0, 1.0f, 0.0f}, {&transition_boxwipe, 16, 0, 1.0f, 0.0f},
+    {&transition_boxwipe, 14, 1, 1.0f, 0.0f},
+};
+enum { kNumTransitions = sizeof kTransitions / sizeof kTransitions[0] };
 
 // ---------------------------------------------------------------- module state
 
@@ -31,18 +57,17 @@ int framebufferpost_id;
 s_sound snd_demomusic;
 bool showdebug = false;
 bool demopaused = false;
-float DEMOTIMING_BPM = kStartBpm;
-float DEMOTIMING_PATTERNTIME;
-float DEMOTIMING_ROWTIME;
+bool demoloop = false;
+int demoloopevent = 0;
+
+// Where the show's registrations begin in the transition table (a test may
+// have registered others before).
+static int transitions_base = 0;
+// The wall clock of the previous overlay and the smoothed frame time, ms.
+static double overlay_last = -1;
+static double overlay_frame_ms = 0;
 
 // ---------------------------------------------------------------- internal functions
-
-static double now_ms()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 static bool is_file(const char* path)
 {
@@ -60,13 +85,7 @@ static int mount_or_say(const char* name, int kind)
 
 static void seek_to_start(int index)
 {
-    // A start before the music's beginning (a negative start in the script,
-    // or a tempo taken to zero or below) seeks to the beginning: converting
-    // a negative product to an unsigned count is undefined, and in practice
-    // threw the clock far past the end.
-    float at = (float)demo.events[index].start * DEMOTIMING_ROWTIME;
-    uint64_t offset = at > 0 ? (uint64_t)at : 0;
-    Soundsystem_SetSoundOffset(&snd_demomusic, offset);
+    Soundsystem_SetSoundOffset(&snd_demomusic, EventStartFrames(index));
 }
 
 static void resume_music()
@@ -75,24 +94,38 @@ static void resume_music()
     demopaused = false;
 }
 
-// The show is drawn at 1920x1080; a window frame buffer of another size gets
-// the picture scaled to fit with its aspect kept and black bars around it.
-static void fit_window_viewport()
+// The transition records take their programs from the globals again: a
+// program that had none at start-up gets one when its file appears.
+static void sync_transitions()
 {
-    int fw = 0, fh = 0;
-    glfwGetFramebufferSize(GFX_window, &fw, &fh);
-    if (fw == SHOW_WIDTH && fh == SHOW_HEIGHT)
+    for (int i = 0; i < kNumTransitions; i++)
+        if (transitions_base + i < demo.numtransitions)
+            demo.transitions[transitions_base + i].shader = *kTransitions[i].shader;
+}
+
+// Says why the music was refused, and how to mend the file, when the cause
+// is a layout the reader does not take.
+static void explain_music(const char* name)
+{
+    s_corefile handle;
+    if (!corefile_open((char*)name, &handle, 0)) {
+        printf("\nno music: %s is not in the show's files\n", name);
         return;
-    if (fw <= 0 || fh <= 0)
-        return;
-    glViewport(0, 0, fw, fh);
-    glClear(GL_COLOR_BUFFER_BIT);
-    int w = fw, h = (int)((long long)fw * SHOW_HEIGHT / SHOW_WIDTH);
-    if (h > fh) {
-        h = fh;
-        w = (int)((long long)fh * SHOW_WIDTH / SHOW_HEIGHT);
     }
-    glViewport((fw - w) / 2, (fh - h) / 2, w, h);
+    int size = handle.size > 0 ? handle.size : 0;
+    unsigned char* bytes = (unsigned char*)malloc((size_t)size + 1);
+    if (bytes != NULL)
+        corefile_read(bytes, size, 1, &handle);
+    corefile_close(&handle);
+    if (bytes == NULL)
+        return;
+    char why[256];
+    wavlayout_explain(bytes, (size_t)size, why, sizeof why);
+    free(bytes);
+    printf("\nno music: %s %s; the player reads 16-bit PCM WAV in the plain 44-byte layout only: "
+           "put the file at data/music/oskav.wav and rebuild, or rewrite it with "
+           "\"wavcanon IN OUT\"\n",
+           name, why);
 }
 
 // ---------------------------------------------------------------- public functions
@@ -113,53 +146,73 @@ int ShowMount(const char* dir, const char* image, const char* self)
     return 0;
 }
 
+static void register_transitions()
+{
+    transitions_base = demo.numtransitions;
+    for (const s_transitionentry& t : kTransitions)
+        AddTransition(*t.shader, t.duration, t.mode, t.smoothwidth, t.custom);
+}
+
+void ShowPrintTiming(FILE* out)
+{
+    register_transitions();
+    InitTiming();
+    LoadTiming((char*)"timing.dat");
+    UpdateTempo();
+    fprintf(out, "timing rate=%d tempo=%.1f row_frames=%.6f events=%d\n", DEMOTIMING_RATE, DEMOTIMING_BPM,
+            DEMOTIMING_ROWTIME, demo.numevents);
+    for (int i = 0; i < demo.numevents; i++) {
+        const s_event* e = &demo.events[i];
+        fprintf(out, "event %d start_s=%.6f into_s=%.6f transition=%d states_s=", i,
+                FramesToSeconds((int64_t)EventStartFrames(i)),
+                FramesToSeconds((int64_t)TransitionFrames(transitions_base + e->transition)), e->transition);
+        for (int k = 0; k < e->numstates; k++)
+            fprintf(out, "%s%.6f", k > 0 ? "," : "",
+                    FramesToSeconds((int64_t)((double)(e->start + e->states[k]) * DEMOTIMING_ROWTIME)));
+        fprintf(out, "\n");
+    }
+}
+
 int ShowStart(bool fullscreen, s_showstartup* times)
 {
     s_showstartup t = {};
-    double t0 = now_ms();
+    double t0 = platform_now_ms();
     if (GFX_InitVideo(SHOW_WIDTH, SHOW_HEIGHT, (char*)SHOW_TITLE, fullscreen) != 0) {
         printf("cannot open a window with an OpenGL context (is there a display? DISPLAY=%s): %s\n",
                getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "", GFX_LastError());
         return -1;
     }
-    glfwSetInputMode(GFX_window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
-    glfwSetKeyCallback(GFX_window, key_callback);
+    GFX_CaptureCursor();
+    GFX_SetKeyCallback(key_callback);
     fx1_framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
     fx2_framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
     framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
     framebufferpost_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
-    double t1 = now_ms();
+    double t1 = platform_now_ms();
     t.window_ms = t1 - t0;
 
     Soundsystem_Init(kMixRate, 16, 2);
     Soundsystem_LoadSound((char*)"oskav.wav", &snd_demomusic);
-    double t2 = now_ms();
+    if (snd_demomusic.data == NULL)
+        explain_music("oskav.wav");
+    double t2 = platform_now_ms();
     t.sound_ms = t2 - t1;
     GFX_SwapBuffers();
 
-    double t3 = now_ms();
+    double t3 = platform_now_ms();
     LoadShaders();
-    double t4 = now_ms();
+    double t4 = platform_now_ms();
     t.shaders_ms = t4 - t3;
     LoadResources();
-    double t5 = now_ms();
+    double t5 = platform_now_ms();
     t.pictures_ms = t5 - t4;
 
-    AddTransition(transition_dissolve, 0, 0, 0.9f, 0.0f);
-    AddTransition(transition_dissolve, 32, 0, 0.9f, 0.0f);
-    AddTransition(transition_flash, 8, 0, 0.9f, 0.0f);
-    AddTransition(transition_linearwipe, 4, 0, 0.9f, 180.0f);
-    AddTransition(transition_linearwipe, 8, 0, 0.9f, -85.0f);
-    AddTransition(transition_aperture, 8, 1, 0.9f, 0.0f);
-    AddTransition(transition_radialwipe, 16, 0, 0.9f, 0.0f);
-    AddTransition(transition_linearwipe2, 16, 0, 1.0f, 0.0f);
-    AddTransition(transition_boxwipe, 16, 0, 1.0f, 0.0f);
-    AddTransition(transition_boxwipe, 14, 1, 1.0f, 0.0f);
+    register_transitions();
     InitTiming();
     LoadTiming((char*)"timing.dat");
     demo.currenttransition = 0;
     Soundsystem_PlayMusic(&snd_demomusic, 0);
-    t.timing_ms = now_ms() - t5;
+    t.timing_ms = platform_now_ms() - t5;
     if (times != NULL)
         *times = t;
     return 0;
@@ -167,14 +220,15 @@ int ShowStart(bool fullscreen, s_showstartup* times)
 
 void ShowFrame(int target)
 {
-    DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * 44100 / 60;
-    DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / 64;
-    int divider = (int)(DEMOTIMING_ROWTIME / 2.0);
-
-    int frames = Soundsystem_GetSoundOffset(snd_demomusic);
-    UpdateDemoTiming(frames / 2, divider);
+    UpdateTimingAt(ShowMusicFrames());
+    // Looping an event: once the clock reaches the next event's start, the
+    // music goes back to the looped event's start.
+    if (demoloop && demo.currentevent != demoloopevent && demoloopevent < demo.numevents) {
+        seek_to_start(demoloopevent);
+        UpdateTimingAt(ShowMusicFrames());
+    }
     if (demo.currentevent > SHOW_LASTSCENE)
-        glfwSetWindowShouldClose(GFX_window, 1);
+        GFX_SetWindowShouldClose(1);
 
     SplitFrequency(&fft_low, &fft_middle, &fft_middle2, &fft_high);
     absfft_low += fft_low * 0.1f;
@@ -182,7 +236,9 @@ void ShowFrame(int target)
     absfft_high += fft_high * 0.1f;
 
     ShowPasses(target);
-    if (showdebug)
+    // The overlay goes to the window only: rendered and captured frames
+    // never carry it.
+    if (showdebug && target < 0)
         DrawDebug();
 }
 
@@ -196,8 +252,9 @@ void ShowPasses(int target)
     GFX_SetFrameBuffer(framebufferpost_id);
     ExecutePrePost(framebuffer_id, shader_blur, bmp_noise, bmp_noise, bmp_none, bmp_none, 0.0f);
     if (target < 0) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        fit_window_viewport();
+        // The show is drawn at 1920x1080; a window of another size gets it
+        // fitted with black bars.
+        GFX_SetWindowTarget(SHOW_WIDTH, SHOW_HEIGHT);
     } else {
         GFX_SetFrameBuffer(target);
     }
@@ -212,44 +269,149 @@ void ShowSeekEvent(int index)
         index = demo.numevents - 1;
     // Called before the first frame too, when the row length is not yet
     // computed from the tempo.
-    DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * 44100 / 60;
-    DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / 64;
+    UpdateTempo();
     demo.currentevent = index;
     seek_to_start(index);
 }
 
 int64_t ShowMusicFrames()
 {
-    return Soundsystem_GetSoundOffset(snd_demomusic);
+    return Soundsystem_GetHeardOffset(snd_demomusic);
+}
+
+void ShowReloadShaders()
+{
+    LoadShaders();
+    sync_transitions();
+}
+
+void ShowReloadTiming()
+{
+    LoadTiming((char*)"timing.dat");
+}
+
+int ShowReloadFile(const char* name)
+{
+    if (strcmp(name, "timing.dat") == 0) {
+        ShowReloadTiming();
+        return 1;
+    }
+    if (!ReloadResourceFile(name))
+        return 0;
+    sync_transitions();
+    return 1;
+}
+
+void ShowWatch(const char* dir)
+{
+    const char* names[RESOURCES_NUMSHADERS + RESOURCES_NUMBITMAPS + 1];
+    int n = 0;
+    for (const char* name; (name = ResourceFileName(n)) != NULL;)
+        names[n++] = name;
+    names[n++] = "timing.dat";
+    Watch_Start(dir, names, n);
+    printf("watching %s for changes\n", dir);
+}
+
+void ShowPollWatch()
+{
+    const char* changed[16];
+    int n = Watch_Poll(GFX_GetTime(), kWatchInterval, changed, 16);
+    for (int i = 0; i < n; i++) {
+        printf("%s changed on disk: reloading it\n", changed[i]);
+        ShowReloadFile(changed[i]);
+    }
 }
 
 void DrawDebug()
 {
-    // The author's overlay draws nothing on screen; the debug state shows in
-    // the keys' effects.
+    double now = GFX_GetTime();
+    if (overlay_last >= 0) {
+        double ms = (now - overlay_last) * 1000.0;
+        overlay_frame_ms = overlay_frame_ms > 0 ? overlay_frame_ms * 0.9 + ms * 0.1 : ms;
+    }
+    overlay_last = now;
+
+    const uint32_t kLabel = 0x7F8CA8, kValue = 0x5FF2F2, kMark = 0xF25FD8, kError = 0xFFB347;
+    char text[160];
+    Overlay_Clear();
+
+    int index = demo.currentevent;
+    const s_event* e = &demo.events[(unsigned)index < TIMING_MAXEVENTS ? index : 0];
+    int c = Overlay_Text(0, 0, "EVENT ", kLabel);
+    snprintf(text, sizeof text, "%d %s", index, SceneName(index));
+    c = Overlay_Text(c, 0, text, kValue);
+    c = Overlay_Text(c + 2, 0, "STATE ", kLabel);
+    snprintf(text, sizeof text, "%d", e->state);
+    c = Overlay_Text(c, 0, text, kValue);
+    c = Overlay_Text(c + 2, 0, "STATE TIME ", kLabel);
+    snprintf(text, sizeof text, "%.1f", e->statetime);
+    Overlay_Text(c, 0, text, kValue);
+
+    long long ms = (long long)(FramesToSeconds(ShowMusicFrames()) * 1000.0);
+    c = Overlay_Text(0, 1, "TICK ", kLabel);
+    snprintf(text, sizeof text, "%d", demo.time);
+    c = Overlay_Text(c, 1, text, kValue);
+    c = Overlay_Text(c + 2, 1, "MUSIC ", kLabel);
+    snprintf(text, sizeof text, "%lld:%02lld.%03lld", ms / 60000, ms / 1000 % 60, ms % 1000);
+    c = Overlay_Text(c, 1, text, kValue);
+    c = Overlay_Text(c + 2, 1, "TEMPO ", kLabel);
+    snprintf(text, sizeof text, "%.1f", DEMOTIMING_BPM);
+    Overlay_Text(c, 1, text, kValue);
+
+    // The bands move between 0 and about 10 in the show's music.
+    const char* bands[4] = {"LOW", "MID", "MID2", "HIGH"};
+    const float levels[4] = {fft_low, fft_middle, fft_middle2, fft_high};
+    for (int b = 0; b < 4; b++) {
+        Overlay_Text(b * 19, 2, bands[b], kLabel);
+        Overlay_Bar(b * 19 + 5, 2, 13, levels[b] / 10.0f, kValue);
+    }
+
+    c = Overlay_Text(0, 3, "FRAME ", kLabel);
+    snprintf(text, sizeof text, "%.1f MS  %.0f FPS", overlay_frame_ms,
+             overlay_frame_ms > 0 ? 1000.0 / overlay_frame_ms : 0.0);
+    c = Overlay_Text(c, 3, text, kValue);
+    if (demopaused)
+        c = Overlay_Text(c + 2, 3, "PAUSED", kMark);
+    if (demoloop) {
+        snprintf(text, sizeof text, "LOOP EVENT %d", demoloopevent);
+        c = Overlay_Text(c + 2, 3, text, kMark);
+    }
+    if (Watch_Active())
+        Overlay_Text(c + 2, 3, "WATCHING", kLabel);
+
+    const char* error = ResourcesReloadError();
+    for (int row = 4; *error != 0 && row < 4 + 5; row++) {
+        char line[OVERLAY_COLUMNS + 1];
+        snprintf(line, sizeof line, "%s", error);
+        Overlay_Text(0, row, line, kError);
+        error += strlen(line);
+    }
+    Overlay_Draw(16, 16);
 }
 
 void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods)
 {
+    (void)window;
     (void)scancode;
     (void)mods;
-    if (action != GLFW_PRESS)
+    if (action != GFX_PRESS)
         return;
     switch (key) {
-    case GLFW_KEY_L: LoadTiming((char*)"timing.dat"); break;
-    case GLFW_KEY_R: LoadResources(); break;
-    case GLFW_KEY_S: LoadShaders(); break;
-    case GLFW_KEY_Z: DEMOTIMING_BPM -= 0.1f; break;
-    case GLFW_KEY_X: DEMOTIMING_BPM += 0.1f; break;
-    case GLFW_KEY_C: DEMOTIMING_BPM -= 1.0f; break;
-    case GLFW_KEY_V: DEMOTIMING_BPM += 1.0f; break;
-    case GLFW_KEY_ESCAPE: glfwSetWindowShouldClose(window, 1); break;
-    case GLFW_KEY_TAB: showdebug = !showdebug; break;
+    case GFX_KEY_L: LoadTiming((char*)"timing.dat"); break;
+    case GFX_KEY_R: LoadResources(); break;
+    case GFX_KEY_S: ShowReloadShaders(); break;
+    case GFX_KEY_Z: DEMOTIMING_BPM -= 0.1f; break;
+    case GFX_KEY_X: DEMOTIMING_BPM += 0.1f; break;
+    case GFX_KEY_C: DEMOTIMING_BPM -= 1.0f; break;
+    case GFX_KEY_V: DEMOTIMING_BPM += 1.0f; break;
+    case GFX_KEY_ESCAPE: GFX_SetWindowShouldClose(1); break;
+    case GFX_KEY_TAB: showdebug = !showdebug; break;
     }
     if (!showdebug)
         return;
     switch (key) {
-    case GLFW_KEY_ENTER:
+    case GFX_KEY_ENTER:
         if (!demopaused) {
             Soundsystem_PauseSound(&snd_demomusic);
             demopaused = true;
@@ -258,24 +420,30 @@ void key_callback(GLFWwindow* window, int key, int scancode, int action, int mod
             demopaused = false;
         }
         break;
-    case GLFW_KEY_LEFT:
+    case GFX_KEY_LEFT:
         resume_music();
         if (demo.currentevent > 0)
             demo.currentevent--;
         seek_to_start(demo.currentevent);
+        demoloopevent = demo.currentevent;
         break;
-    case GLFW_KEY_RIGHT:
+    case GFX_KEY_RIGHT:
         resume_music();
         // At the last loaded event there is nowhere further to go: stay.
         if (demo.currentevent + 1 < demo.numevents) {
             demo.currentevent++;
             seek_to_start(demo.currentevent);
         }
+        demoloopevent = demo.currentevent;
         break;
-    case GLFW_KEY_UP:
+    case GFX_KEY_UP:
         resume_music();
         demo.events[demo.currentevent].start += 1;
         seek_to_start(demo.currentevent);
+        break;
+    case GFX_KEY_DOWN:
+        demoloop = !demoloop;
+        demoloopevent = demo.currentevent;
         break;
     }
 }

@@ -5,27 +5,28 @@
 // the frame the player would show. Main thread only.
 
 #include <stdint.h>
+#include <stdio.h>
 
+#include "demo/demotiming.h"
 #include "sound/coresound.h"
 
 struct GLFWwindow;
 
 // ---------------------------------------------------------------- the show's state
 
-extern int fx1_framebuffer_id;        // track 0's scene
-extern int fx2_framebuffer_id;        // track 1's scene while a transition runs
-extern int framebuffer_id;            // output of the transition pass
-extern int framebufferpost_id;        // output of the pre-post pass
+extern int fx1_framebuffer_id;  // track 0's scene
+extern int fx2_framebuffer_id;  // track 1's scene while a transition runs
+extern int framebuffer_id;      // output of the transition pass
+extern int framebufferpost_id;  // output of the pre-post pass
 extern s_sound snd_demomusic;
 extern bool showdebug;
 extern bool demopaused;
-extern float DEMOTIMING_BPM;          // tempo; 131.0 at start
-extern float DEMOTIMING_PATTERNTIME;  // music frames per pattern, from the tempo
-extern float DEMOTIMING_ROWTIME;      // music frames per row (64 rows a pattern)
+extern bool demoloop;      // debug mode: the music loops one event
+extern int demoloopevent;  // the event it loops
 
 // The image the show mounts when none is named.
 #define SHOW_IMAGE_NAME "oskav.dat"
-#define SHOW_TITLE "Morvelt - Oskavelde (2024)"
+#define SHOW_TITLE      "Morvelt - Oskavelde (2024)"
 // The show's fixed picture size.
 enum { SHOW_WIDTH = 1920, SHOW_HEIGHT = 1080 };
 // Events 0..11 are scenes; the show ends once the current event passes this.
@@ -57,6 +58,13 @@ int ShowMount(const char* dir, const char* image, const char* self);
 // times may be null.
 int ShowStart(bool fullscreen, s_showstartup* times);
 
+// Reads the timing script and prints the running order as the show plays
+// it: one line "timing rate=... tempo=... row_frames=... events=N", then per
+// event "event I start_s=S into_s=T transition=K states_s=A,B,..." (seconds
+// from the music's beginning; into_s is the length of the transition that
+// leads into the event). Needs the mount only: no window, no sound.
+void ShowPrintTiming(FILE* out);
+
 // ---------------------------------------------------------------- the frame
 
 // One frame up to (not including) the buffer swap: tempo, play position,
@@ -72,10 +80,33 @@ void ShowPasses(int target);
 // Seeks the music to the start of event index (as the key Right does).
 void ShowSeekEvent(int index);
 
-// The music's play position in sample frames.
+// The music's play position in sample frames, as heard: on a device that
+// mixes well ahead of its output (the browser's) the frames it holds unheard
+// are taken off.
 int64_t ShowMusicFrames();
+
+// ---------------------------------------------------------------- the author's live loop
+
+// Reloads every shader (key S); the transitions follow their programs.
+void ShowReloadShaders();
+// Rereads the timing script (key L).
+void ShowReloadTiming();
+// Reloads the one file of the show with this name: a shader, a picture or
+// "timing.dat". 1 when the show has such a file.
+int ShowReloadFile(const char* name);
+// Watches the folder dir (the mounted folder) for shaders, pictures and the
+// timing script that change, from the next ShowPollWatch on.
+void ShowWatch(const char* dir);
+// Reloads what changed in the watched folder, with one line for each file;
+// looks at the folder at most four times a second. Live play calls it once
+// a frame.
+void ShowPollWatch();
 
 // ---------------------------------------------------------------- keys
 
 void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
+// The author's overlay, drawn over the window's picture in debug mode: the
+// event and its scene, state and state time, clock tick, music time, tempo,
+// the four bands, frame time, the pause and loop marks and the last reload
+// error.
 void DrawDebug();

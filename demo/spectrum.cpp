@@ -22,10 +22,10 @@ static const int MAX_VALUES = 2048;
 
 // The analysed frequencies in Hz, in the order of freq_amplitude.
 static const float g_frequencies[SPECTRUM_NUMFREQUENCIES] = {
-    6.0f, 24.0f,      // low
-    120.0f, 280.0f,   // middle
-    330.0f, 660.0f,   // middle2
-    4400.0f, 3520.0f, // high
+    6.0f,    24.0f,    // low
+    120.0f,  280.0f,   // middle
+    330.0f,  660.0f,   // middle2
+    4400.0f, 3520.0f,  // high
 };
 
 // ---------------------------------------------------------------- module state
@@ -43,15 +43,19 @@ static int32_t g_block[MAX_VALUES];
 static int takeblock(void)
 {
     int n = soundsystem.bufferlength;
-    if (n > MAX_VALUES) n = MAX_VALUES;
-    if (n <= 0) return 0;
+    if (n > MAX_VALUES)
+        n = MAX_VALUES;
+    if (n <= 0)
+        return 0;
     return Soundsystem_CopyOutputBuffer(g_block, n);
 }
 
 static float clampband(double v)
 {
-    if (v < 0.0) v = 0.0;
-    if (v > BAND_MAX) v = BAND_MAX;
+    if (v < 0.0)
+        v = 0.0;
+    if (v > BAND_MAX)
+        v = BAND_MAX;
     return (float)v;
 }
 
@@ -79,7 +83,8 @@ double GoertzelPower(const int32_t* values, int count, float coefficient, double
 double DetectFrequency(float frequency)
 {
     int n = takeblock();
-    if (soundsystem.frequency == 0) return 0.0;
+    if (soundsystem.frequency == 0)
+        return 0.0;
     float c = GoertzelCoefficient(frequency, soundsystem.frequency, ANGLE_FACTOR);
     return GoertzelPower(g_block, n, c, DIVISOR);
 }
@@ -87,7 +92,8 @@ double DetectFrequency(float frequency)
 float Soundsystem_DetectFrequency(float frequency)
 {
     int n = takeblock();
-    if (soundsystem.frequency == 0) return 0.0f;
+    if (soundsystem.frequency == 0)
+        return 0.0f;
     float c = GoertzelCoefficient(frequency, soundsystem.frequency, SOUNDSYSTEM_ANGLE_FACTOR);
     return (float)GoertzelPower(g_block, n, c, SOUNDSYSTEM_DIVISOR);
 }

@@ -2,6 +2,7 @@
 // the quad, shader programs and uniforms.
 
 #include "gfx/gfx.h"
+#include "gfx/shaderlog.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -33,13 +34,16 @@ const unsigned char quad_index[6] = {0, 3, 2, 0, 2, 1};
 
 s_shader GFX_shader[GFX_MAXSHADERS];
 int GFX_numshaders = 0;
-const char* vv_default =
-    "#version 120\n"
-    "varying vec2 texCoord;\n"
-    "void main() {\n"
-    "texCoord = gl_MultiTexCoord0.xy;\n"
-    "gl_Position = ftransform();\n"
-    "}";
+// Whether each record's stages compiled and its program linked.
+static bool shader_usable[GFX_MAXSHADERS];
+// The built-in programs, made on first use; 0 before.
+static GLuint builtin_program[2];
+const char* vv_default = "#version 120\n"
+                         "varying vec2 texCoord;\n"
+                         "void main() {\n"
+                         "texCoord = gl_MultiTexCoord0.xy;\n"
+                         "gl_Position = ftransform();\n"
+                         "}";
 
 // ---------------------------------------------------------------- internal functions
 
@@ -85,6 +89,35 @@ static void validateProgram(GLuint program)
     glGetProgramiv(program, GL_VALIDATE_STATUS, &status);
     if (status == 0)
         printf("Error validating shader %d\n", (int)program);
+}
+
+static bool compiled(GLuint shader)
+{
+    GLint status = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    return status != 0;
+}
+
+static bool linked(GLuint program)
+{
+    GLint status = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    return status != 0;
+}
+
+static void shader_log(GLuint shader, char* log, int size)
+{
+    log[0] = 0;
+    glGetShaderInfoLog(shader, size, NULL, log);
+}
+
+static void delete_objects(GLuint program, GLuint vertex, GLuint fragment)
+{
+    glDetachShader(program, fragment);
+    glDetachShader(program, vertex);
+    glDeleteShader(fragment);
+    glDeleteShader(vertex);
+    glDeleteProgram(program);
 }
 
 // ---------------------------------------------------------------- video and context
@@ -166,6 +199,69 @@ void GFX_SwapBuffers()
     glfwPollEvents();
 }
 
+double GFX_GetTime()
+{
+    return glfwGetTime();
+}
+
+void GFX_CaptureCursor()
+{
+    glfwSetInputMode(GFX_window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+}
+
+void GFX_SetKeyCallback(GFX_keyfn fn)
+{
+    glfwSetKeyCallback(GFX_window, fn);
+}
+
+int GFX_WindowShouldClose()
+{
+    return glfwWindowShouldClose(GFX_window);
+}
+
+void GFX_SetWindowShouldClose(int close)
+{
+    glfwSetWindowShouldClose(GFX_window, close);
+}
+
+void GFX_Terminate()
+{
+    glfwTerminate();
+}
+
+void GFX_PollEvents()
+{
+    glfwPollEvents();
+}
+
+void GFX_Finish()
+{
+    glFinish();
+}
+
+void GFX_ReadPixels(int x, int y, int w, int h, void* rgba)
+{
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+void GFX_SetWindowTarget(int width, int height)
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    int fw = 0, fh = 0;
+    glfwGetFramebufferSize(GFX_window, &fw, &fh);
+    if ((fw == width && fh == height) || fw <= 0 || fh <= 0)
+        return;
+    glViewport(0, 0, fw, fh);
+    glClear(GL_COLOR_BUFFER_BIT);
+    int w = fw, h = (int)((long long)fw * height / width);
+    if (h > fh) {
+        h = fh;
+        w = (int)((long long)fh * width / height);
+    }
+    glViewport((fw - w) / 2, (fh - h) / 2, w, h);
+}
+
 // ---------------------------------------------------------------- bitmaps and textures
 
 int GFX_CreateTexture(s_bitmap bitmap)
@@ -210,6 +306,13 @@ void GFX_BindTextureChannel(int texture, int channel)
     glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
 }
 
+void GFX_SetTextureWrap(int s, int t)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, s);
+    if (t != 0)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t);
+}
+
 void GFX_CreateBitmap(int width, int height, s_bitmap* bitmap)
 {
     bitmap->width = width;
@@ -225,7 +328,12 @@ void GFX_CreateBitmap(int width, int height, s_bitmap* bitmap)
     bitmap->s1 = (float)width * kRightEdge / (float)bitmap->texwidth;
     bitmap->t1 = (float)height * kBottomEdge / (float)bitmap->texheight;
     bitmap->reserved4 = 0;
-    bitmap->textureid = (uint32_t)GFX_CreateTexture(*bitmap);
+    // The pixels are not drawn yet: the texture gets its storage only, and
+    // its picture with the first GFX_UpdateBitmap (copying the uninitialised
+    // memory would cost a whole upload per picture at start-up).
+    s_bitmap storage = *bitmap;
+    storage.pixels = NULL;
+    bitmap->textureid = (uint32_t)GFX_CreateTexture(storage);
     printf("bitmap textureid: %d\n", (int)bitmap->textureid);
 }
 
@@ -358,9 +466,91 @@ int GFX_InitShader(const char* vertex, const char* fragment)
     glAttachShader(record.program, record.vertex);
     glLinkProgram(record.program);
     validateProgram(record.program);
+    shader_usable[n] = compiled(record.vertex) && compiled(record.fragment) && linked(record.program);
 
     GFX_numshaders++;
     return n;
+}
+
+int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char* message, int size,
+                      int* line)
+{
+    if (message != NULL && size > 0)
+        message[0] = 0;
+    if (line != NULL)
+        *line = 0;
+    if (!valid_shader(handle) || vertex == NULL || fragment == NULL)
+        return 0;
+    s_shader fresh;
+    fresh.vertex = glCreateShader(GL_VERTEX_SHADER);
+    fresh.fragment = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(fresh.vertex, 1, &vertex, NULL);
+    glShaderSource(fresh.fragment, 1, &fragment, NULL);
+    glCompileShader(fresh.vertex);
+    glCompileShader(fresh.fragment);
+    fresh.program = glCreateProgram();
+    glAttachShader(fresh.program, fresh.fragment);
+    glAttachShader(fresh.program, fresh.vertex);
+    glLinkProgram(fresh.program);
+
+    if (!compiled(fresh.vertex) || !compiled(fresh.fragment) || !linked(fresh.program)) {
+        char log[kProgramLogSize];
+        if (!compiled(fresh.fragment))
+            shader_log(fresh.fragment, log, sizeof log);
+        else if (!compiled(fresh.vertex))
+            shader_log(fresh.vertex, log, sizeof log);
+        else
+            glGetProgramInfoLog(fresh.program, sizeof log, NULL, log);
+        gfx_firstcomplaint(log, message, size, line);
+        delete_objects(fresh.program, fresh.vertex, fresh.fragment);
+        return 0;
+    }
+    validateShader(fresh.vertex, "vertexshader");
+    validateShader(fresh.fragment, "fragmentshader");
+    validateProgram(fresh.program);
+    s_shader& record = GFX_shader[handle];
+    delete_objects(record.program, record.vertex, record.fragment);
+    record = fresh;
+    shader_usable[handle] = true;
+    return 1;
+}
+
+int GFX_ShaderUsable(int handle)
+{
+    return valid_shader(handle) && shader_usable[handle];
+}
+
+void GFX_BindBuiltinShader(int which)
+{
+    static const char* const fragments[2] = {
+        "#version 120\n"
+        "varying vec2 texCoord;\n"
+        "uniform sampler2D texture0;\n"
+        "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n",
+        "#version 120\n"
+        "void main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }\n",
+    };
+    if (which != GFX_BUILTIN_COPY && which != GFX_BUILTIN_BLACK)
+        return;
+    if (builtin_program[which] == 0) {
+        GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
+        GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+        glShaderSource(vertex, 1, &vv_default, NULL);
+        glShaderSource(fragment, 1, &fragments[which], NULL);
+        glCompileShader(vertex);
+        glCompileShader(fragment);
+        GLuint program = glCreateProgram();
+        glAttachShader(program, fragment);
+        glAttachShader(program, vertex);
+        glLinkProgram(program);
+        // The program keeps its stages alive for as long as it lives.
+        glDeleteShader(fragment);
+        glDeleteShader(vertex);
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "texture0"), 0);
+        builtin_program[which] = program;
+    }
+    glUseProgram(builtin_program[which]);
 }
 
 void GFX_DeleteShader(int handle)
@@ -368,11 +558,8 @@ void GFX_DeleteShader(int handle)
     if (!valid_shader(handle))
         return;
     const s_shader& record = GFX_shader[handle];
-    glDetachShader(record.program, record.fragment);
-    glDetachShader(record.program, record.vertex);
-    glDeleteShader(record.fragment);
-    glDeleteShader(record.vertex);
-    glDeleteProgram(record.program);
+    delete_objects(record.program, record.vertex, record.fragment);
+    shader_usable[handle] = false;
 }
 
 void GFX_BindShader(int handle)

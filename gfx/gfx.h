@@ -24,6 +24,36 @@ enum {
     GFX_NUMCHANNELS = 22  // texture channels 0..21, units GL_TEXTURE0 + channel
 };
 
+// Keys and the press action, with the window system's codes.
+enum {
+    GFX_PRESS = 1,
+    GFX_KEY_C = 67,
+    GFX_KEY_L = 76,
+    GFX_KEY_R = 82,
+    GFX_KEY_S = 83,
+    GFX_KEY_V = 86,
+    GFX_KEY_X = 88,
+    GFX_KEY_Z = 90,
+    GFX_KEY_ESCAPE = 256,
+    GFX_KEY_ENTER = 257,
+    GFX_KEY_TAB = 258,
+    GFX_KEY_RIGHT = 262,
+    GFX_KEY_LEFT = 263,
+    GFX_KEY_DOWN = 264,
+    GFX_KEY_UP = 265
+};
+
+// Texture wrap modes, with OpenGL's values.
+enum {
+    GFX_WRAP_REPEAT = 0x2901,
+    GFX_WRAP_CLAMP_TO_BORDER = 0x812D,
+    GFX_WRAP_CLAMP_TO_EDGE = 0x812F,
+    GFX_WRAP_MIRRORED_REPEAT = 0x8370
+};
+
+// The window's key callback: window, key, scancode, action, modifiers.
+typedef void (*GFX_keyfn)(GLFWwindow*, int, int, int, int);
+
 // ---------------------------------------------------------------- types
 
 // A picture held as RGBA pixels in memory and as a texture of the same size.
@@ -73,8 +103,8 @@ extern GLFWwindow* GFX_window;  // null until GFX_InitVideo has made the window
 
 extern s_framebuffer GFX_framebuffers[GFX_MAXFRAMEBUFFERS];
 extern s_framebufferdata GFX_framebufferdata[GFX_MAXFRAMEBUFFERS];
-extern int GFX_numframebuffers;        // created so far; the next handle
-extern s_framebuffer* GFX_FrameBuffer;  // selected last by GFX_SetFrameBuffer; null before
+extern int GFX_numframebuffers;            // created so far; the next handle
+extern s_framebuffer* GFX_FrameBuffer;     // selected last by GFX_SetFrameBuffer; null before
 extern const unsigned char quad_index[6];  // the quad's two triangles: 0, 3, 2 and 0, 2, 1
 
 extern s_shader GFX_shader[GFX_MAXSHADERS];
@@ -93,6 +123,29 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen);
 const char* GFX_LastError();
 // Presents the frame, then handles window and key events.
 void GFX_SwapBuffers();
+// Seconds on the window system's clock since it was initialised.
+double GFX_GetTime();
+// Hides the cursor and keeps it in the window.
+void GFX_CaptureCursor();
+// Calls fn for every key event while GFX_SwapBuffers handles events.
+void GFX_SetKeyCallback(GFX_keyfn fn);
+// The window's close flag: set by a close request or GFX_SetWindowShouldClose.
+int GFX_WindowShouldClose();
+void GFX_SetWindowShouldClose(int close);
+// Closes the window and the window system.
+void GFX_Terminate();
+// Handles window and key events without presenting a frame.
+void GFX_PollEvents();
+// Waits until every drawing call made so far has finished.
+void GFX_Finish();
+// Reads w x h RGBA pixels at (x, y) of the current target into rgba, rows
+// as the target stores them (a frame buffer's bottom row first), packed.
+void GFX_ReadPixels(int x, int y, int w, int h, void* rgba);
+// Renders into the window from now on. A window whose frame buffer is not
+// width x height gets the picture fitted with its aspect kept and black
+// bars around it (cleared here); otherwise the viewport is left as the last
+// frame buffer selection set it.
+void GFX_SetWindowTarget(int width, int height);
 
 // ---------------------------------------------------------------- bitmaps and textures
 
@@ -113,6 +166,9 @@ void GFX_BindTexture(int texture);
 // Channels 0..21 select the unit first; any other channel binds on the
 // active unit. The unit stays active.
 void GFX_BindTextureChannel(int texture, int channel);
+// Sets the wrap mode (GFX_WRAP_*) of the texture bound on the active unit
+// along S, and along T unless t is 0.
+void GFX_SetTextureWrap(int s, int t);
 
 // ---------------------------------------------------------------- frame buffers and quads
 
@@ -136,6 +192,23 @@ void GFX_DrawQuad(float x, float y, float w, float h, float s0, float t0, float 
 // Compiler and linker logs are printed; a program that failed to build is
 // still handed out.
 int GFX_InitShader(const char* vertex, const char* fragment);
+// Builds the two texts into new objects for the record of handle, which
+// keeps its handle. When both stages compile and the program links, the
+// record takes the new objects and its old ones are deleted (their logs are
+// printed as GFX_InitShader prints them); otherwise the new objects are
+// deleted, the record keeps its program and nothing is printed: message
+// (when not null, size bytes) receives the compiler's or linker's first
+// complaint and line its line number in the fragment text (0 when the log
+// names none). 1 replaced, 0 kept (also for a handle that names no program).
+int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char* message, int size,
+                      int* line);
+// 1 when handle names a program whose stages compiled and which linked.
+int GFX_ShaderUsable(int handle);
+// Programs of the graphics layer's own, outside the table and its handles:
+// COPY draws the picture on unit 0 unchanged, BLACK draws opaque black. The
+// passes draw with them when their own program is missing or broken.
+enum { GFX_BUILTIN_COPY, GFX_BUILTIN_BLACK };
+void GFX_BindBuiltinShader(int which);
 // Handles outside 0..GFX_numshaders-1 (-1 among them) name no program: binding
 // one binds no program, setting a uniform on one does nothing, deleting one
 // does nothing.

@@ -8,8 +8,6 @@ if(WIN32)
     add_library(oskav_platform_fs STATIC
         ${CMAKE_CURRENT_LIST_DIR}/platform_fs_win32.cpp
         ${CMAKE_CURRENT_LIST_DIR}/platform_sys_win32.cpp)
-    # timeBeginPeriod, for the sleeps of the silent device.
-    target_link_libraries(oskav_platform_fs PUBLIC winmm)
 else()
     add_library(oskav_platform_fs STATIC
         ${CMAKE_CURRENT_LIST_DIR}/platform_fs.cpp

@@ -34,3 +34,14 @@ int platform_getfileid(const char* path, platform_fileid* id);
 // "w" would create is not there yet and matches. The part before `checked`
 // (a folder the user named) is taken as it is.
 FILE* platform_fopenexact(const char* path, size_t checked, const char* mode);
+
+// What the file system says of a file, enough to tell that it changed:
+// modification time in nanoseconds, size in bytes and the file's number
+// (0 where the system has none). Returns 0, or -1 when the file cannot be
+// looked at (the stamp is then all zero).
+struct s_platform_filestamp {
+    long long mtime_ns;
+    long long size;
+    long long id;
+};
+int platform_filestamp(const char* path, s_platform_filestamp* stamp);

@@ -2,18 +2,12 @@
 
 #include "platform/platform_sys.h"
 
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// ---------------------------------------------------------------- constants
-
-static const uint64_t NS_PER_SECOND = 1000000000ull;
 
 // ---------------------------------------------------------------- module state
 
@@ -29,7 +23,8 @@ size_t platform_blocksize(void* block)
 const char* platform_selfpath(void)
 {
     ssize_t n = readlink("/proc/self/exe", g_selfpath, sizeof g_selfpath - 1);
-    if (n <= 0) return nullptr;
+    if (n <= 0)
+        return nullptr;
     g_selfpath[n] = 0;
     return g_selfpath;
 }
@@ -50,34 +45,21 @@ int platform_hasdisplay(void)
     return display != nullptr && *display != 0;
 }
 
-uint64_t platform_now_ns(void)
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * NS_PER_SECOND + (uint64_t)ts.tv_nsec;
-}
-
-void platform_sleep_until_ns(uint64_t deadline)
-{
-    timespec ts;
-    ts.tv_sec = (time_t)(deadline / NS_PER_SECOND);
-    ts.tv_nsec = (long)(deadline % NS_PER_SECOND);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
-
 std::string platform_findprogram(const char* name)
 {
     const char* path = getenv("PATH");
-    if (path == nullptr || name == nullptr) return std::string();
+    if (path == nullptr || name == nullptr)
+        return std::string();
     std::string dirs = path;
     size_t start = 0;
     while (start <= dirs.size()) {
         size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
+        if (end == std::string::npos)
+            end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
         std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
         start = end + 1;
     }
     return std::string();
@@ -106,6 +88,7 @@ FILE* platform_popen(const char* command, const char* mode)
 int platform_pclose(FILE* pipe)
 {
     int status = pclose(pipe);
-    if (status == -1 || !WIFEXITED(status)) return -1;
+    if (status == -1 || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }

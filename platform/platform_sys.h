@@ -28,13 +28,6 @@ int platform_unsetenv(const char* name);
 // always has its desktop).
 int platform_hasdisplay(void);
 
-// ---------------------------------------------------------------- time
-
-// Nanoseconds of a monotonic time line that never jumps with the wall clock.
-uint64_t platform_now_ns(void);
-// Sleeps until platform_now_ns() reaches deadline; returns at or after it.
-void platform_sleep_until_ns(uint64_t deadline);
-
 // ---------------------------------------------------------------- other programs
 
 // Full path of a program that the command interpreter would find on the

@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <cstdlib>
 #include <malloc.h>
-#include <mmsystem.h>
 
 // ---------------------------------------------------------------- module state
 
@@ -29,7 +28,8 @@ size_t platform_blocksize(void* block)
 const char* platform_selfpath(void)
 {
     DWORD n = GetModuleFileNameA(nullptr, g_selfpath, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return nullptr;
+    if (n == 0 || n >= MAX_PATH)
+        return nullptr;
     g_selfpath[n] = 0;
     return g_selfpath;
 }
@@ -51,49 +51,25 @@ int platform_hasdisplay(void)
     return 1;
 }
 
-uint64_t platform_now_ns(void)
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    uint64_t ticks = (uint64_t)now.QuadPart, rate = (uint64_t)frequency.QuadPart;
-    return ticks / rate * 1000000000ull + ticks % rate * 1000000000ull / rate;
-}
-
-void platform_sleep_until_ns(uint64_t deadline)
-{
-    // Sleep counts in the system's timer ticks (15.6 ms unless a program
-    // asks for finer ones); 1 ms keeps a 512-frame buffer (11.6 ms) on time.
-    // winpthreads' clock_nanosleep cannot serve: it returns at once for the
-    // monotonic clock.
-    static const bool fine = timeBeginPeriod(1) == TIMERR_NOERROR;
-    (void)fine;
-    for (;;) {
-        uint64_t now = platform_now_ns();
-        if (now >= deadline) return;
-        uint64_t ms = (deadline - now + 999999) / 1000000;
-        Sleep(ms > 1000 ? 1000 : (DWORD)ms);
-    }
-}
-
 std::string platform_findprogram(const char* name)
 {
     const char* path = getenv("PATH");
-    if (path == nullptr || name == nullptr) return std::string();
+    if (path == nullptr || name == nullptr)
+        return std::string();
     std::string dirs = path;
     size_t start = 0;
     while (start <= dirs.size()) {
         size_t end = dirs.find(';', start);
-        if (end == std::string::npos) end = dirs.size();
+        if (end == std::string::npos)
+            end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
-        if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"') dir = dir.substr(1, dir.size() - 2);
+        if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"')
+            dir = dir.substr(1, dir.size() - 2);
         std::string candidate = (dir.empty() ? "." : dir) + "\\" + name;
-        if (isfile(candidate + ".exe")) return candidate + ".exe";
-        if (isfile(candidate)) return candidate;
+        if (isfile(candidate + ".exe"))
+            return candidate + ".exe";
+        if (isfile(candidate))
+            return candidate;
         start = end + 1;
     }
     return std::string();

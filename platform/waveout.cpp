@@ -19,9 +19,9 @@ struct waveout_handle {
     waveout_callback callback;
     uintptr_t instance;
 
-    std::mutex lock;              // guards everything below
-    std::condition_variable wake; // device thread: queue changed, hold lifted or quit
-    std::condition_variable idle; // reset and close: the device thread put its buffer down
+    std::mutex lock;               // guards everything below
+    std::condition_variable wake;  // device thread: queue changed, hold lifted or quit
+    std::condition_variable idle;  // reset and close: the device thread put its buffer down
     WAVEHDR* head;
     WAVEHDR* tail;
     int queued;
@@ -31,9 +31,10 @@ struct waveout_handle {
     WAVEHDR* unwritten;
     uint64_t written;
     uint64_t completed;
-    bool busy;     // the device thread is playing the head or running its callback
-    bool holding;  // a reset runs: no buffer may be taken
-    bool paused;   // waveOutPause: buffers queue but none is taken until waveOutRestart
+    bool busy;               // the device thread is playing the head or running its callback
+    const WAVEHDR* playing;  // the head while the device thread plays it, else null
+    bool holding;            // a reset runs: no buffer may be taken
+    bool paused;             // waveOutPause: buffers queue but none is taken until waveOutRestart
     bool quit;
     std::thread thread;
 };
@@ -42,13 +43,13 @@ struct waveout_handle {
 
 static const int MAX_HANDLES = 8;
 
-static std::mutex g_registry_lock;           // guards the four values below
-static HWAVEOUT g_handles[MAX_HANDLES];      // open handles, for handle checks
-static int g_selected = WAVEOUT_DEVICE_AUTO; // device for the next open
-static int g_opened = WAVEOUT_DEVICE_AUTO;   // device of the last successful open
+static std::mutex g_registry_lock;            // guards the four values below
+static HWAVEOUT g_handles[MAX_HANDLES];       // open handles, for handle checks
+static int g_selected = WAVEOUT_DEVICE_AUTO;  // device for the next open
+static int g_opened = WAVEOUT_DEVICE_AUTO;    // device of the last successful open
 
-static const char* const g_devicenames[] = {"auto", "alsa", "silent", "manual", "winmm"};
-static const int NUM_DEVICES = 5;
+static const char* const g_devicenames[] = {"auto", "alsa", "silent", "manual", "web", "winmm"};
+static const int NUM_DEVICES = 6;
 
 // A streaming device thread waits for the head's last frame to play; it
 // looks again after that frame's time, but never sooner than the shortest
@@ -72,6 +73,7 @@ static const waveout_devops* deviceops(int device)
 #endif
     case WAVEOUT_DEVICE_SILENT: return &waveout_silent_ops;
     case WAVEOUT_DEVICE_MANUAL: return &waveout_manual_ops;
+    case WAVEOUT_DEVICE_WEB: return &waveout_web_ops;
     default: return nullptr;
     }
 }
@@ -88,10 +90,12 @@ static int systemdevice()
 
 static bool isopen(HWAVEOUT h)
 {
-    if (!h) return false;
+    if (!h)
+        return false;
     std::lock_guard<std::mutex> guard(g_registry_lock);
     for (int i = 0; i < MAX_HANDLES; i++)
-        if (g_handles[i] == h) return true;
+        if (g_handles[i] == h)
+            return true;
     return false;
 }
 
@@ -111,15 +115,20 @@ static void unregisterhandle(HWAVEOUT h)
 {
     std::lock_guard<std::mutex> guard(g_registry_lock);
     for (int i = 0; i < MAX_HANDLES; i++)
-        if (g_handles[i] == h) g_handles[i] = nullptr;
+        if (g_handles[i] == h)
+            g_handles[i] = nullptr;
 }
 
 static bool validformat(const WAVEFORMATEX* f)
 {
-    if (!f || f->formattag != WAVE_FORMAT_PCM) return false;
-    if (f->channels < 1 || f->channels > 2) return false;
-    if (f->bitspersample != 8 && f->bitspersample != 16) return false;
-    if (f->samplespersec == 0) return false;
+    if (!f || f->formattag != WAVE_FORMAT_PCM)
+        return false;
+    if (f->channels < 1 || f->channels > 2)
+        return false;
+    if (f->bitspersample != 8 && f->bitspersample != 16)
+        return false;
+    if (f->samplespersec == 0)
+        return false;
     return f->blockalign == f->channels * f->bitspersample / 8;
 }
 
@@ -128,8 +137,10 @@ static WAVEHDR* pophead(HWAVEOUT h)
 {
     WAVEHDR* hdr = h->head;
     h->head = hdr->next;
-    if (!h->head) h->tail = nullptr;
-    if (h->unwritten == hdr) h->unwritten = hdr->next;
+    if (!h->head)
+        h->tail = nullptr;
+    if (h->unwritten == hdr)
+        h->unwritten = hdr->next;
     h->queued--;
     hdr->next = nullptr;
     hdr->flags = (hdr->flags & ~(uint32_t)WHDR_INQUEUE) | WHDR_DONE;
@@ -142,18 +153,22 @@ static void devicethread(HWAVEOUT h)
     bool gap = true;
     for (;;) {
         while (!h->quit && (!h->head || h->holding || h->paused)) {
-            if (!h->head) gap = true;
+            if (!h->head)
+                gap = true;
             h->wake.wait(lk);
         }
-        if (h->quit) break;
+        if (h->quit)
+            break;
         WAVEHDR* hdr = h->head;
         h->busy = true;
+        h->playing = hdr;
         lk.unlock();
         // The header stays at the head of the queue while it plays; a reset
         // waits for busy to clear, so nobody else takes it meanwhile.
         h->ops->play(h->state, hdr->data, hdr->bufferlength, gap);
         gap = false;
         lk.lock();
+        h->playing = nullptr;
         pophead(h);
         lk.unlock();
         h->callback(h, WOM_DONE, h->instance, (uintptr_t)hdr, 0);
@@ -179,8 +194,10 @@ static void streamthread(HWAVEOUT h)
     uint64_t lastplayed = 0;
     std::unique_lock<std::mutex> lk(h->lock);
     for (;;) {
-        while (!h->quit && (!h->head || h->holding || h->paused)) h->wake.wait(lk);
-        if (h->quit) break;
+        while (!h->quit && (!h->head || h->holding || h->paused))
+            h->wake.wait(lk);
+        if (h->quit)
+            break;
 
         // Hand over what the device has room for. A buffer larger than the
         // device's room still goes, alone.
@@ -234,12 +251,14 @@ static void streamthread(HWAVEOUT h)
         uint64_t remaining = h->completed + framesof(h, h->head) - played;
         int64_t wait = (int64_t)(remaining * 1000000000ull / h->format.samplespersec);
         if (played == lastplayed) {
-            if (wait < stallwait) wait = stallwait;
+            if (wait < stallwait)
+                wait = stallwait;
             stallwait = stallwait * 2 > MAX_STALLED_WAIT_NS ? MAX_STALLED_WAIT_NS : stallwait * 2;
         } else {
             stallwait = MIN_WAIT_NS;
         }
-        if (wait < MIN_WAIT_NS) wait = MIN_WAIT_NS;
+        if (wait < MIN_WAIT_NS)
+            wait = MIN_WAIT_NS;
         lastplayed = played;
         h->wake.wait_for(lk, std::chrono::nanoseconds(wait));
     }
@@ -252,10 +271,12 @@ int waveout_completehead(HWAVEOUT h, waveout_tap tap, void* user)
     WAVEHDR* hdr;
     {
         std::lock_guard<std::mutex> guard(h->lock);
-        if (!h->head || h->holding || h->paused) return 0;
+        if (!h->head || h->holding || h->paused)
+            return 0;
         hdr = pophead(h);
     }
-    if (tap) tap(hdr->data, hdr->bufferlength, user);
+    if (tap)
+        tap(hdr->data, hdr->bufferlength, user);
     h->callback(h, WOM_DONE, h->instance, (uintptr_t)hdr, 0);
     return 1;
 }
@@ -268,14 +289,18 @@ int waveout_queuedcount(HWAVEOUT h)
 
 // ---------------------------------------------------------------- the service
 
-MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* format,
-                     uintptr_t callback, uintptr_t instance, unsigned flags)
+MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* format, uintptr_t callback,
+                     uintptr_t instance, unsigned flags)
 {
-    if (!handle) return MMSYSERR_INVALPARAM;
+    if (!handle)
+        return MMSYSERR_INVALPARAM;
     *handle = nullptr;
-    if (deviceid != WAVE_MAPPER && deviceid != 0) return MMSYSERR_BADDEVICEID;
-    if ((flags & CALLBACK_FUNCTION) != CALLBACK_FUNCTION || !callback) return MMSYSERR_INVALFLAG;
-    if (!validformat(format)) return WAVERR_BADFORMAT;
+    if (deviceid != WAVE_MAPPER && deviceid != 0)
+        return MMSYSERR_BADDEVICEID;
+    if ((flags & CALLBACK_FUNCTION) != CALLBACK_FUNCTION || !callback)
+        return MMSYSERR_INVALFLAG;
+    if (!validformat(format))
+        return WAVERR_BADFORMAT;
 
     int selected;
     {
@@ -299,7 +324,8 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* fo
     }
     if (!h->state) {
         delete h;
-        return selected == WAVEOUT_DEVICE_MANUAL ? MMSYSERR_ALLOCATED : MMSYSERR_BADDEVICEID;
+        return selected == WAVEOUT_DEVICE_MANUAL || selected == WAVEOUT_DEVICE_WEB ? MMSYSERR_ALLOCATED
+                                                                                   : MMSYSERR_BADDEVICEID;
     }
     if (!registerhandle(h)) {
         h->ops->close(h->state);
@@ -310,7 +336,8 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* fo
         std::lock_guard<std::mutex> guard(g_registry_lock);
         g_opened = opened;
     }
-    if (h->ops->threaded) h->thread = std::thread(h->ops->play ? devicethread : streamthread, h);
+    if (h->ops->threaded)
+        h->thread = std::thread(h->ops->play ? devicethread : streamthread, h);
     *handle = h;
     h->callback(h, WOM_OPEN, h->instance, 0, 0);
     return MMSYSERR_NOERROR;
@@ -318,8 +345,10 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* fo
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned headersize)
 {
-    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
-    if (!header || headersize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+    if (!isopen(h))
+        return MMSYSERR_INVALHANDLE;
+    if (!header || headersize < sizeof(WAVEHDR))
+        return MMSYSERR_INVALPARAM;
     std::lock_guard<std::mutex> guard(h->lock);
     header->flags |= WHDR_PREPARED;
     return MMSYSERR_NOERROR;
@@ -327,26 +356,34 @@ MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned headersize)
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned headersize)
 {
-    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
-    if (!header || headersize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+    if (!isopen(h))
+        return MMSYSERR_INVALHANDLE;
+    if (!header || headersize < sizeof(WAVEHDR))
+        return MMSYSERR_INVALPARAM;
     std::lock_guard<std::mutex> guard(h->lock);
-    if (header->flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    if (header->flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
     header->flags &= ~(uint32_t)WHDR_PREPARED;
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned headersize)
 {
-    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
-    if (!header || headersize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+    if (!isopen(h))
+        return MMSYSERR_INVALHANDLE;
+    if (!header || headersize < sizeof(WAVEHDR))
+        return MMSYSERR_INVALPARAM;
     std::lock_guard<std::mutex> guard(h->lock);
-    if (!(header->flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-    if (header->flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    if (!(header->flags & WHDR_PREPARED))
+        return WAVERR_UNPREPARED;
+    if (header->flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
     // A buffer plays whole frames only; a trailing partial frame is dropped.
     header->bufferlength -= header->bufferlength % h->format.blockalign;
     header->flags = (header->flags & ~(uint32_t)WHDR_DONE) | WHDR_INQUEUE;
     header->next = nullptr;
-    if (!h->unwritten) h->unwritten = header;
+    if (!h->unwritten)
+        h->unwritten = header;
     if (h->tail)
         h->tail->next = header;
     else
@@ -359,7 +396,8 @@ MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned headersize)
 
 MMRESULT waveOutPause(HWAVEOUT h)
 {
-    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    if (!isopen(h))
+        return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> guard(h->lock);
     h->paused = true;
     return MMSYSERR_NOERROR;
@@ -367,7 +405,8 @@ MMRESULT waveOutPause(HWAVEOUT h)
 
 MMRESULT waveOutRestart(HWAVEOUT h)
 {
-    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    if (!isopen(h))
+        return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> guard(h->lock);
     h->paused = false;
     h->wake.notify_one();
@@ -376,12 +415,14 @@ MMRESULT waveOutRestart(HWAVEOUT h)
 
 MMRESULT waveOutReset(HWAVEOUT h)
 {
-    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    if (!isopen(h))
+        return MMSYSERR_INVALHANDLE;
     WAVEHDR* returned;
     {
         std::unique_lock<std::mutex> lk(h->lock);
         h->holding = true;
-        while (h->busy) h->idle.wait(lk);
+        while (h->busy)
+            h->idle.wait(lk);
         returned = h->head;
         h->head = h->tail = h->unwritten = nullptr;
         h->queued = 0;
@@ -408,15 +449,19 @@ MMRESULT waveOutReset(HWAVEOUT h)
 
 MMRESULT waveOutClose(HWAVEOUT h)
 {
-    if (!isopen(h)) return MMSYSERR_INVALHANDLE;
+    if (!isopen(h))
+        return MMSYSERR_INVALHANDLE;
     {
         std::unique_lock<std::mutex> lk(h->lock);
-        while (h->busy) h->idle.wait(lk);
-        if (h->queued) return WAVERR_STILLPLAYING;
+        while (h->busy)
+            h->idle.wait(lk);
+        if (h->queued)
+            return WAVERR_STILLPLAYING;
         h->quit = true;
         h->wake.notify_one();
     }
-    if (h->thread.joinable()) h->thread.join();
+    if (h->thread.joinable())
+        h->thread.join();
     unregisterhandle(h);
     h->ops->close(h->state);
     h->callback(h, WOM_CLOSE, h->instance, 0, 0);
@@ -424,11 +469,28 @@ MMRESULT waveOutClose(HWAVEOUT h)
     return MMSYSERR_NOERROR;
 }
 
+uint64_t waveout_unheardframes(HWAVEOUT h)
+{
+    if (!isopen(h) || !h->ops->unheard)
+        return 0;
+    uint64_t queued = 0;
+    {
+        std::lock_guard<std::mutex> guard(h->lock);
+        // A head that a device thread is playing is the device's to count:
+        // it hands the frames over before the buffer is done.
+        for (const WAVEHDR* hdr = h->head; hdr; hdr = hdr->next)
+            if (hdr != h->playing)
+                queued += framesof(h, hdr);
+    }
+    return queued + h->ops->unheard(h->state);
+}
+
 // ---------------------------------------------------------------- device choice
 
 int waveout_setdevice(int device)
 {
-    if (device < WAVEOUT_DEVICE_AUTO || device >= NUM_DEVICES) return 0;
+    if (device < WAVEOUT_DEVICE_AUTO || device >= NUM_DEVICES)
+        return 0;
     std::lock_guard<std::mutex> guard(g_registry_lock);
     g_selected = device;
     return 1;
@@ -436,9 +498,11 @@ int waveout_setdevice(int device)
 
 int waveout_setdevicebyname(const char* name)
 {
-    if (!name) return 0;
+    if (!name)
+        return 0;
     for (int i = 0; i < NUM_DEVICES; i++)
-        if (strcmp(name, g_devicenames[i]) == 0) return waveout_setdevice(i);
+        if (strcmp(name, g_devicenames[i]) == 0)
+            return waveout_setdevice(i);
     return 0;
 }
 
@@ -456,7 +520,8 @@ int waveout_openeddevice(void)
 
 const char* waveout_devicename(int device)
 {
-    if (device < WAVEOUT_DEVICE_AUTO || device >= NUM_DEVICES) return "unknown";
+    if (device < WAVEOUT_DEVICE_AUTO || device >= NUM_DEVICES)
+        return "unknown";
     return g_devicenames[device];
 }
 
@@ -465,6 +530,7 @@ int waveout_openhandles(void)
     std::lock_guard<std::mutex> guard(g_registry_lock);
     int n = 0;
     for (int i = 0; i < MAX_HANDLES; i++)
-        if (g_handles[i]) n++;
+        if (g_handles[i])
+            n++;
     return n;
 }

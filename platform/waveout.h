@@ -37,6 +37,10 @@
 //           then leads what is heard by about that cushion.
 // - manual: buffers complete only when the program calls
 //           waveout_manual_complete; used by tests and by offline rendering.
+// - web:    the browser's audio output (a sink the program provides). No
+//           thread: the program pumps the device from its frame loop, which
+//           hands queued buffers to the sink until it holds enough sound not
+//           yet heard; a buffer is done once handed over.
 // - auto:   (the default) the system's device (alsa on Linux, winmm on
 //           Windows) when it opens, else silent.
 // A device that this build does not have (alsa on Windows, winmm on Linux)
@@ -75,9 +79,9 @@ enum {
     WHDR_INQUEUE = 0x10,   // set while the buffer waits at the device
 };
 
-#define WAVE_MAPPER ((unsigned)-1)   // the default device
-#define CALLBACK_FUNCTION 0x30000u   // waveOutOpen: the callback is a function
-#define WAVE_FORMAT_PCM 1
+#define WAVE_MAPPER       ((unsigned)-1)  // the default device
+#define CALLBACK_FUNCTION 0x30000u        // waveOutOpen: the callback is a function
+#define WAVE_FORMAT_PCM   1
 
 // ---------------------------------------------------------------- types
 
@@ -103,24 +107,24 @@ struct WAVEHDR {
     uint32_t bufferlength;  // bytes; a whole number of frames
     uint32_t bytesrecorded;
     uintptr_t user;
-    uint32_t flags;         // WHDR_*
-    uint32_t loops;         // not used by the layer
-    WAVEHDR* next;          // owned by the layer while queued
+    uint32_t flags;  // WHDR_*
+    uint32_t loops;  // not used by the layer
+    WAVEHDR* next;   // owned by the layer while queued
     uintptr_t reserved;
 };
 
 // Callback: (handle, message, instance word given to waveOutOpen,
 // param1 = the WAVEHDR* for WOM_DONE, param2 = 0).
-typedef void (*waveout_callback)(HWAVEOUT handle, unsigned message, uintptr_t instance,
-                                 uintptr_t param1, uintptr_t param2);
+typedef void (*waveout_callback)(HWAVEOUT handle, unsigned message, uintptr_t instance, uintptr_t param1,
+                                 uintptr_t param2);
 
 // ---------------------------------------------------------------- the service
 
 // Opens the selected device (waveout_setdevice) with the format. deviceid is
 // WAVE_MAPPER; flags must be CALLBACK_FUNCTION and callback the function.
 // On failure *handle becomes null. Sends WOM_OPEN on the calling thread.
-MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* format,
-                     uintptr_t callback, uintptr_t instance, unsigned flags);
+MMRESULT waveOutOpen(HWAVEOUT* handle, unsigned deviceid, const WAVEFORMATEX* format, uintptr_t callback,
+                     uintptr_t instance, unsigned flags);
 // Callable from the callback.
 MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR* header, unsigned headersize);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, unsigned headersize);
@@ -142,13 +146,14 @@ enum {
     WAVEOUT_DEVICE_ALSA = 1,
     WAVEOUT_DEVICE_SILENT = 2,
     WAVEOUT_DEVICE_MANUAL = 3,
-    WAVEOUT_DEVICE_WINMM = 4,
+    WAVEOUT_DEVICE_WEB = 4,
+    WAVEOUT_DEVICE_WINMM = 5,
 };
 
 // Selects the device for the next waveOutOpen (main thread, before the sound
 // system starts). Returns 1, or 0 for an unknown device (nothing changes).
 int waveout_setdevice(int device);
-// The same by name: "auto", "alsa", "silent", "manual" or "winmm".
+// The same by name: "auto", "alsa", "silent", "manual", "web" or "winmm".
 int waveout_setdevicebyname(const char* name);
 // The selection (WAVEOUT_DEVICE_AUTO unless set).
 int waveout_getdevice(void);
@@ -176,6 +181,38 @@ int waveout_manual_queued(void);
 // removes the tap. Set it while no waveout_manual_complete runs.
 typedef void (*waveout_tap)(const void* data, unsigned bytes, void* user);
 void waveout_manual_settap(waveout_tap tap, void* user);
+
+// ---------------------------------------------------------------- what is heard
+
+// Frames of sound the device has been given (queued at it, already mixed by
+// the driver, or handed on to the output) that the listener has not heard
+// yet: how far the mixer's play position runs ahead of the sound. The web
+// device counts them; the other devices answer 0, since their clock is the
+// mixer's position as the show was timed against it. 0 for a null or closed
+// handle. Main thread.
+uint64_t waveout_unheardframes(HWAVEOUT handle);
+
+// ---------------------------------------------------------------- web device
+
+// Where the web device's sound goes: the browser's audio output, or a test.
+// Called on the thread that pumps the device.
+struct waveout_websink {
+    // Plays frames (16-bit interleaved, the open format's channels) after
+    // everything given before.
+    void (*write)(const int16_t* samples, unsigned frames, void* user);
+    // Frames given so far that the listener has heard, since the sink started.
+    double (*heard)(void* user);
+    void* user;
+};
+// Sets the sink for the next waveOutOpen of the web device (copied; null
+// takes it away, and the web device then does not open).
+void waveout_web_setsink(const waveout_websink* sink);
+// Hands queued buffers of the open web device to its sink, in queue order,
+// while the sink holds fewer than ahead frames not yet heard. Each buffer
+// handed over is done: its done message (for the sound driver: the next
+// mixing pass) runs on the calling thread. Returns the buffers handed over;
+// 0 when no web device is open. Call it once a frame, not from the callback.
+int waveout_web_pump(unsigned ahead);
 
 // ---------------------------------------------------------------- ALSA device
 

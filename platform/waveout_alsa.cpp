@@ -5,6 +5,7 @@
 // then the buffers the program keeps queued, not ALSA's ring on top of them.
 
 #include "platform/waveout_device.h"
+#include "platform/platform_time.h"
 
 #include <alsa/asoundlib.h>
 #include <cerrno>
@@ -34,12 +35,12 @@ static const unsigned MAX_BEYOND_RING_MS = 10;
 struct alsa_state {
     const waveout_pcmio* io;
     void* pcm;
-    bool real;            // pcm is an snd_pcm_t* that close releases
+    bool real;  // pcm is an snd_pcm_t* that close releases
     uint32_t rate;
     uint32_t blockalign;
-    uint64_t room;        // frames the ring holds
-    uint64_t written;     // frames handed over since open or the last reset
-    uint64_t played;      // frames known played, of those
+    uint64_t room;     // frames the ring holds
+    uint64_t written;  // frames handed over since open or the last reset
+    uint64_t played;   // frames known played, of those
     // The stream could not be recovered: from then on buffers play at the
     // pace of the monotonic clock, counted from lostat (lostframes played).
     bool lost;
@@ -49,9 +50,9 @@ struct alsa_state {
 
 // ---------------------------------------------------------------- module state
 
-static std::mutex g_pcm_lock;             // guards the four values below
-static std::string g_pcm = "default";     // the PCM the next open uses
-static const waveout_pcmio* g_fakeio;     // a test's PCM instead of ALSA's
+static std::mutex g_pcm_lock;          // guards the four values below
+static std::string g_pcm = "default";  // the PCM the next open uses
+static const waveout_pcmio* g_fakeio;  // a test's PCM instead of ALSA's
 static void* g_fakepcm;
 static uint64_t g_fakeroom;
 
@@ -59,16 +60,7 @@ static uint64_t g_fakeroom;
 
 // ALSA reports every failed open on standard error; a machine without a
 // sound card is normal here and has its own one-line notice.
-static void quiet_errors(const char*, int, const char*, int, const char*, ...)
-{
-}
-
-static uint64_t monotonic_ns()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
-}
+static void quiet_errors(const char*, int, const char*, int, const char*, ...) {}
 
 static long pcm_write(void* pcm, const void* data, unsigned long frames)
 {
@@ -88,7 +80,8 @@ static int pcm_availdelay(void* pcm, long* inring, long* delay)
     snd_pcm_t* p = (snd_pcm_t*)pcm;
     snd_pcm_sframes_t avail = 0, d = 0;
     int err = snd_pcm_avail_delay(p, &avail, &d);
-    if (err < 0) return err;
+    if (err < 0)
+        return err;
     snd_pcm_uframes_t ring = 0, period = 0;
     snd_pcm_get_params(p, &ring, &period);
     *inring = avail < (snd_pcm_sframes_t)ring ? (long)((snd_pcm_sframes_t)ring - avail) : 0;
@@ -99,7 +92,8 @@ static int pcm_availdelay(void* pcm, long* inring, long* delay)
 static int pcm_start(void* pcm)
 {
     snd_pcm_t* p = (snd_pcm_t*)pcm;
-    if (snd_pcm_state(p) != SND_PCM_STATE_PREPARED) return 0;
+    if (snd_pcm_state(p) != SND_PCM_STATE_PREPARED)
+        return 0;
     return snd_pcm_start(p);
 }
 
@@ -110,8 +104,7 @@ static int pcm_drop(void* pcm)
     return snd_pcm_prepare(p);
 }
 
-static const waveout_pcmio g_alsa_io = {pcm_write, pcm_recover, pcm_availdelay, pcm_start,
-                                        pcm_drop};
+static const waveout_pcmio g_alsa_io = {pcm_write, pcm_recover, pcm_availdelay, pcm_start, pcm_drop};
 
 // The hardware and software set-up: the format, a ring of RING_FRAMES in
 // periods of PERIOD_FRAMES (or the nearest the device offers), and no start
@@ -126,24 +119,37 @@ static int setup(snd_pcm_t* pcm, const WAVEFORMATEX* format, snd_pcm_uframes_t* 
     *ring = RING_FRAMES;
     snd_pcm_format_t sf = format->bitspersample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
     int err;
-    if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0) return err;
-    if ((err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1)) < 0) return err;
-    if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0) return err;
-    if ((err = snd_pcm_hw_params_set_format(pcm, hw, sf)) < 0) return err;
-    if ((err = snd_pcm_hw_params_set_channels(pcm, hw, format->channels)) < 0) return err;
-    if ((err = snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr)) < 0) return err;
-    if (rate != format->samplespersec) return -EINVAL;
-    if ((err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, ring)) < 0) return err;
-    if ((err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr)) < 0) return err;
-    if ((err = snd_pcm_hw_params(pcm, hw)) < 0) return err;
+    if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params_set_format(pcm, hw, sf)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params_set_channels(pcm, hw, format->channels)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr)) < 0)
+        return err;
+    if (rate != format->samplespersec)
+        return -EINVAL;
+    if ((err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, ring)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params(pcm, hw)) < 0)
+        return err;
     snd_pcm_hw_params_get_buffer_size(hw, ring);
     snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
 
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca(&sw);
-    if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0) return err;
-    if ((err = snd_pcm_sw_params_set_start_threshold(pcm, sw, *ring)) < 0) return err;
-    if ((err = snd_pcm_sw_params_set_avail_min(pcm, sw, period)) < 0) return err;
+    if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0)
+        return err;
+    if ((err = snd_pcm_sw_params_set_start_threshold(pcm, sw, *ring)) < 0)
+        return err;
+    if ((err = snd_pcm_sw_params_set_avail_min(pcm, sw, period)) < 0)
+        return err;
     return snd_pcm_sw_params(pcm, sw);
 }
 
@@ -184,15 +190,17 @@ static void* alsa_open(HWAVEOUT, const WAVEFORMATEX* format)
 static void alsa_close(void* state)
 {
     alsa_state* s = (alsa_state*)state;
-    if (s->real) snd_pcm_close((snd_pcm_t*)s->pcm);
+    if (s->real)
+        snd_pcm_close((snd_pcm_t*)s->pcm);
     delete s;
 }
 
 static void becomelost(alsa_state* s)
 {
-    if (s->lost) return;
+    if (s->lost)
+        return;
     s->lost = true;
-    s->lostat = monotonic_ns();
+    s->lostat = platform_now_ns();
     s->lostframes = s->played;
 }
 
@@ -221,28 +229,36 @@ static uint64_t alsa_played(void* state)
             }
         }
         if (!s->lost) {
-            if (inring < 0) inring = 0;
-            if (delay < 0) delay = 0;
+            if (inring < 0)
+                inring = 0;
+            if (delay < 0)
+                delay = 0;
             // Latency beyond the ring holds buffers back by no more than
             // the ring itself still holds, so the ring never runs dry
             // waiting for it (the driver's first buffers are short).
             long beyond = (long)(s->rate * MAX_BEYOND_RING_MS / 1000);
-            if (beyond > inring) beyond = inring;
-            if (delay > inring + beyond) delay = inring + beyond;
+            if (beyond > inring)
+                beyond = inring;
+            if (delay > inring + beyond)
+                delay = inring + beyond;
             uint64_t played = (uint64_t)delay < s->written ? s->written - (uint64_t)delay : 0;
-            if (played > s->played) s->played = played;
-            if (s->played < s->written) s->io->start(s->pcm);
+            if (played > s->played)
+                s->played = played;
+            if (s->played < s->written)
+                s->io->start(s->pcm);
         }
     }
     if (s->lost) {
         // Keep the device's pace so that the play positions still move at
         // the speed of sound.
-        uint64_t ns = monotonic_ns() - s->lostat;
-        uint64_t played = s->lostframes + ns / 1000000000ull * s->rate +
-                          ns % 1000000000ull * s->rate / 1000000000ull;
-        if (played > s->played) s->played = played;
+        uint64_t ns = platform_now_ns() - s->lostat;
+        uint64_t played =
+            s->lostframes + ns / 1000000000ull * s->rate + ns % 1000000000ull * s->rate / 1000000000ull;
+        if (played > s->played)
+            s->played = played;
     }
-    if (s->played > s->written) s->played = s->written;
+    if (s->played > s->written)
+        s->played = s->written;
     return s->played;
 }
 
@@ -256,16 +272,17 @@ static uint64_t alsa_room(void* state)
 static void alsa_reset(void* state)
 {
     alsa_state* s = (alsa_state*)state;
-    if (s->io->drop(s->pcm) >= 0) s->lost = false;
+    if (s->io->drop(s->pcm) >= 0)
+        s->lost = false;
     s->written = s->played = 0;
-    s->lostat = monotonic_ns();
+    s->lostat = platform_now_ns();
     s->lostframes = 0;
 }
 
 // ---------------------------------------------------------------- public functions
 
-unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const void* data,
-                                   unsigned long frames, unsigned blockalign)
+unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const void* data, unsigned long frames,
+                                   unsigned blockalign)
 {
     const char* p = (const char*)data;
     int failures = 0;
@@ -279,15 +296,18 @@ unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const voi
         }
         // A stream that takes nothing however often it is recovered is
         // given up for this buffer rather than spun on.
-        if (++failures > MAX_FAILURES) return frames;
-        if (n == 0 || n == -EAGAIN) continue;
-        if (io->recover(pcm, (int)n) < 0) return frames;
+        if (++failures > MAX_FAILURES)
+            return frames;
+        if (n == 0 || n == -EAGAIN)
+            continue;
+        if (io->recover(pcm, (int)n) < 0)
+            return frames;
     }
     return 0;
 }
 
 const waveout_devops waveout_alsa_ops = {
-    "alsa", true, alsa_open, alsa_close, nullptr, alsa_write, alsa_played, alsa_room, alsa_reset,
+    "alsa", true, alsa_open, alsa_close, nullptr, alsa_write, alsa_played, alsa_room, alsa_reset, nullptr,
 };
 
 void waveout_alsa_setpcm(const char* name)

@@ -1,7 +1,7 @@
 #pragma once
 // The seam between the wave-out service (waveout.cpp) and its devices
 // (waveout_alsa.cpp or waveout_winmm.cpp, waveout_silent.cpp,
-// waveout_manual.cpp). Internal to platform/.
+// waveout_manual.cpp, waveout_web.cpp). Internal to platform/.
 
 #include "platform/waveout.h"
 
@@ -39,12 +39,17 @@ struct waveout_devops {
     // from 0. Called while the device thread is in none of the functions
     // above.
     void (*reset)(void* state);
+
+    // Frames handed on from completed buffers that are not heard yet; null
+    // for devices that complete a buffer only once it is heard.
+    uint64_t (*unheard)(void* state);
 };
 
 extern const waveout_devops waveout_alsa_ops;   // Linux builds only
 extern const waveout_devops waveout_winmm_ops;  // Windows builds only
 extern const waveout_devops waveout_silent_ops;
 extern const waveout_devops waveout_manual_ops;
+extern const waveout_devops waveout_web_ops;
 
 // Completes the buffer at the head of the queue on the calling thread: the
 // tap gets its bytes, the header is marked done, the callback gets WOM_DONE.
@@ -71,8 +76,8 @@ struct waveout_pcmio {
 // Writes all frames, recovering from underruns and suspends. Returns the
 // frames that were not written because the stream could not be recovered
 // (0 when all were), so that the caller can keep the buffer's time.
-unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const void* data,
-                                   unsigned long frames, unsigned blockalign);
+unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const void* data, unsigned long frames,
+                                   unsigned blockalign);
 
 // Makes the ALSA device's next opens use this PCM, holding `room` frames,
 // instead of one of ALSA's; null io restores ALSA. For tests.

@@ -8,9 +8,9 @@
 
 // ---------------------------------------------------------------- module state
 
-static std::mutex g_manual_lock;   // guards the three values below
-static HWAVEOUT g_manual;          // the open manual handle, or null
-static waveout_tap g_tap;          // receives each completed buffer
+static std::mutex g_manual_lock;  // guards the three values below
+static HWAVEOUT g_manual;         // the open manual handle, or null
+static waveout_tap g_tap;         // receives each completed buffer
 static void* g_tap_user;
 
 // ---------------------------------------------------------------- internal functions
@@ -19,7 +19,8 @@ static void* g_tap_user;
 static void* manual_open(HWAVEOUT handle, const WAVEFORMATEX*)
 {
     std::lock_guard<std::mutex> guard(g_manual_lock);
-    if (g_manual) return nullptr;
+    if (g_manual)
+        return nullptr;
     g_manual = handle;
     return handle;
 }
@@ -27,21 +28,18 @@ static void* manual_open(HWAVEOUT handle, const WAVEFORMATEX*)
 static void manual_close(void* state)
 {
     std::lock_guard<std::mutex> guard(g_manual_lock);
-    if (g_manual == (HWAVEOUT)state) g_manual = nullptr;
+    if (g_manual == (HWAVEOUT)state)
+        g_manual = nullptr;
 }
 
-static void manual_play(void*, const void*, unsigned, bool)
-{
-}
+static void manual_play(void*, const void*, unsigned, bool) {}
 
-static void manual_reset(void*)
-{
-}
+static void manual_reset(void*) {}
 
 // ---------------------------------------------------------------- public functions
 
 const waveout_devops waveout_manual_ops = {
-    "manual", false, manual_open, manual_close, manual_play, nullptr, nullptr, nullptr, manual_reset,
+    "manual", false, manual_open, manual_close, manual_play, nullptr, nullptr, nullptr, manual_reset, nullptr,
 };
 
 int waveout_manual_complete(int nbuffers)
@@ -55,9 +53,11 @@ int waveout_manual_complete(int nbuffers)
         tap = g_tap;
         user = g_tap_user;
     }
-    if (!h) return 0;
+    if (!h)
+        return 0;
     int done = 0;
-    while (done < nbuffers && waveout_completehead(h, tap, user)) done++;
+    while (done < nbuffers && waveout_completehead(h, tap, user))
+        done++;
     return done;
 }
 

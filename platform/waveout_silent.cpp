@@ -2,8 +2,8 @@
 // would have finished playing, so everything paced by the device (above all
 // the music's play position) keeps real time on machines without sound.
 
-#include "platform/platform_sys.h"
 #include "platform/waveout_device.h"
+#include "platform/platform_time.h"
 
 #include <cstdio>
 #include <mutex>
@@ -29,8 +29,8 @@ struct silent_state {
 
 // ---------------------------------------------------------------- module state
 
-static std::mutex g_clock_lock;       // guards g_clock
-static waveout_clock g_clock;         // injected clock; now == null: the monotonic clock
+static std::mutex g_clock_lock;  // guards g_clock
+static waveout_clock g_clock;    // injected clock; now == null: the monotonic clock
 
 // ---------------------------------------------------------------- internal functions
 
@@ -97,7 +97,7 @@ static void silent_reset(void* state)
 // ---------------------------------------------------------------- public functions
 
 const waveout_devops waveout_silent_ops = {
-    "silent", true, silent_open, silent_close, silent_play, nullptr, nullptr, nullptr, silent_reset,
+    "silent", true, silent_open, silent_close, silent_play, nullptr, nullptr, nullptr, silent_reset, nullptr,
 };
 
 void waveout_silent_setclock(const waveout_clock* clock)

@@ -9,7 +9,8 @@
 // device thread copies each buffer into a deeper queue of its own at the
 // system and reports it done at once while that queue holds less than the
 // cushion; past the cushion it waits until the system has played enough.
-// The cushion is what the music's position leads the sound by.
+// What the system holds unplayed is reported (waveout_unheardframes), so
+// the show's clock follows what is played, not the cushion ahead of it.
 
 #include "platform/waveout_device.h"
 
@@ -20,9 +21,9 @@
 #undef CALLBACK_FUNCTION
 #undef WAVE_FORMAT_PCM
 #define WAVEFORMATEX sys_WAVEFORMATEX
-#define WAVEHDR sys_WAVEHDR
-#define HWAVEOUT sys_HWAVEOUT
-#define MMRESULT sys_MMRESULT
+#define WAVEHDR      sys_WAVEHDR
+#define HWAVEOUT     sys_HWAVEOUT
+#define MMRESULT     sys_MMRESULT
 #include <windows.h>
 #include <mmsystem.h>
 #undef WAVEFORMATEX
@@ -30,6 +31,7 @@
 #undef HWAVEOUT
 #undef MMRESULT
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +42,7 @@
 // software renderer with one other core busy ran 4.2% slow with 100 ms
 // (Wine's threads that move the queue to the server wait behind the
 // renderer's), 0.6% with 200 ms and 0.5% with 300 ms; the README has the
-// figures. The picture leads the sound by about this much more.
+// figures.
 static const unsigned CUSHION_MS = 200;
 // The system's buffers: each holds up to CHUNK_FRAMES; a larger buffer of
 // the program's is split. Enough of them for the cushion and the driver's
@@ -61,11 +63,14 @@ struct winmm_state {
     char* memory;                 // NUM_CHUNKS buffers of chunkbytes
     unsigned chunkbytes;
     unsigned blockalign;
-    uint64_t cushion;             // frames
-    int head;                     // oldest buffer at the system
-    int count;                    // buffers at the system
-    uint64_t queuedframes;        // frames in them
-    bool raised;                  // the device thread runs at the audio priority
+    uint64_t cushion;       // frames
+    int head;               // oldest buffer at the system
+    int count;              // buffers at the system
+    uint64_t queuedframes;  // frames in them
+    // Frames the system took since open or the last reset; read by
+    // winmm_unheard on another thread.
+    std::atomic<uint64_t> written;
+    bool raised;  // the device thread runs at the audio priority
 };
 
 // ---------------------------------------------------------------- internal functions
@@ -104,7 +109,8 @@ static void* winmm_open(HWAVEOUT, const WAVEFORMATEX* format)
     wf.wBitsPerSample = format->bitspersample;
     if (!s->done || !s->memory ||
         waveOutOpen(&s->wo, WAVE_MAPPER, &wf, (DWORD_PTR)s->done, 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
-        if (s->done) CloseHandle(s->done);
+        if (s->done)
+            CloseHandle(s->done);
         free(s->memory);
         delete s;
         return nullptr;
@@ -123,7 +129,8 @@ static void winmm_close(void* state)
 {
     winmm_state* s = (winmm_state*)state;
     waveOutReset(s->wo);
-    for (int i = 0; i < NUM_CHUNKS; i++) waveOutUnprepareHeader(s->wo, &s->hdr[i], sizeof(sys_WAVEHDR));
+    for (int i = 0; i < NUM_CHUNKS; i++)
+        waveOutUnprepareHeader(s->wo, &s->hdr[i], sizeof(sys_WAVEHDR));
     waveOutClose(s->wo);
     CloseHandle(s->done);
     free(s->memory);
@@ -143,7 +150,8 @@ static void winmm_play(void* state, const void* data, unsigned bytes, bool)
     const char* from = (const char*)data;
     while (bytes > 0) {
         reclaim(s);
-        while (s->count == NUM_CHUNKS) waitdone(s);
+        while (s->count == NUM_CHUNKS)
+            waitdone(s);
         unsigned n = bytes < s->chunkbytes ? bytes : s->chunkbytes;
         int i = (s->head + s->count) % NUM_CHUNKS;
         sys_WAVEHDR* h = &s->hdr[i];
@@ -155,6 +163,8 @@ static void winmm_play(void* state, const void* data, unsigned bytes, bool)
         if (waveOutWrite(s->wo, h, sizeof(sys_WAVEHDR)) != MMSYSERR_NOERROR) {
             // The system refused it: it counts as played, as if it had been.
             h->dwFlags |= WHDR_DONE;
+        } else {
+            s->written += n / s->blockalign;
         }
         from += n;
         bytes -= n;
@@ -162,18 +172,41 @@ static void winmm_play(void* state, const void* data, unsigned bytes, bool)
     // Done while the system still holds the cushion; the program's next
     // buffer arrives long before that runs out.
     reclaim(s);
-    while (s->queuedframes > s->cushion) waitdone(s);
+    while (s->queuedframes > s->cushion)
+        waitdone(s);
 }
 
 static void winmm_reset(void* state)
 {
     winmm_state* s = (winmm_state*)state;
+    // A reset sets the system's play position back to 0.
     waveOutReset(s->wo);
+    s->written = 0;
     reclaim(s);
+}
+
+// Frames the system took and has not played yet: what it wrote less its
+// play position. The position is a 32-bit count of frames, so the
+// difference is taken in 32 bits (it wraps after 27 hours at 44100 Hz); it
+// can never be more than the system's buffers hold, which also bounds a
+// reading taken across a reset.
+static uint64_t winmm_unheard(void* state)
+{
+    winmm_state* s = (winmm_state*)state;
+    uint64_t written = s->written;
+    MMTIME position;
+    memset(&position, 0, sizeof position);
+    position.wType = TIME_SAMPLES;
+    if (waveOutGetPosition(s->wo, &position, sizeof position) != MMSYSERR_NOERROR ||
+        position.wType != TIME_SAMPLES)
+        return 0;
+    uint64_t unheard = (uint32_t)((uint32_t)written - (uint32_t)position.u.sample);
+    uint64_t most = (uint64_t)NUM_CHUNKS * CHUNK_FRAMES;
+    return unheard < most ? unheard : most;
 }
 
 // ---------------------------------------------------------------- public functions
 
 const waveout_devops waveout_winmm_ops = {
-    "winmm", true, winmm_open, winmm_close, winmm_play, nullptr, nullptr, nullptr, winmm_reset,
+    "winmm", true, winmm_open, winmm_close, winmm_play, nullptr, nullptr, nullptr, winmm_reset, winmm_unheard,
 };

@@ -5,7 +5,7 @@
 #   build-win/oskavelde-win64.zip    the single-file show and README.txt
 #
 # Installs what it needs from Debian by package name (mingw-w64 with posix
-# threads, dpkg-dev, zip), builds GLFW, GLEW, LodePNG and GoogleTest static
+# threads, dpkg-dev, zip), builds GLFW, GLEW, LodePNG, libdeflate and GoogleTest static
 # from Debian's own source packages (kept in build-win/deps, built once), and
 # takes the image and the packer from the Linux build in build/ (the image
 # is the same on both systems; its generators run on Linux only).
@@ -27,7 +27,8 @@ GLFW_SRC=glfw3=3.3.8-1
 GLEW_SRC=glew=2.2.0-4
 LODEPNG_SRC=lodepng=0.0~git20220618.b4ed2cd-3
 GTEST_SRC=googletest=1.12.1-0.2
-DEPS_STAMP="$GLFW_SRC $GLEW_SRC $LODEPNG_SRC $GTEST_SRC static-1"
+DEFLATE_SRC=libdeflate=1.14-1
+DEPS_STAMP="$GLFW_SRC $GLEW_SRC $LODEPNG_SRC $GTEST_SRC $DEFLATE_SRC static-2"
 
 ./scripts/install-deps.sh
 ./scripts/install-deps.sh windows
@@ -53,7 +54,7 @@ fetch_sources() {
     mkdir -p "$DEPS/src"
     # apt's download user must be able to write here.
     chmod 777 "$DEPS/src"
-    (cd "$DEPS/src" && apt-get source -qq "$GLFW_SRC" "$GLEW_SRC" "$LODEPNG_SRC" "$GTEST_SRC" \
+    (cd "$DEPS/src" && apt-get source -qq "$GLFW_SRC" "$GLEW_SRC" "$LODEPNG_SRC" "$GTEST_SRC" "$DEFLATE_SRC" \
         >"$DEPS/src/apt-source.log" 2>&1) || {
         cat "$DEPS/src/apt-source.log" >&2
         echo "build-windows.sh: apt-get source failed" >&2
@@ -88,6 +89,15 @@ build_deps() {
     "$CXX" -O2 -c "$lode/lodepng.cpp" -o "$DEPS/build/lodepng.o"
     "$CROSS-ar" rcs "$PREFIX/lib/liblodepng.a" "$DEPS/build/lodepng.o"
     cp "$lode/lodepng.h" "$PREFIX/include/"
+    # libdeflate (the PNG writer's and reader's deflate) is a folder of C
+    # files; the x86 ones pick the processor's fast paths at run time.
+    deflate="$DEPS/src/libdeflate-1.14"
+    mkdir -p "$DEPS/build/deflate"
+    for c in "$deflate"/lib/*.c "$deflate"/lib/x86/*.c; do
+        "$CC" -O2 -I"$deflate" -c "$c" -o "$DEPS/build/deflate/$(basename "$(dirname "$c")")_$(basename "$c" .c).o"
+    done
+    "$CROSS-ar" rcs "$PREFIX/lib/libdeflate.a" "$DEPS/build/deflate"/*.o
+    cp "$deflate/libdeflate.h" "$PREFIX/include/"
 
     # Static use on Windows: GLEW_STATIC and the system libraries each one
     # needs go straight into Cflags and Libs (no --static needed), and GLEW's
@@ -107,6 +117,14 @@ Description: GLEW 2.2.0, static, for Windows
 Version: 2.2.0
 Libs: -L\${prefix}/lib -lglew32 -lopengl32
 Cflags: -I\${prefix}/include -DGLEW_STATIC
+EOF
+    cat >"$PREFIX/lib/pkgconfig/libdeflate.pc" <<EOF
+prefix=$PREFIX
+Name: libdeflate
+Description: libdeflate 1.14, static, for Windows
+Version: 1.14
+Libs: -L\${prefix}/lib -ldeflate
+Cflags: -I\${prefix}/include
 EOF
     echo "$DEPS_STAMP" >"$DEPS/stamp"
     echo "build-windows.sh: dependencies built in $(($(date +%s) - t0)) s"

@@ -13,8 +13,8 @@ wine)
     PACKAGES="wine64 pulseaudio xvfb xauth" ;;
 *)
     PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
-libgtest-dev libglfw3-dev libglew-dev libx11-dev liblodepng-dev libasound2-dev \
-xvfb xauth ffmpeg glslang-tools fonts-dejavu-core fonts-dejavu-extra libfreetype-dev" ;;
+libgtest-dev libglfw3-dev libglew-dev libx11-dev liblodepng-dev libdeflate-dev libasound2-dev \
+xvfb xauth libxtst6 ffmpeg glslang-tools fonts-dejavu-core fonts-dejavu-extra libfreetype-dev" ;;
 esac
 
 missing=""

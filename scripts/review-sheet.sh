@@ -40,48 +40,40 @@ if [ ! -x "$player" ]; then
 fi
 command -v ffmpeg > /dev/null || { echo "review-sheet: ffmpeg is needed to assemble the sheet" >&2; exit 1; }
 
-# The running order: the folder's own timing.dat when reading a folder, else
-# the one the image was packed from.
-timing="$here/data/timing.dat"
-if [ -n "$data" ]; then
-    data="$(cd "$data" && pwd)"
-    [ -f "$data/timing.dat" ] && timing="$data/timing.dat"
-fi
-
 # Under a virtual display for the whole run, so it starts only once.
 if [ -z "${DISPLAY:-}" ] && [ -z "${REVIEW_SHEET_UNDER_DISPLAY:-}" ]; then
     export REVIEW_SHEET_UNDER_DISPLAY=1
     exec "$here/scripts/with-display.sh" "$0" --build "$build" ${data:+--data "$data"} --out "$out" --cols "$cols"
 fi
+[ -z "$data" ] || data="$(cd "$data" && pwd)"
 
-# One script unit of the running order in seconds: two rows of music at the
-# show's tempo of 131 (a pattern of 64 rows is two beats of 131 per minute).
-unit=$(awk 'BEGIN { printf "%.9f", 2.0 * ((131.0 + 131.0) * 44100 / 60 / 64) / 44100 }')
+# The running order as the player reads it (events, the transitions leading
+# into them and the states, in seconds): the folder's timing.dat when reading
+# a folder, else the image's.
+order=$(cd "$build" && "$player" ${data:+--data "$data"} --timing | grep -E '^(timing|event) ')
 
 # Moments to look at, one "seconds label" per line: the middle of each state
 # (kept clear of the transition that leads out of the scene) and the middle
-# of each transition. Transition lengths in script units, by index, as the
-# player registers them.
-moments=$(awk -v unit="$unit" '
-    BEGIN { split("0 32 8 4 8 8 16 16 16 14", dur, " ") }
-    $1 == "event" { n++; start[n] = $3; trans[n] = $5; ns[n] = 0; next }
-    $1 == "state" && n > 0 { ns[n]++; st[n, ns[n]] = $3; next }
+# of each transition.
+moments=$(awk '
+    function value(field) { sub(/^[a-z_]+=/, "", field); return field + 0 }
+    $1 == "timing" { unit = 2 * value($4) / value($2); next }
+    { n++; start[n] = value($3); into[n] = value($4); f = $6; sub(/^states_s=/, "", f); ns[n] = split(f, st, ","); for (s = 1; s <= ns[n]; s++) state[n, s] = st[s] + 0 }
     END {
         for (e = 1; e < n; e++) {
-            len = start[e + 1] - start[e]
-            out = dur[trans[e + 1] + 1]          # the transition into the next event
-            if (e > 1 && dur[trans[e] + 1] > 0)
-                printf "%.4f transition into %d\n", (start[e] - dur[trans[e] + 1] / 2) * unit, e - 1
-            if (ns[e] == 0) { ns[e] = 1; st[e, 1] = 0 }
+            if (e > 1 && into[e] > 0)
+                printf "%.4f transition into %d\n", start[e] - into[e] / 2, e - 1
+            if (ns[e] == 0) { ns[e] = 1; state[e, 1] = start[e] }
             for (s = 1; s <= ns[e]; s++) {
-                a = st[e, s]
-                b = s < ns[e] ? st[e, s + 1] : len
-                if (b > len - out) b = len - out
-                if (b <= a) b = a + 1
-                printf "%.4f scene %d state %d\n", (start[e] + (a + b) / 2) * unit, e - 1, s - 1
+                a = state[e, s]
+                b = s < ns[e] ? state[e, s + 1] : start[e + 1]
+                if (b > start[e + 1] - into[e + 1]) b = start[e + 1] - into[e + 1]
+                # Times come out of single-precision products: equal within a millisecond.
+                if (b <= a + 0.001) b = a + unit
+                printf "%.4f scene %d state %d\n", (a + b) / 2, e - 1, s - 1
             }
         }
-    }' "$timing")
+    }' <<< "$order")
 
 frames="${out%.*}-frames"
 rm -rf "$frames"

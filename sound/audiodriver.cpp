@@ -18,10 +18,10 @@ static const int32_t SAMPLE_MIN = -32767;
 
 // One sample of the data on the 16-bit scale; 8-bit data are unsigned with
 // 128 as silence, every other width is read as signed 16-bit little-endian.
-template <bool EIGHTBIT>
-static inline int32_t fetch(const uint8_t* data, uint64_t index)
+template <bool EIGHTBIT> static inline int32_t fetch(const uint8_t* data, uint64_t index)
 {
-    if (EIGHTBIT) return ((int32_t)data[index] - 128) * 256;
+    if (EIGHTBIT)
+        return ((int32_t)data[index] - 128) * 256;
     return (int16_t)(uint16_t)(data[index * 2] | (data[index * 2 + 1] << 8));
 }
 
@@ -38,7 +38,8 @@ static bool mixframes(s_sound* s, int32_t* acc, int frames, mixgains g)
     const uint64_t samplebytes = EIGHTBIT ? 1 : 2;
     // Frames that the data really hold: a file's header may claim more.
     uint64_t readable = s->size / (samplebytes * (STEREOSOURCE ? 2 : 1));
-    if (readable > s->samples) readable = s->samples;
+    if (readable > s->samples)
+        readable = s->samples;
     // The end, in the units of the position (single samples of the
     // interleaved data, 8 fraction bits), in 64 bits for long sounds.
     const uint64_t end = (uint64_t)s->samples * (STEREOSOURCE ? 2 : 1) * 256;
@@ -85,8 +86,7 @@ static bool mixframes(s_sound* s, int32_t* acc, int frames, mixgains g)
     return true;
 }
 
-template <int OUTCHANNELS>
-static bool mixsoundto(s_sound* s, int32_t* acc, int frames, mixgains g)
+template <int OUTCHANNELS> static bool mixsoundto(s_sound* s, int32_t* acc, int frames, mixgains g)
 {
     const bool stereosource = s->channels == 2;
     if (s->bits == 8) {
@@ -107,7 +107,8 @@ static bool mixsound(s_sound* s, int32_t* acc, int frames, int outchannels)
     g.mono = (int32_t)((s->volume * v) >> 16);
     g.left = (int32_t)((s->leftvolume * v) >> 16);
     g.right = (int32_t)((s->rightvolume * v) >> 16);
-    if (outchannels == 2) return mixsoundto<2>(s, acc, frames, g);
+    if (outchannels == 2)
+        return mixsoundto<2>(s, acc, frames, g);
     return mixsoundto<1>(s, acc, frames, g);
 }
 
@@ -130,7 +131,8 @@ void audiodriver_mixbuffers(void* buffer, int length, int)
     }
     // A pass never runs past the accumulation buffer.
     const int room = soundsystem.size / 4 / outchannels;
-    if (frames > room) frames = room;
+    if (frames > room)
+        frames = room;
     const int values = frames * outchannels;
 
     // Only the values of this pass: the rest of the buffer is never read.
@@ -144,14 +146,17 @@ void audiodriver_mixbuffers(void* buffer, int length, int)
         }
         // An ended effect left the table: the sound that moved into entry i
         // is mixed next.
-        if (mixsound(s, acc, frames, outchannels)) i++;
+        if (mixsound(s, acc, frames, outchannels))
+            i++;
     }
 
     uint8_t* out = (uint8_t*)buffer;
     for (int i = 0; i < values; i++) {
         int32_t v = acc[i] >> 8;
-        if (v > SAMPLE_MAX) v = SAMPLE_MAX;
-        if (v < SAMPLE_MIN) v = SAMPLE_MIN;
+        if (v > SAMPLE_MAX)
+            v = SAMPLE_MAX;
+        if (v < SAMPLE_MIN)
+            v = SAMPLE_MIN;
         if (eightbit) {
             out[i] = (uint8_t)((v >> 8) + 128);
         } else {
@@ -161,7 +166,8 @@ void audiodriver_mixbuffers(void* buffer, int length, int)
     }
     // Bytes beyond what the accumulation buffer covers stay silent.
     int written = eightbit ? values : values * 2;
-    if (written < length) memset(out + written, eightbit ? 128 : 0, (size_t)(length - written));
+    if (written < length)
+        memset(out + written, eightbit ? 128 : 0, (size_t)(length - written));
 
     Soundsystem_PublishPassLocked(values);
     soundsystem_unlock();

@@ -26,11 +26,11 @@ static const int BUFFER_FRAMES = 512;
 static HWAVEOUT g_wo;
 static WAVEFORMATEX g_wf;
 static WAVEHDR g_hdr[NUM_BUFFERS];
-static char* g_audio_buffer;          // NUM_BUFFERS buffers laid end to end
-static int g_sample_size;             // bytes per output frame
-static int g_buffer_size;             // bytes per output buffer
-static int g_cur_buf;                 // the buffer the next refill uses
-static int g_num_prep_buffers;        // headers prepared by audiodriver_init
+static char* g_audio_buffer;    // NUM_BUFFERS buffers laid end to end
+static int g_sample_size;       // bytes per output frame
+static int g_buffer_size;       // bytes per output buffer
+static int g_cur_buf;           // the buffer the next refill uses
+static int g_num_prep_buffers;  // headers prepared by audiodriver_init
 static int g_waveout_opened;
 // Set by audiodriver_close before the reset: the done messages that the
 // reset sends, and any refill already under way, no longer queue buffers.
@@ -42,20 +42,23 @@ static void waveOutProc(HWAVEOUT, unsigned message, uintptr_t, uintptr_t, uintpt
 {
     // Buffers complete in the order they were queued, so the refill takes
     // them in ring order and does not look at the header named here.
-    if (message == WOM_DONE) fillnextbuffer();
+    if (message == WOM_DONE)
+        fillnextbuffer();
 }
 
 // ---------------------------------------------------------------- public functions
 
 int audiodriver_init(unsigned rate, unsigned bits, int requested, int channels)
 {
-    if (rate == 0) return 1;
+    if (rate == 0)
+        return 1;
     requested = BUFFER_FRAMES;
 
     soundsystem.bits = (uint16_t)bits;
     soundsystem.channels = (channels & 2) ? 2 : 1;
     int outchannels = soundsystem.channels;
-    if (bits != 8 && bits != 16) return 0;
+    if (bits != 8 && bits != 16)
+        return 0;
 
     g_sample_size = (int)(bits / 8) * outchannels;
     g_buffer_size = g_sample_size * requested;
@@ -68,7 +71,8 @@ int audiodriver_init(unsigned rate, unsigned bits, int requested, int channels)
         audiodriver_close();
         return 0;
     }
-    if (bits == 8) memset(g_audio_buffer, 128, (size_t)(NUM_BUFFERS * g_buffer_size));
+    if (bits == 8)
+        memset(g_audio_buffer, 128, (size_t)(NUM_BUFFERS * g_buffer_size));
 
     printf("open waveout\n");
     memset(&g_wf, 0, sizeof(g_wf));
@@ -112,7 +116,8 @@ int audiodriver_init(unsigned rate, unsigned bits, int requested, int channels)
     // for buffer 0, whose refill queues it again, and a second one, whose
     // refill takes buffer 1 while it is still being queued here.
     waveOutPause(g_wo);
-    for (int i = 0; i < NUM_BUFFERS; i++) waveOutWrite(g_wo, &g_hdr[i], sizeof(WAVEHDR));
+    for (int i = 0; i < NUM_BUFFERS; i++)
+        waveOutWrite(g_wo, &g_hdr[i], sizeof(WAVEHDR));
     waveOutRestart(g_wo);
 
     printf("audiodriver inited\n");
@@ -142,8 +147,10 @@ void audiodriver_close(void)
 void fillnextbuffer(void)
 {
     WAVEHDR* hdr = &g_hdr[g_cur_buf];
-    if (hdr->flags & WHDR_PREPARED) waveOutUnprepareHeader(g_wo, hdr, sizeof(WAVEHDR));
-    if (!g_audio_buffer || g_refill_stopped) return;
+    if (hdr->flags & WHDR_PREPARED)
+        waveOutUnprepareHeader(g_wo, hdr, sizeof(WAVEHDR));
+    if (!g_audio_buffer || g_refill_stopped)
+        return;
 
     memset(hdr, 0, sizeof(*hdr));
     hdr->data = g_audio_buffer + g_cur_buf * g_buffer_size;
@@ -160,9 +167,16 @@ void fillnextbuffer(void)
 
 int audiodriver_getbuffer(void** out, int* length)
 {
-    if (out) *out = g_audio_buffer + g_cur_buf * g_buffer_size;
-    if (length) *length = g_buffer_size;
+    if (out)
+        *out = g_audio_buffer + g_cur_buf * g_buffer_size;
+    if (length)
+        *length = g_buffer_size;
     return 1;
+}
+
+unsigned long long audiodriver_unheardframes(void)
+{
+    return g_wo ? waveout_unheardframes(g_wo) : 0;
 }
 
 void audiodriver_submitbuffer(void)

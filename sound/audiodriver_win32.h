@@ -20,3 +20,7 @@ void fillnextbuffer(void);
 int audiodriver_getbuffer(void** out, int* length);
 // Queues the current buffer as it is and moves to the next one.
 void audiodriver_submitbuffer(void);
+// Frames the device holds that the listener has not heard yet, already
+// mixed: how far the mixer runs ahead of the sound (0 on devices whose
+// clock is the mixer's, and before the driver runs). Main thread.
+unsigned long long audiodriver_unheardframes(void);

@@ -38,14 +38,17 @@ static uint32_t computestep(uint32_t frequency, uint32_t channels)
 {
     // Nothing can play before the mixing rate is known; a zero rate would
     // divide by zero.
-    if (soundsystem.frequency == 0) return 0;
+    if (soundsystem.frequency == 0)
+        return 0;
     return (uint32_t)(frequency * 256u * channels) / soundsystem.frequency;
 }
 
 static uint16_t clampvolume(int v)
 {
-    if (v < 0) return 0;
-    if (v > 255) return 255;
+    if (v < 0)
+        return 0;
+    if (v > 255)
+        return 255;
     return (uint16_t)v;
 }
 
@@ -58,7 +61,8 @@ static void setgains(s_sound* s)
 static int findactive(const s_sound* s)
 {
     for (int i = 0; i < soundsystem.numactive; i++)
-        if (active_sounds[i] == s) return i;
+        if (active_sounds[i] == s)
+            return i;
     return -1;
 }
 
@@ -79,17 +83,21 @@ void Soundsystem_StopSoundLocked(s_sound* s)
     s->position = 0;
     s->playing = 0;
     int i = findactive(s);
-    if (i < 0) return;
-    for (; i + 1 < soundsystem.numactive; i++) active_sounds[i] = active_sounds[i + 1];
+    if (i < 0)
+        return;
+    for (; i + 1 < soundsystem.numactive; i++)
+        active_sounds[i] = active_sounds[i + 1];
     soundsystem.numactive--;
     active_sounds[soundsystem.numactive] = nullptr;
 }
 
 void Soundsystem_PublishPassLocked(int values)
 {
-    if (!g_lastpass || !soundsystem.outputbuffer) return;
+    if (!g_lastpass || !soundsystem.outputbuffer)
+        return;
     int room = soundsystem.size / 4;
-    if (values > room) values = room;
+    if (values > room)
+        values = room;
     memcpy(g_lastpass, soundsystem.outputbuffer, (size_t)values * 4);
     g_lastpass_values = values;
 }
@@ -159,7 +167,8 @@ void Soundsystem_SetVolume(s_sound* s, int volume)
 void Soundsystem_SetPanning(s_sound* s, int panning)
 {
     // No lower clamp: the low 8 bits of a negative value are kept.
-    if (panning > 255) panning = 255;
+    if (panning > 255)
+        panning = 255;
     std::lock_guard<std::mutex> guard(g_lock);
     s->panning = (uint8_t)(panning & 0xFF);
     setgains(s);
@@ -183,7 +192,8 @@ void Soundsystem_LoadSound(const char* name, s_sound* s)
         char ext[16];
         strcpy(ext, dot);
         upcase_sound(ext);
-        if (strcmp(ext, ".WAV") == 0) Soundsystem_LoadWAV(name, s);
+        if (strcmp(ext, ".WAV") == 0)
+            Soundsystem_LoadWAV(name, s);
     }
 
     s->callback = nullptr;
@@ -232,8 +242,10 @@ void Soundsystem_PlaySound(s_sound* s, int loopflag)
     std::lock_guard<std::mutex> guard(g_lock);
     s->playing = 1;
     s->position = 0;
-    if (loopflag) s->loop = 1;
-    if (findactive(s) >= 0) return;
+    if (loopflag)
+        s->loop = 1;
+    if (findactive(s) >= 0)
+        return;
     // A full table takes no more sounds; the record still says playing.
     if (soundsystem.numactive < SOUNDSYSTEM_MAXACTIVE)
         active_sounds[soundsystem.numactive++] = s;
@@ -276,7 +288,8 @@ void Soundsystem_DeleteSound(s_sound* s)
     Soundsystem_StopSound(s);
     // The pointer stays: a deleted record must not be played again.
     free(s->data);
-    if (soundsystem.numsounds > 0) soundsystem.numsounds--;
+    if (soundsystem.numsounds > 0)
+        soundsystem.numsounds--;
 }
 
 void Soundsystem_SetSoundOffset(s_sound* s, uint64_t frames)
@@ -292,6 +305,13 @@ int32_t Soundsystem_GetSoundOffset(s_sound s)
     return (int32_t)(uint32_t)((s.position.load() >> 8) / channels);
 }
 
+int32_t Soundsystem_GetHeardOffset(s_sound s)
+{
+    int64_t mixed = Soundsystem_GetSoundOffset(s);
+    int64_t unheard = (int64_t)audiodriver_unheardframes();
+    return (int32_t)(mixed > unheard ? mixed - unheard : 0);
+}
+
 int32_t* Soundsystem_GetOutputBuffer(void)
 {
     return soundsystem.outputbuffer;
@@ -301,7 +321,8 @@ int Soundsystem_CopyOutputBuffer(int32_t* dest, int maxvalues)
 {
     std::lock_guard<std::mutex> guard(g_lock);
     int room = soundsystem.size / 4;
-    if (!g_lastpass || maxvalues <= 0) return 0;
+    if (!g_lastpass || maxvalues <= 0)
+        return 0;
     int n = maxvalues < room ? maxvalues : room;
     memcpy(dest, g_lastpass, (size_t)n * 4);
     return n;
@@ -310,6 +331,7 @@ int Soundsystem_CopyOutputBuffer(int32_t* dest, int maxvalues)
 char* upcase_sound(char* text)
 {
     for (char* p = text; *p; p++)
-        if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+        if (*p >= 'a' && *p <= 'z')
+            *p = (char)(*p - 'a' + 'A');
     return text;
 }

@@ -26,8 +26,7 @@
 
 // A value written by one thread and read by another, always whole. Copies
 // and conversions load it; assignments store it.
-template <typename T>
-struct s_shared {
+template <typename T> struct s_shared {
     std::atomic<T> value;
 
     constexpr s_shared() : value(0) {}
@@ -62,32 +61,32 @@ struct s_sound {
     // Play position, fixed point with 8 fraction bits, counted in single
     // samples of the interleaved data (a stereo frame counts 2).
     s_shared<uint64_t> position;
-    uint32_t step;               // position advance per output frame, same units
-    int32_t loop;                // nonzero: wrap at the end instead of stopping
-    int32_t music;               // 1: music volume, and never end-tested in stereo output
-    uint8_t volume;              // 0..255
-    uint8_t leftvolume;          // gain of the left output channel
-    uint8_t rightvolume;         // gain of the right output channel
-    uint8_t panning;             // 0 left, 128 centre, 255 right
-    s_soundcallback callback;    // streams only
-    void* data;                  // owned sample data, interleaved by frame
+    uint32_t step;             // position advance per output frame, same units
+    int32_t loop;              // nonzero: wrap at the end instead of stopping
+    int32_t music;             // 1: music volume, and never end-tested in stereo output
+    uint8_t volume;            // 0..255
+    uint8_t leftvolume;        // gain of the left output channel
+    uint8_t rightvolume;       // gain of the right output channel
+    uint8_t panning;           // 0 left, 128 centre, 255 right
+    s_soundcallback callback;  // streams only
+    void* data;                // owned sample data, interleaved by frame
 };
 
 struct s_soundsystem {
-    uint32_t frequency;      // mixing rate in Hz; the divisor of every step
-    uint16_t channels;       // output channels (set by the driver)
-    uint16_t bits;           // output sample width (set by the driver)
-    int32_t bufferlength;    // frames per mixing pass (512 once the driver runs)
-    int32_t size;            // bytes of outputbuffer
-    uint16_t mastervolume;   // 0..255
-    uint16_t musicvolume;    // 0..255
-    uint16_t effectvolume;   // 0..255
+    uint32_t frequency;     // mixing rate in Hz; the divisor of every step
+    uint16_t channels;      // output channels (set by the driver)
+    uint16_t bits;          // output sample width (set by the driver)
+    int32_t bufferlength;   // frames per mixing pass (512 once the driver runs)
+    int32_t size;           // bytes of outputbuffer
+    uint16_t mastervolume;  // 0..255
+    uint16_t musicvolume;   // 0..255
+    uint16_t effectvolume;  // 0..255
     // Accumulation buffer of the mixer: after a pass, bufferlength x channels
     // 32-bit sums (16-bit scale times a gain of 0..253), interleaved. Written
     // on the device thread; other threads read Soundsystem_CopyOutputBuffer.
     int32_t* outputbuffer;
-    int32_t numsounds;       // records made and not deleted
-    int32_t numactive;       // entries of active_sounds (edited under the lock)
+    int32_t numsounds;  // records made and not deleted
+    int32_t numactive;  // entries of active_sounds (edited under the lock)
 };
 
 // ---------------------------------------------------------------- globals
@@ -128,6 +127,10 @@ void Soundsystem_DeleteSound(s_sound* s);
 void Soundsystem_SetSoundOffset(s_sound* s, uint64_t frames);
 // The frame the mixer reads next; any thread.
 int32_t Soundsystem_GetSoundOffset(s_sound s);
+// The frame being heard: the mixer's position less the frames the device
+// holds unheard (the same on devices whose clock is the mixer's), never
+// before 0. Main thread.
+int32_t Soundsystem_GetHeardOffset(s_sound s);
 
 // The accumulation buffer itself, which the next pass overwrites: read it
 // only where no pass can run (manual device, or after Soundsystem_CloseAudio).

@@ -3,6 +3,7 @@
 #include "sound/loadwav.h"
 
 #include "core/corefile/corefile.h"
+#include "sound/wavfile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,7 @@
 
 // ---------------------------------------------------------------- constants
 
-static const uint32_t HEADER_SIZE = 44;
+static const uint32_t HEADER_SIZE = WAVFILE_HEADER_SIZE;
 static const uint16_t FORMAT_PCM = 1;
 
 // ---------------------------------------------------------------- internal functions
@@ -25,18 +26,6 @@ static uint32_t get32(const uint8_t* p)
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-static void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
-static void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
 // Checks the header of a whole file image and fills the record. The format
 // fields are stored before the format tag is judged, so a refused file can
 // still leave them set.
@@ -46,7 +35,8 @@ static int parse(const uint8_t* file, uint32_t filesize, s_sound* s)
         printf("No WAV file");
         return 0;
     }
-    if (memcmp(file + 12, "fmt", 3) != 0) return 0;
+    if (memcmp(file + 12, "fmt", 3) != 0)
+        return 0;
 
     uint16_t formattag = get16(file + 20);
     s->channels = get16(file + 22);
@@ -57,17 +47,21 @@ static int parse(const uint8_t* file, uint32_t filesize, s_sound* s)
         printf("Not PCM signed");
         return 0;
     }
-    if (memcmp(file + 36, "data", 4) != 0) return 0;
+    if (memcmp(file + 36, "data", 4) != 0)
+        return 0;
     // The frame count divides by it.
-    if (blockalign == 0) return 0;
+    if (blockalign == 0)
+        return 0;
 
     // A data size beyond the end of the file is cut to what the file holds.
     uint32_t size = get32(file + 40);
-    if (size > filesize - HEADER_SIZE) size = filesize - HEADER_SIZE;
+    if (size > filesize - HEADER_SIZE)
+        size = filesize - HEADER_SIZE;
     printf("alloc buffer, size: %d", (int)size);
     s->size = size;
     s->data = size ? malloc(size) : nullptr;
-    if (s->data) memcpy(s->data, file + HEADER_SIZE, size);
+    if (s->data)
+        memcpy(s->data, file + HEADER_SIZE, size);
     s->samples = size / blockalign;
     return 1;
 }
@@ -78,7 +72,8 @@ int Soundsystem_LoadWAV(const char* name, s_sound* s)
 {
     s_corefile handle;
     memset(&handle, 0, sizeof(handle));
-    if (!corefile_open(name, &handle, 0)) return 0;
+    if (!corefile_open(name, &handle, 0))
+        return 0;
     if (handle.size <= 0) {
         corefile_close(&handle);
         printf("No WAV file");
@@ -102,25 +97,15 @@ int Soundsystem_SaveWAV(const char* name, s_sound* s)
 {
     uint32_t size = s->data ? s->size : 0;
     uint8_t* file = (uint8_t*)calloc(1, size + HEADER_SIZE);
-    if (!file) return 1;
+    if (!file)
+        return 1;
 
     uint32_t channels = s->channels & 0xFF;
     uint32_t bits = s->bits & 0xFF;
     uint32_t datasize = s->samples * channels * (bits / 8);
-    memcpy(file, "RIFF", 4);
-    put32(file + 4, 36 + datasize);
-    memcpy(file + 8, "WAVE", 4);
-    memcpy(file + 12, "fmt ", 4);
-    put32(file + 16, 16);
-    put16(file + 20, FORMAT_PCM);
-    put16(file + 22, channels);
-    put32(file + 24, s->frequency);
-    put32(file + 28, s->frequency * channels * (bits / 8));
-    put16(file + 32, channels * (bits / 8));
-    put16(file + 34, bits);
-    memcpy(file + 36, "data", 4);
-    put32(file + 40, datasize);
-    if (size) memcpy(file + HEADER_SIZE, s->data, size);
+    wavfile_header(file, (int)channels, (int)bits, (int)s->frequency, datasize);
+    if (size)
+        memcpy(file + HEADER_SIZE, s->data, size);
 
     corefile_savebuffer(name, file, (int)(size + HEADER_SIZE));
     free(file);

@@ -14,16 +14,18 @@ namespace fs = std::filesystem;
 
 namespace testutil {
 
-TempDir::TempDir() {
+TempDir::TempDir()
+{
     // A random name that nobody holds yet: create_directory makes it only
     // when it did not exist (what mkdtemp does, on every system).
     const char* base = std::getenv("TMPDIR");
     std::error_code ec;
     std::string folder = base && *base ? base : fs::temp_directory_path(ec).string();
-    if (folder.empty()) folder = "/tmp";
+    if (folder.empty())
+        folder = "/tmp";
     std::random_device device;
-    std::mt19937_64 random(device() ^ static_cast<uint64_t>(
-                                          std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::mt19937_64 random(
+        device() ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     for (int attempt = 0; attempt < 100; attempt++) {
         char name[32];
         std::snprintf(name, sizeof name, "oskav-test-%012llx",
@@ -38,53 +40,73 @@ TempDir::TempDir() {
     std::abort();
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir()
+{
     std::error_code ec;
     fs::remove_all(path_, ec);
 }
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string& name) const
+{
+    return path_ + "/" + name;
+}
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
     std::error_code ec;
     fs::path p(path);
-    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    if (p.has_parent_path())
+        fs::create_directories(p.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out)
+        return false;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
-bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
     return WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::string();
+    if (!in)
+        return std::string();
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const std::string& path)
+{
     std::error_code ec;
     return fs::exists(path, ec);
 }
 
-int RunCommand(const std::string& command, std::string* output, bool merge_stderr) {
+int RunCommand(const std::string& command, std::string* output, bool merge_stderr)
+{
     std::string line = command + (merge_stderr ? " 2>&1" : "");
     FILE* p = platform_popen(line.c_str(), "r");
-    if (!p) return -1;
+    if (!p)
+        return -1;
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) {
-        if (output) output->append(buf, n);
+        if (output)
+            output->append(buf, n);
     }
     return platform_pclose(p);
 }
 
-std::string BuildDir() { return OSKAV_BUILD_DIR; }
-std::string SourceDir() { return OSKAV_SOURCE_DIR; }
+std::string BuildDir()
+{
+    return OSKAV_BUILD_DIR;
+}
+std::string SourceDir()
+{
+    return OSKAV_SOURCE_DIR;
+}
 
 }  // namespace testutil

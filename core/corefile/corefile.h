@@ -20,7 +20,7 @@
 // ---------------------------------------------------------------- types
 
 struct s_coreimage {
-    void* source;       // image mode: the image's stream (g_fp); directory mode: owned copy of the directory path
+    void* source;  // image mode: the image's stream (g_fp); directory mode: owned copy of the directory path
     int32_t romsize;    // end position of the last file's data
     uint32_t numfiles;  // entries in the name table
     uint32_t* offsets;  // data start of each file, from the start of the file holding the image
@@ -63,14 +63,16 @@ enum {
 
 // ---------------------------------------------------------------- state
 
-extern int corefile_mounttype;           // 0 image mode, 2 directory mode
-extern FILE* g_fp;                       // the image's stream (image mode)
-extern s_coreimage corefile_image;       // the name table of the mount
+// The mount's parts, by their names; they are fields of the one mount record
+// the module keeps, so that a mount is built aside and put in place whole.
+extern int& corefile_mounttype;              // COREFILE_MOUNT_IMAGE (0) or COREFILE_MOUNT_DIRECTORY (2)
+extern FILE*& g_fp;                          // the image's stream (image mode)
+extern s_coreimage& corefile_image;          // the name table of the mount
+extern char*& corefile_localpath;            // current path (256-byte buffer), null before a mount
+extern s_corefileentry*& corefile_filelist;  // the last listing
+extern int& corefile_numfiles;               // entries in corefile_filelist
 extern char corefile_pathname[COREFILE_PATHNAME_SIZE];  // prefix of the mount name; empty
-extern char* corefile_localpath;         // current path (256-byte buffer), null before a mount
-extern s_corefileentry* corefile_filelist;  // the last listing
-extern int corefile_numfiles;            // entries in corefile_filelist
-extern char* corefile_dirnames[COREFILE_MAXDIRS];  // subdirectories collected while listing
+extern char* corefile_dirnames[COREFILE_MAXDIRS];       // subdirectories collected while listing
 extern int corefile_numdirs;
 
 // ---------------------------------------------------------------- resource image

@@ -8,12 +8,19 @@ void _dbg_init(void) {}
 
 void _dbg_shutdown(void) {}
 
-void _dbg_printf(const char* format, ...) { (void)format; }
+void _dbg_printf(const char* format, ...)
+{
+    (void)format;
+}
 
-void _dbg_assert(int condition, const char* file, int line) {
+void _dbg_assert(int condition, const char* file, int line)
+{
     (void)condition;
     (void)file;
     (void)line;
 }
 
-void error(const char* text) { _dbg_printf("Error: %s\n", text); }
+void error(const char* text)
+{
+    _dbg_printf("Error: %s\n", text);
+}

@@ -3,22 +3,15 @@
 // takes one close tap (about 4 pixels out) and one far tap (about 15); the
 // four pixels of every 2x2 block mirror both taps across the axes, so over a
 // block the glow gathers from eight points all round the light and the eye
-// sees a soft round halo rather than copies of it.
-//
-// Two taps besides the pixel itself, and the mirroring is a sign from the
-// pixel's position: this pass runs on every frame of every scene, and on the
-// software renderer each read of the frame costs about a third of a plain
-// copy. (A per-pixel random reach cost as much as two more taps and is not
-// needed once the block mirrors the taps.) Offsets are in pixels of the
-// show's 1920x1080 frame, written as constants: worked out from the
-// "resolution" uniform they would cost a division for every block of pixels.
+// sees a soft round halo rather than copies of it. The taps' offsets are in
+// pixels of the show's 1920x1080 frame.
 
-uniform vec2 resolution;
-uniform sampler2D texture0; // the frame
-uniform sampler2D texture1; // noise (not needed here)
-uniform sampler2D texture2; // noise (not needed here)
-uniform float time;
-uniform float value;
+uniform vec2 resolution;     // not read: the frame is 1920x1080
+uniform sampler2D texture0;  // the frame
+uniform sampler2D texture1;  // noise (not read)
+uniform sampler2D texture2;  // noise (not read)
+uniform float time;          // not read
+uniform float value;         // not read
 varying vec2 texCoord;
 
 const float kThreshold = 0.45;  // light above this glows

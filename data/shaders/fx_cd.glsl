@@ -3,44 +3,43 @@
 // The label turns with the disc; the sheen stays with the light. Every state
 // of the build tilts it to a new angle on the downbeat, spins it faster and
 // lights the floor harder; a ring of light runs over the grid on each beat.
-//
-// Every read runs for every pixel on the software renderer (untaken
-// branches are not skipped), so each picture is read once per pixel. The
-// renderer also works out everything that depends only on the frame (the
-// sways, the tilt, the spin) for every pixel, and an operation there costs
-// as much as one on the pixel's own values, so both are kept few: the tilts
-// come from polynomials in the state, sine and cosine of the spin from one
-// reduced angle, the tilt's wobble rides on the bob, one decay serves the
-// tilt's ease and the downbeat flash, the pictures are flipped and scaled in
-// their coordinates' multiply-adds, the frame is the show's fixed
-// 1920x1080, and the colour is summed from scalar weights since the
-// renderer works channel by channel.
 
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec3 absfft;
-uniform vec4 fft;
-uniform sampler2D texture0; // tech grid tile
-uniform sampler2D texture1; // CD label
-uniform sampler2D texture2; // studio
-uniform sampler2D texture3; // CD sheen
+uniform float time;          // the spin, the bob, the push-in and the grid's scroll
+uniform int state;           // the build: each state a new tilt, a faster spin, a brighter floor
+uniform float statetime;     // the beat (the floor's ring) and the tilt's ease from the downbeat
+uniform vec3 absfft;         // the spin's and the grid's nudge (low band)
+uniform vec4 fft;            // kick: the pool of light and the floor; chords: the studio light; hats: streak and sheen
+uniform sampler2D texture0;  // tech grid tile, repeats
+uniform sampler2D texture1;  // CD label, premultiplied, clear round the disc, repeats
+uniform sampler2D texture2;  // studio, repeats
+uniform sampler2D texture3;  // CD sheen (the rainbow), clear at its centre, repeats
 varying vec2 texCoord;
 
+// The show's palette (README.md).
 const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
 const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
 const vec3 kAmber = vec3(1.000, 0.690, 0.251);
+
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
+{
+    return band / (band + 3.0);
+}
+
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+float dither()
+{
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
 const float kHorizon = 400.0;  // pixels from the bottom
 const float kFocal = 620.0;
 const float kRadius = 352.0;   // the disc's radius on screen, pixels
-
-// Bands run 0..10 (never below) and pin at 10 on loud passages: a soft knee
-// keeps headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
-float level(float band)
-{
-    return band / (band + 3.3);
-}
 
 // sin of a turn t in -0.5 .. 0.5 from a parabola with one correction step,
 // within 0.001 of the sine.
@@ -64,9 +63,10 @@ void main()
     float st = max(statetime, 0.0);
     float s = float(state);
     float beat = fract(st * 1.25);
-    float low = level(fft.x);
-    float mid = level(fft.y);
-    float high = level(fft.w);
+    vec4 band = level(fft);
+    float low = band.x;
+    float mid = band.y;
+    float high = band.w;
     float build = min(s * 0.25, 1.0);  // 0 at the start, 1 at the riser
     float fall = 1.0 - beat;
     float kick = fall * fall;  // squared: a decay after each beat, roughly exp(-4 x)
@@ -166,6 +166,5 @@ void main()
         + vec3(0.9, 0.95, 1.0) * (streak * label.a * (0.12 + 0.25 * high + 0.15 * kick))
         + sheen * (0.55 + 0.5 * high);
 
-    col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
-    gl_FragColor = vec4(col, 1.0);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

@@ -3,47 +3,43 @@
 // once a beat with a small overshoot, the minute and hour hands creep
 // towards midnight, the rim breathes with the kick drum and a spark runs
 // round it once a beat in the later states.
-// The software renderer pays for every step per pixel, even for values that
-// are the same over the frame, and this scene's one picture leaves most of
-// its cost to arithmetic: the hands' edges are measured in pixels from one
-// division, the slow hands' directions are short series near midnight, the
-// ticks settle by squarings instead of exp.
 
-uniform sampler2D texture0;  // clock.png: dial face, no hands, repeats
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec4 fft;
-uniform vec3 absfft;
-uniform vec2 resolution;
+uniform sampler2D texture0;  // clock.png: the dial's face without hands, repeats
+uniform float time;          // the hands' ticks (on the beat) and the push-in
+uniform int state;           // 0 the dial alone, then the spark and the halo rise
+uniform float statetime;     // eases each state in over half a beat
+uniform vec4 fft;            // kick: rim, halo and glow; chords: the face; hats: spark and glint
+uniform vec3 absfft;         // the glint's drift (high band)
+uniform vec2 resolution;     // the frame's aspect and the hands' pixel-wide edges
 varying vec2 texCoord;
 
-const vec3 GROUND0 = vec3(0.020, 0.027, 0.059);
-const vec3 GROUND1 = vec3(0.043, 0.078, 0.188);
-const vec3 CYAN = vec3(0.125, 0.910, 1.000);
-const vec3 MAGENTA = vec3(1.000, 0.169, 0.839);
-const float TAU = 6.2831853;
-// Beats per unit of "time" (which runs at half the music's seconds).
-const float BEATS_PER_TIME = 3.6652;
-// Dial radius and hand pivot in the picture: 500 px of 1024, centred.
-const float DIAL = 500.0 / 1024.0;
+// The show's palette (README.md).
+const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
+const vec3 kCyan = vec3(0.125, 0.910, 1.000);
+const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
+const vec3 kAmber = vec3(1.000, 0.690, 0.251);
 
-// Bands run 0..10 and pin at 10 on loud passages: a soft knee, b / (b + 3),
-// keeps the loud end from clipping every effect at once. Three bands from
-// one division.
-vec3 levels(vec3 band)
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
 {
-    vec3 k = band + 3.0;
-    vec3 pair = vec3(k.y * k.z, k.x * k.z, k.x * k.y);
-    return 1.0 - pair * (3.0 / (k.x * pair.x));
+    return band / (band + 3.0);
 }
 
-// Interleaved gradient noise on the pixel grid (texCoord times the
-// resolution), against banding in the dark gradients.
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
 float dither()
 {
-    return fract(52.9829189 * fract(dot(texCoord, resolution * vec2(0.06711056, 0.00583715)))) - 0.5;
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
 }
+
+const float kTau = 6.2831853;
+// Beats per unit of "time" (which runs at half the music's seconds).
+const float kBeatsPerTime = 3.6652;
+// Dial radius and hand pivot in the picture: 500 px of 1024, centred.
+const float kDial = 500.0 / 1024.0;
 
 // Distance to a tapered hand along direction d, from -tail to len, in
 // units of the edge's width (scale: one over the width of a pixel).
@@ -55,9 +51,6 @@ float hand(vec2 p, vec2 d, float len, float tail, float width, float scale)
 }
 
 // sin x (radians) from a parabola with one correction step, within 0.001.
-// The software renderer evaluates even an angle that is the same for the
-// whole frame once per pixel, where the built-in function costs several
-// times as much.
 float wave(float x)
 {
     float t = x * 0.15915494;
@@ -68,7 +61,7 @@ float wave(float x)
 
 vec2 direction(float turns)
 {
-    float a = turns * TAU;
+    float a = turns * kTau;
     return vec2(wave(a), wave(a + 1.5707963));
 }
 
@@ -80,10 +73,10 @@ void main()
     // 0 before the first state change, then one step per state, each eased in
     // over the first half beat.
     float stage = clamp(st - 1.0 + clamp(statetime * 2.5, 0.0, 1.0), 0.0, 3.0);
-    vec3 band = levels(fft.xyw);
+    vec4 band = level(fft);
     float kick = band.x;
     float mid = band.y;
-    float hats = band.z;
+    float hats = band.w;
 
     // A slow push-in over the scene, a breath on the kick. The one division
     // by the radius also gives the hands' edge width (a pixel) in dial units.
@@ -97,14 +90,14 @@ void main()
 
     // Ground: deep blue, brighter towards the dial, with a halo on the rim.
     float g = clamp(r * 0.5 - 0.1, 0.0, 1.0);
-    vec3 col = mix(GROUND1, GROUND0, g * g * (3.0 - 2.0 * g));
+    vec3 col = mix(kGroundBlue, kGround, g * g * (3.0 - 2.0 * g));
     float beyond = max(r - 1.0, 0.0) * 7.0;
     float halo = step(1.0, r) / (1.0 + beyond * beyond);
-    col += halo * CYAN * (0.06 + 0.22 * kick * (0.4 + 0.2 * stage));
+    col += halo * kCyan * (0.06 + 0.22 * kick * (0.4 + 0.2 * stage));
 
     // The dial: the picture's repeats are cut off outside its disc. Pictures
     // store their top row first; scene coordinates grow upwards.
-    vec4 dial = texture2D(texture0, q * vec2(DIAL, -DIAL) + 0.5) * step(r, 1.02);
+    vec4 dial = texture2D(texture0, q * vec2(kDial, -kDial) + 0.5) * step(r, 1.02);
     // The face is lit from above at first, fully once the music has arrived.
     float lamp = clamp((q.y - 0.2 * q.x) * -0.6666667 + 0.6, 0.0, 1.0);
     float spot = mix(0.35 + 0.65 * lamp * lamp * (3.0 - 2.0 * lamp), 1.0, min(stage, 1.0));
@@ -116,7 +109,7 @@ void main()
     // (on the downbeat); the clock reaches midnight as the scene's eight
     // bars end. A tick settles as (1 - 16f/8)^8 of its overshoot, close to
     // exp(-16f) at a fraction of the cost; the bar's as (1 - 10f/8)^8.
-    float beat = time * BEATS_PER_TIME;
+    float beat = time * kBeatsPerTime;
     float f = fract(beat);
     float settle = max(1.0 - 2.0 * f, 0.0);
     settle *= settle; settle *= settle; settle *= settle;
@@ -130,13 +123,13 @@ void main()
     vec2 dsec = direction(tick / 60.0);
     // The minute and hour hands stay within 0.84 and 0.07 radians of
     // midnight, where short series give their sine and cosine (within 1e-4).
-    float am = (clockmin - 720.0) * (TAU / 60.0);
+    float am = (clockmin - 720.0) * (kTau / 60.0);
     float am2 = am * am;
     vec2 dmin = vec2(am * (1.0 - am2 * (0.16666667 - am2 * 0.00833333)),
                      1.0 - am2 * (0.5 - am2 * (0.04166667 - am2 * 0.00138889)));
-    float ah = (clockmin - 720.0) * (TAU / 720.0);
+    float ah = (clockmin - 720.0) * (kTau / 720.0);
     vec2 dhour = vec2(ah, 1.0 - 0.5 * ah * ah);
-    float k = 1.0 / DIAL / 1024.0;  // picture pixels to dial units
+    float k = 1.0 / kDial / 1024.0;  // picture pixels to dial units
     float dh = hand(q, dhour, 250.0 * k, 40.0 * k, 16.0 * k, sharp);
     float dm = hand(q, dmin, 380.0 * k, 50.0 * k, 11.0 * k, sharp);
     float ds = hand(q, dsec, 420.0 * k, 90.0 * k, 4.0 * k, sharp);
@@ -154,21 +147,21 @@ void main()
     float front = clamp(cosine * 200.0 - 199.0, 0.0, 1.0);
     float tail = lead * lead * (3.0 - 2.0 * lead) * mix(front * front * (3.0 - 2.0 * front), 1.0, behind);
     float rim = max(1.0 - abs(r - 0.985) * 60.0, 0.0);
-    col += rim * rim * tail * tail * (min(stage, 1.0) * (0.5 + 0.8 * hats)) * mix(CYAN, MAGENTA, stage / 3.0);
+    col += rim * rim * tail * tail * (min(stage, 1.0) * (0.5 + 0.8 * hats)) * mix(kCyan, kMagenta, stage / 3.0);
 
     // Glow under the second hand, stronger with the drums.
     float near = max(ds, 0.0) * (60.0 / sharp);
-    col += MAGENTA * ((0.10 + 0.35 * kick) * reveal / (1.0 + near * near));
+    col += kMagenta * ((0.10 + 0.35 * kick) * reveal / (1.0 + near * near));
 
     vec3 white = vec3(0.92, 0.98, 1.0);
     col = mix(col, white * 0.95, clamp(0.5 - dh, 0.0, 1.0) * reveal);
     col = mix(col, white, clamp(0.5 - dm, 0.0, 1.0) * reveal);
-    vec3 seccol = mix(MAGENTA, vec3(1.0, 0.8, 0.95), 0.25 + 0.5 * max(1.0 - f * 3.0, 0.0));
+    vec3 seccol = mix(kMagenta, vec3(1.0, 0.8, 0.95), 0.25 + 0.5 * max(1.0 - f * 3.0, 0.0));
     col = mix(col, seccol, clamp(0.5 - ds, 0.0, 1.0) * reveal);
 
     // A glint drifting across the glass, sparkling on the hats.
     float glint = max(1.0 - abs(dot(q, vec2(0.7, 0.7)) - 1.6 + fract(time * 0.07 + absfft.z * 0.0005) * 3.2) * 5.0, 0.0);
     col += glint * step(r2, 0.9604) * vec3(0.5, 0.8, 1.0) * ((0.05 + 0.12 * hats) * reveal);
 
-    gl_FragColor = vec4(col + dither() * (1.0 / 255.0), 1.0);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

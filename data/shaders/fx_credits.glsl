@@ -5,41 +5,55 @@
 // the kick, the lattice with the chords, glints answer the hats, and the
 // cards lie on dark glass that reflects them.
 //
-// Every texture read here runs for every pixel (the software renderer does
-// not skip untaken branches), so each picture is read exactly once: the card
-// reads share one coordinate, which is the reflection's below the glass.
-// A read costs less for every colour channel left unused, and these
-// pictures carry fewer colours than channels. The cards are premultiplied
-// and laid out alike: a cyan line (the role; on the title card the word
-// itself) above a white line in a magenta glow (the name; on the title card
-// a plain white line), and blue follows their alpha, so they are read for
-// blue alone and coloured by row and level. The tubes' blue follows their
-// green, the lattice is one magenta ramp and the rings' blue follows red
-// and green: the tubes and rings are read for red and green, the lattice
-// for blue.
+// The pictures carry fewer colours than channels and are read for the ones
+// that differ. The cards are premultiplied and laid out alike: a cyan line
+// (the role; on the title card the word itself) above a white line in a
+// magenta glow (the name; on the title card a plain white line), and blue
+// follows their alpha, so they are read for blue alone and coloured by row
+// and level. The tubes' blue follows their green, the lattice is one
+// magenta ramp and the rings' blue follows red and green: the tubes and
+// rings are read for red and green, the lattice for blue.
 
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec3 spectrum;
-uniform vec3 absfft;
-uniform vec4 fft;
-uniform vec2 resolution;
-uniform sampler2D texture0; // neon tubes (cyan)
-uniform sampler2D texture1; // neon lattice (magenta)
-uniform sampler2D texture2; // card: title
-uniform sampler2D texture3; // card: code
-uniform sampler2D texture4; // card: music
-uniform sampler2D texture5; // card: graphics
-uniform sampler2D texture6; // card: direction
-uniform sampler2D texture7; // card: shaders
-uniform sampler2D texture8; // card: tools and support
-uniform sampler2D texture9; // neon rings
+uniform float time;          // the neon's flow and the glints' twinkle
+uniform int state;           // which card: 0 the title, then one per state up to 6
+uniform float statetime;     // the card's sweep on its downbeat, the zoom and the sheen
+uniform vec3 absfft;         // the tubes' flow (middle band)
+uniform vec4 fft;            // kick: the rings; chords: the neon and the lattice; hats: the glints
+uniform vec2 resolution;     // pixels of the frame
+uniform sampler2D texture0;  // neon tubes (cyan)
+uniform sampler2D texture1;  // neon lattice (magenta)
+uniform sampler2D texture2;  // card: title
+uniform sampler2D texture3;  // card: code
+uniform sampler2D texture4;  // card: music
+uniform sampler2D texture5;  // card: graphics
+uniform sampler2D texture6;  // card: direction
+uniform sampler2D texture7;  // card: shaders
+uniform sampler2D texture8;  // card: tools and support
+uniform sampler2D texture9;  // neon rings
 varying vec2 texCoord;
 
+// The show's palette (README.md).
 const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
 const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
+const vec3 kAmber = vec3(1.000, 0.690, 0.251);
+
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
+{
+    return band / (band + 3.0);
+}
+
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+float dither()
+{
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
 const vec2 kCentre = vec2(960.0, 580.0);
 const vec2 kCardSize = vec2(1024.0, 256.0) * 1.3;
 const float kSweep = 0.6;               // statetime units for a card to sweep in (three quarters of a beat)
@@ -48,14 +62,6 @@ const mat2 kLatticeTurn = mat2(0.9394, 0.3429, -0.3429, 0.9394);  // 0.35 rad
 vec4 pic(sampler2D s, vec2 uv)
 {
     return texture2D(s, vec2(uv.x, 1.0 - uv.y));
-}
-
-// Bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
-// headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
-float level(float band)
-{
-    float b = max(band, 0.0);
-    return b / (b + 3.3);
 }
 
 // A decay after each beat, roughly exp(-4 x) without the exponential.
@@ -79,10 +85,11 @@ void main()
     float t = time * 2.0;
     float st = max(statetime, 0.0);
     float beat = fract(st * 1.25);
-    float low = level(fft.x);
-    float mid = level(fft.y);
-    float mid2 = level(fft.z);
-    float high = level(fft.w);
+    vec4 band = level(fft);
+    float low = band.x;
+    float mid = band.y;
+    float mid2 = band.z;
+    float high = band.w;
     float kick = decay(beat) * (0.3 + 0.7 * low);
 
     // Moving neon: the tubes flow sideways, the lattice drifts the other way,
@@ -172,7 +179,5 @@ void main()
     float inband = smoothstep(0.5 * size.y + 60.0, 0.5 * size.y - 20.0, abs(p.y - kCentre.y));
     col += (kCyan * 1.4 / (1.0 + dx / 12.0) + vec3(1.2) * clamp(2.0 - dx, 0.0, 1.0)) * sqrt(live) * inband;
 
-    // Dither so the soft gradients do not band in 8 bits.
-    col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
-    gl_FragColor = vec4(col, 1.0);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

@@ -3,40 +3,44 @@
 // race along the bundle of fibres, the RGB line shoots across as streaks of
 // signal, and the thick cables sweep past in front, catching the light on
 // their rims. Each state raises the pace; the last one rushes forward.
-// The four pictures' reads are most of the cost on the software renderer,
-// which also pays for every other step per pixel, even for values that are
-// the same over the frame, and for every uniform it reads: coordinates come
-// straight in picture rows, the frame is the show's fixed 1920x1080 (16:9),
-// the bands' knees are one division each (fewer steps than sharing one), the
-// layers' scales share one division, and sines are short parabolas.
 
 uniform sampler2D texture0;  // introbg.png: nebula, mirrored repeat
-uniform sampler2D texture1;  // nocables1a.png: front cables
-uniform sampler2D texture2;  // nocables1b.png: glowing fibres behind
+uniform sampler2D texture1;  // nocables1a.png: front cables, premultiplied
+uniform sampler2D texture2;  // nocables1b.png: glowing fibres behind; alpha where the pulses run
 uniform sampler2D texture3;  // rgbline.png: horizontal RGB light line
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec4 fft;
-uniform vec3 absfft;
+uniform float time;          // the drift, the pulses and the streaks' cycles
+uniform int state;           // the pace: each state faster, the last one pushes in
+uniform float statetime;     // eases each state in over half a beat
+uniform vec4 fft;            // kick: streaks and rims; chords: the pulses and fibres; hats: rims
+uniform vec3 absfft;         // the pulses' phase (middle band)
 varying vec2 texCoord;
 
-const vec3 GROUND0 = vec3(0.020, 0.027, 0.059);
-const vec3 CYAN = vec3(0.125, 0.910, 1.000);
-const vec3 MAGENTA = vec3(1.000, 0.169, 0.839);
+// The show's palette (README.md).
+const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
+const vec3 kCyan = vec3(0.125, 0.910, 1.000);
+const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
+const vec3 kAmber = vec3(1.000, 0.690, 0.251);
 
-const float ASPECT = 16.0 / 9.0;  // the show's frame buffers are 1920x1080
-
-// Interleaved gradient noise on the pixel grid (texCoord times the frame's
-// 1920x1080), against banding in the dark gradients.
-float dither()
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
 {
-    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) - 0.5;
+    return band / (band + 3.0);
 }
 
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+float dither()
+{
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
+const float kAspect = 16.0 / 9.0;  // the show's frame buffers are 1920x1080
+
 // sin x (radians) as a parabola per half turn, within 0.06: enough for
-// drifts, sways and phases. The software renderer evaluates even an angle
-// that is the same for the whole frame once per pixel, so it is kept short.
+// drifts, sways and phases.
 float wave(float x)
 {
     float t = x * 0.15915494;
@@ -46,10 +50,10 @@ float wave(float x)
 
 void main()
 {
-    vec2 p = texCoord * vec2(ASPECT, 1.0) - vec2(0.5 * ASPECT, 0.5);
+    vec2 p = texCoord * vec2(kAspect, 1.0) - vec2(0.5 * kAspect, 0.5);
     float st = float(state);
     float stage = clamp(st - 1.0 + clamp(statetime * 2.5, 0.0, 1.0), 0.0, 3.0);
-    vec4 band = fft / (fft + 3.0);  // the bands' soft knee
+    vec4 band = level(fft);
     float kick = band.x;
     float mid = band.y;
     float mid2 = band.z;
@@ -63,13 +67,13 @@ void main()
     // the drift never shows their edges. All coordinates here are picture
     // rows (y turned), with the layers' scales from one division.
     float inv = 1.0 / push;
-    vec2 toback = vec2(1.0 / ASPECT / 1.06, -1.0 / 1.06) * inv;
-    vec2 tofront = vec2(1.0 / ASPECT / 1.10, -1.0 / 1.10) * (inv * inv);
+    vec2 toback = vec2(1.0 / kAspect / 1.06, -1.0 / 1.06) * inv;
+    vec2 tofront = vec2(1.0 / kAspect / 1.10, -1.0 / 1.10) * (inv * inv);
     vec2 back = (p + drift * 0.6) * toback + 0.5;
     vec2 front = (p + drift * 1.6) * tofront + 0.5;
 
     vec3 col = texture2D(texture0, p * vec2(0.5, -0.5) + drift * vec2(0.3, -0.3) + 0.5).rgb * 0.45;
-    col = max(col, GROUND0);
+    col = max(col, kGround);
 
     // Pulses run left to right along the fibres, each fibre at its own
     // phase (the phase follows the height), faster with every state.
@@ -79,7 +83,7 @@ void main()
     float k = 1.0 - fract(along);
     k *= k;
     float pulse = k * k * k * abs(fract(9.7 - back.y * 9.7 + time * 0.16) * 2.0 - 1.0);
-    vec3 pulsecol = mix(CYAN, MAGENTA, 0.5 + 0.5 * wave(floor(along) * 2.3 + stage));
+    vec3 pulsecol = mix(kCyan, kMagenta, 0.5 + 0.5 * wave(floor(along) * 2.3 + stage));
     col += fibres.rgb * (0.45 + 0.3 * mid2);
     col += fibres.a * pulse * ((1.0 + 1.5 * mid) * (0.6 + 0.25 * stage)) * pulsecol;
 
@@ -101,5 +105,5 @@ void main()
     col = col * ((1.0 - cables.a) * depth)
         + cables.rgb * ((1.0 + (0.6 * kick + 0.4 * hats) * (edge * edge * (3.0 - 2.0 * edge))) * depth);
 
-    gl_FragColor = vec4(col + dither() * (1.0 / 255.0), 1.0);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

@@ -4,33 +4,40 @@
 // font texel, from the two dot-matrix atlases. The lit dots follow the beat,
 // idle dots sparkle on the hats, and each state changes how the big matrix
 // moves and is coloured: straight, riding a wave, jumping on the kick.
-//
-// Every read runs for every pixel on the software renderer (untaken
-// branches are not skipped), so each picture is read once per pixel, and
-// so does every operation, also those on uniforms alone: the work is
-// counted in operations. One text lookup per pixel, both fonts read at the
-// one place it gives (no row mask: the atlas rows above and below each
-// glyph are empty); the frame's size is the show's fixed 1920 x 1080, so
-// positions come straight from texCoord; the LED's dot, core and halo are
-// all worked out from its squared distance; the colour is summed from a
-// few fixed colours with scalar weights, since the renderer works channel
-// by channel.
 
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec4 fft;
-uniform sampler2D texture0; // fine LED font, 8 x 16 cells
-uniform sampler2D texture1; // large LED font, 16 x 32 cells
-uniform sampler2D texture2; // hot glow band
-uniform sampler2D texture3; // display glass (grey)
+uniform float time;          // the scrolling of both displays and the sparkle
+uniform int state;           // the big matrix: 0 straight in amber, 1 on a wave, 2 jumping in cyan and magenta
+uniform float statetime;     // the beat (the kick's jump) and the flash of each new state
+uniform vec4 fft;            // kick: the lit dots and the jump; chords: the dots and the heat; hats: idle sparkle
+uniform sampler2D texture0;  // fine LED font, 8 x 16 cells, one texel per LED
+uniform sampler2D texture1;  // large LED font, 16 x 32 cells, one texel per LED
+uniform sampler2D texture2;  // hot glow band over the big display
+uniform sampler2D texture3;  // display glass (grey), premultiplied
 varying vec2 texCoord;
 
-const vec3 kGround = vec3(0.020, 0.027, 0.060);
+// The show's palette (README.md).
+const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
 const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
 const vec3 kAmber = vec3(1.000, 0.690, 0.251);
-const vec3 kWhite = vec3(1.000, 0.950, 0.850);
+
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
+{
+    return band / (band + 3.0);
+}
+
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+float dither()
+{
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
+const vec3 kWarmWhite = vec3(1.000, 0.950, 0.850);
 
 // The displays span the frame's width. The big matrix: LEDs of 15 pixels,
 // 28 rows centred 620 pixels up (410..830); it shows the font's rows 3..30.
@@ -68,11 +75,9 @@ const float kTickerLength = 222.0;
 
 void main()
 {
-    // Per frame. Bands run 0..10 and pin at 10 on loud passages: a soft
-    // knee keeps headroom so loud parts still move (3 gives 0.48, 10 0.75).
     float t = time * 2.0;
     float st = max(statetime, 0.0);
-    vec4 band = fft / (fft + 3.3);
+    vec4 band = level(fft);
     // A decay after each beat, roughly exp(-4 x) without the exponential.
     float k = 1.0 - fract(st * 1.25);
     k *= k;
@@ -153,9 +158,8 @@ void main()
     float toMagenta = tinted * w + housing * 0.06 / farTick;
     float toWhite = onDisplay * lit * core * core;
     float toGround = onDisplay * dotm * (2.5 - 2.5 * lit) + housing * (0.8 + 0.4 * texCoord.y);
-    vec3 col = kAmber * toAmber + kCyan * toCyan + kMagenta * toMagenta + kWhite * toWhite + kGround * toGround
+    vec3 col = kAmber * toAmber + kCyan * toCyan + kMagenta * toMagenta + kWarmWhite * toWhite + kGround * toGround
         + heat * (big ? onDisplay * (0.25 + 0.55 * band.z + 0.35 * kick) : 0.0) + glass.r * inside;
 
-    col += fract(52.9829189 * fract(dot(texCoord, vec2(0.06711056 * 1920.0, 0.00583715 * 1080.0)))) * (1.0 / 255.0) - 0.5 / 255.0;
-    gl_FragColor = vec4(col, 1.0);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

@@ -3,40 +3,51 @@
 // its mirror image) over moving neon; they strike in turn, call and answer,
 // one beat each, and each strike lights a flare above the fingers. In the
 // last state both hands strike on every beat.
-// The five pictures' reads are most of the cost on the software renderer,
-// which also pays for every other step per pixel, even for values that are
-// the same over the frame, and for every channel of a read that is used.
-// So the frame is taken as 1920x1080 (every pass draws at that size),
-// coordinates come straight in picture rows, the pictures' clear edges
-// stand in for tests of where each layer is, the strike decays by
-// squarings instead of exp, sines are short parabolas, the vignette falls
-// off with the squared distance, and the neon and hand reads take two
-// channels each, the others following from them closely enough in these
-// pictures: the waves' red from their green, the lattice's blue from its
-// red, the raised hand's red and green from its blue, the lowered hand's
-// green from its red and its blue from red and coverage.
+//
+// The neon and hand pictures are read for two channels each, the others
+// following from them closely enough in these pictures: the waves' red from
+// their green, the lattice's blue from its red, the raised hand's red and
+// green from its blue, the lowered hand's green from its red and its blue
+// from red and coverage.
 
 uniform sampler2D texture0;  // neon1.png: cyan waves, mirrored repeat
 uniform sampler2D texture1;  // neon2.png: magenta lattice, mirrored repeat
-uniform sampler2D texture2;  // wirehand3a.png: fingers raised (cyan)
-uniform sampler2D texture3;  // wirehand3b.png: fingers down (magenta)
-uniform sampler2D texture4;  // flare2.png: lens flare, clamps to its edge
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec4 fft;
-uniform vec3 absfft;
+uniform sampler2D texture2;  // wirehand3a.png: fingers raised (cyan), premultiplied
+uniform sampler2D texture3;  // wirehand3b.png: fingers down (magenta), premultiplied
+uniform sampler2D texture4;  // flare2.png: lens flare, black to its edge, clamps
+uniform float time;          // the neon's drift and the hands' sway
+uniform int state;           // 0 the hands twitch on the kick, 1 and 2 call and answer, 3 together
+uniform float statetime;     // the beats the hands strike on
+uniform vec4 fft;            // kick: the neon and the flares; chords: the lattice; hats: the hands' glow
+uniform vec3 absfft;         // the lattice's drift (middle band)
 varying vec2 texCoord;
 
-// The ground's floor, half the show's ground colour, less half a step of
-// the dither that is added unsigned.
-const vec3 GROUND = vec3(0.010, 0.0135, 0.0295) - 0.5 / 255.0;
-const vec3 CYAN = vec3(0.125, 0.910, 1.000);
-const vec3 MAGENTA = vec3(1.000, 0.169, 0.839);
+// The show's palette (README.md).
+const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
+const vec3 kCyan = vec3(0.125, 0.910, 1.000);
+const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
+const vec3 kAmber = vec3(1.000, 0.690, 0.251);
+
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
+{
+    return band / (band + 3.0);
+}
+
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+float dither()
+{
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
 // The hand picture is 768x1024, drawn 0.95 of the screen high.
-const float HAND_HEIGHT = 0.95;
-const float HAND_WIDTH = 0.95 * 0.75;
-const float HAND_X = 0.40;
+const float kHandHeight = 0.95;
+const float kHandWidth = 0.95 * 0.75;
+const float kHandX = 0.40;
 
 // size * sin(turns of a full circle), as a parabola per half turn, within
 // 6% of size: enough for drifts, sways and phases.
@@ -53,7 +64,8 @@ void main()
     float st = float(state);
     float v = st - 1.0 + min(statetime * 2.5, 1.0);
     float stage = max(v, 0.0);
-    float kick = fft.x / (fft.x + 3.0);
+    vec4 band = level(fft);
+    float kick = band.x;
 
     // Which hand: the right one is the picture, the left its mirror.
     // Call and answer: the right hand on even beats (1.25 to a unit of state
@@ -80,21 +92,21 @@ void main()
     vec2 waves = texture2D(texture0, n1).gb;
     vec2 lattice = texture2D(texture1, n2).rg;
     vec3 neon = vec3(0.04 + 0.5 * waves.x * waves.x, waves) * (0.20 + 0.12 * kick)
-        + vec3(lattice, 0.92 * lattice.x + 0.08) * ((0.06 + 0.2 * fft.y / (fft.y + 3.0)) * (0.5 + 0.25 * stage));
-    vec3 col = neon * (0.9 - 0.35 * dot(p, p)) + GROUND;
+        + vec3(lattice, 0.92 * lattice.x + 0.08) * ((0.06 + 0.2 * band.y) * (0.5 + 0.25 * stage));
+    vec3 col = neon * (0.9 - 0.35 * dot(p, p)) + kGround * 0.5;
 
     // The hand, pushed down a little on its strike. Outside its column the
     // border reads clear. Both pictures are premultiplied.
     float ax = abs(p.x) - swing(time * 0.2705634 + right * 0.3183099, 0.012);
-    vec2 uv = vec2(ax, p.y) * vec2(1.0 / HAND_WIDTH, -1.0 / HAND_HEIGHT)
-        + vec2(0.5 - HAND_X / HAND_WIDTH, (HAND_HEIGHT - 0.49) / HAND_HEIGHT - (0.012 / HAND_HEIGHT) * hit);
+    vec2 uv = vec2(ax, p.y) * vec2(1.0 / kHandWidth, -1.0 / kHandHeight)
+        + vec2(0.5 - kHandX / kHandWidth, (kHandHeight - 0.49) / kHandHeight - (0.012 / kHandHeight) * hit);
     vec4 up = texture2D(texture2, uv);
     vec4 down = texture2D(texture3, uv);
     float press = clamp(hit * 1.6666667 - 0.1666667, 0.0, 1.0);
     // The two pictures cross-fade as the fingers go down; their colours are
     // summed as scalar weights (the glow shared out between them) times
     // each picture's colour.
-    float glow = 0.9 + 0.5 * hit + 0.2 * fft.w / (fft.w + 3.0);
+    float glow = 0.9 + 0.5 * hit + 0.2 * band.w;
     float lo = press * glow;
     float u = up.b * (glow - lo);
     float d = down.r * lo;
@@ -104,14 +116,12 @@ void main()
     // The flare above the fingertips (about (384, 250) in the picture); its
     // picture is black to the edge, so away from it the clamped reads add
     // nothing. It takes the tint of its hand.
-    vec2 tip = vec2(HAND_X, -0.49 + (1.0 - 250.0 / 1024.0) * HAND_HEIGHT);
+    vec2 tip = vec2(kHandX, -0.49 + (1.0 - 250.0 / 1024.0) * kHandHeight);
     float fscale = 1.0 / ((0.275 + 0.55 * hit) * (1.0 + 0.3 * kick));
     vec2 fuv = (vec2(ax, p.y) - tip) * (fscale * vec2(0.625, -1.0)) + 0.5;
     vec3 flare = texture2D(texture4, fuv).rgb;
-    vec3 tint = (0.7 * vec3(1.0) + 0.3 * CYAN) + right * (0.3 * (MAGENTA - CYAN));
-    col += flare * (hit * (0.7 + 0.6 * fft.w / (fft.w + 3.0))) * tint;
+    vec3 tint = (0.7 * vec3(1.0) + 0.3 * kCyan) + right * (0.3 * (kMagenta - kCyan));
+    col += flare * (hit * (0.7 + 0.6 * band.w)) * tint;
 
-    // Interleaved gradient noise on the pixel grid, against banding in the
-    // dark gradients.
-    gl_FragColor = vec4(col + fract(52.9829189 * fract(dot(texCoord, vec2(128.8522752, 6.3041220)))) * (1.0 / 255.0), 1.0);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

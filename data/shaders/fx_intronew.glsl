@@ -5,50 +5,57 @@
 // next one is written. The title carries a magenta ghost of itself that
 // swells on the kick.
 //
-// Kept cheap for the software renderer, where every read costs the same
-// wherever it lands and less for each colour channel left unused: the
-// pictures are premultiplied with alpha equal to their brightest channel,
-// the light dot is grey, and each card is a white core in a glow of one
-// hue, so the cards, the dot and the ghost are read for one channel and
-// the title for three.
+// The pictures are premultiplied with alpha equal to their brightest
+// channel, and each card is a white core in a glow of one hue: the cards,
+// the dot and the ghost are read for one channel (the one that equals
+// alpha) and coloured here, the title for three.
 
 uniform sampler2D texture0;  // introbg.png: nebula, mirrored repeat
-uniform sampler2D texture1;  // dot.png: soft light dot (clamps along s only)
-uniform sampler2D texture2;  // introtext1.png: "MORVELT"
-uniform sampler2D texture3;  // introtext1b.png: "PRESENTS"
-uniform sampler2D texture4;  // introtext2.png: "THE LIFE OF A SONG"
+uniform sampler2D texture1;  // dot.png: soft grey light dot (clamps along s only)
+uniform sampler2D texture2;  // introtext1.png: "MORVELT", cyan glow
+uniform sampler2D texture3;  // introtext1b.png: "PRESENTS", magenta glow
+uniform sampler2D texture4;  // introtext2.png: "THE LIFE OF A SONG", cyan glow
 uniform sampler2D texture5;  // oskavtitle2.png: the title
 uniform sampler2D texture6;  // oskavtitle2.png again, for its ghost
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec4 fft;
-uniform vec3 absfft;
-uniform vec2 resolution;
+uniform float time;          // the nebula's drift and the ghost's pulse
+uniform int state;           // the sections: 0 "MORVELT" and "THE LIFE OF A SONG", 1 the title, 2 the fill
+uniform float statetime;     // the scene's own clock, with the states' starts
+uniform vec4 fft;            // kick: the nebula, the ghost and the dot; chords: the text's glow; hats: the dot
+uniform vec3 absfft;         // the nebula's drift (low band)
+uniform vec2 resolution;     // the frame's aspect
 varying vec2 texCoord;
 
-const vec3 GROUND0 = vec3(0.020, 0.027, 0.059);
-const vec3 CYAN = vec3(0.125, 0.910, 1.000);
-const vec3 MAGENTA = vec3(1.000, 0.169, 0.839);
-// Cards are 1024x256, the title 1536x384: both 4:1, drawn near their size.
-const float CARD_WIDTH = 0.95;
-const float TITLE_WIDTH = 1.42;
-// Time the light takes to cross a card, in state time.
-const float SWEEP = 1.6;
+// The show's palette (README.md).
+const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
+const vec3 kCyan = vec3(0.125, 0.910, 1.000);
+const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
+const vec3 kAmber = vec3(1.000, 0.690, 0.251);
 
-vec4 picture(sampler2D t, vec2 uv)
-{
-    return texture2D(t, vec2(uv.x, 1.0 - uv.y));
-}
-
-float level(float band)
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
 {
     return band / (band + 3.0);
 }
 
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
 float dither()
 {
-    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
+// Cards are 1024x256, the title 1536x384: both 4:1, drawn near their size.
+const float kCardWidth = 0.95;
+const float kTitleWidth = 1.42;
+// Time the light takes to cross a card, in state time.
+const float kSweep = 1.6;
+
+vec4 picture(sampler2D t, vec2 uv)
+{
+    return texture2D(t, vec2(uv.x, 1.0 - uv.y));
 }
 
 // Where the card of width w (in screen heights) centred at height y has
@@ -72,7 +79,7 @@ vec4 glowing(float v, vec3 glow, float core)
 // after it began.
 float lightx(float w, float t)
 {
-    float s = clamp(t / SWEEP, 0.0, 1.0);
+    float s = clamp(t / kSweep, 0.0, 1.0);
     return mix(-0.62, 0.62, s * s * (3.0 - 2.0 * s)) * w;
 }
 
@@ -86,9 +93,10 @@ void main()
 {
     float aspect = resolution.x / resolution.y;
     vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0);
-    float kick = level(fft.x);
-    float mid = level(fft.y);
-    float hats = level(fft.w);
+    vec4 band = level(fft);
+    float kick = band.x;
+    float mid = band.y;
+    float hats = band.w;
 
     // The scene's own clock from its states (they begin 64 and 112 units in,
     // 12.8 and 22.4 in state time). Three sections: "MORVELT" with
@@ -107,35 +115,34 @@ void main()
     // Ground: the nebula drifting slowly, a little brighter on the kick.
     vec2 drift = vec2(time * 0.004 + absfft.x * 0.0002, time * 0.002);
     vec3 col = picture(texture0, p * 0.6 + 0.5 + drift).rgb * (0.55 + 0.15 * kick);
-    col = max(col, GROUND0);
+    col = max(col, kGround);
 
     // The light: on the first row, then the second row of the first
     // section, or on the section's one card.
     float second = s0 * step(2.4, lt);
-    float w = mix(CARD_WIDTH, TITLE_WIDTH, s2);
-    float lx1 = lightx(CARD_WIDTH, lt);
-    float lx2 = lightx(CARD_WIDTH, lt - 2.4);
+    float w = mix(kCardWidth, kTitleWidth, s2);
+    float lx1 = lightx(kCardWidth, lt);
+    float lx2 = lightx(kCardWidth, lt - 2.4);
     float lx = s0 > 0.5 ? mix(lx1, lx2, second) : lightx(w, lt);
     float ly = s0 * mix(0.07, -0.085, second);
-    float sweep = clamp((lt - 2.4 * second) / SWEEP, 0.0, 1.0);
+    float sweep = clamp((lt - 2.4 * second) / kSweep, 0.0, 1.0);
     float on = 1.0 - smoothstep(0.9, 1.0, sweep);
 
     // The cards, each read once, in the order they come.
     // "MORVELT" and "THE LIFE OF A SONG" glow cyan, "PRESENTS" magenta.
-    vec3 cyanglow = vec3(0.125, 0.905, 1.0);
-    float v0 = picture(texture2, carduv(s1 > 0.5 ? lifted : p, 0.07, CARD_WIDTH)).b;
-    float v1 = picture(texture3, carduv(s1 > 0.5 ? lifted : p, -0.085, CARD_WIDTH)).r;
-    float v2 = picture(texture4, carduv(s2 > 0.5 ? lifted : p, 0.0, CARD_WIDTH)).b;
-    vec4 c0 = glowing(v0, cyanglow, 0.5) * (s0 * written(p, lx1) + s1 * fade);
-    vec4 c1 = glowing(v1, vec3(1.0, 0.17, 0.83), 0.3) * (s0 * written(p, lx2) + s1 * fade);
-    vec4 c2 = glowing(v2, cyanglow, 0.4) * (s1 * written(p, lx) + s2 * fade);
-    vec3 t3 = picture(texture5, carduv(p, 0.0, TITLE_WIDTH)).rgb;
+    float v0 = picture(texture2, carduv(s1 > 0.5 ? lifted : p, 0.07, kCardWidth)).b;
+    float v1 = picture(texture3, carduv(s1 > 0.5 ? lifted : p, -0.085, kCardWidth)).r;
+    float v2 = picture(texture4, carduv(s2 > 0.5 ? lifted : p, 0.0, kCardWidth)).b;
+    vec4 c0 = glowing(v0, kCyan, 0.5) * (s0 * written(p, lx1) + s1 * fade);
+    vec4 c1 = glowing(v1, kMagenta, 0.3) * (s0 * written(p, lx2) + s1 * fade);
+    vec4 c2 = glowing(v2, kCyan, 0.4) * (s1 * written(p, lx) + s2 * fade);
+    vec3 t3 = picture(texture5, carduv(p, 0.0, kTitleWidth)).rgb;
     vec4 c3 = vec4(t3, max(max(t3.r, t3.g), t3.b)) * (s2 * written(p, lx));
 
     // Freshly written text glows, then settles.
     float fresh = max(1.0 - max(lx - p.x, 0.0) * 4.0, 0.0) * (1.0 - sweep * 0.6) * on;
     float glow = 0.9 + 0.25 * mid + 0.8 * fresh * max(1.0 - abs(p.y - ly) * 6.0, 0.0);
-    vec3 tint = mix(vec3(1.0), CYAN, 0.25);
+    vec3 tint = mix(vec3(1.0), kCyan, 0.25);
     col = col * (1.0 - c0.a) + c0.rgb * tint * glow;
     col = col * (1.0 - c1.a) + c1.rgb * tint * glow;
     col = col * (1.0 - c2.a) + c2.rgb * tint * glow;
@@ -143,18 +150,18 @@ void main()
     // The title's ghost: a larger, magenta copy that swells with the kick,
     // further in the fill.
     float swell = 1.0 + (0.03 + 0.05 * fill) * kick + 0.02 * abs(fract(time * 0.3) * 2.0 - 1.0);
-    float ghost = picture(texture6, carduv(p / swell, 0.0, TITLE_WIDTH)).b * (s2 * written(p, lx));
-    col += MAGENTA * vec3(0.8, 1.0, 1.0) * (ghost * (0.25 + 0.45 * kick + 0.3 * fill));
+    float ghost = picture(texture6, carduv(p / swell, 0.0, kTitleWidth)).b * (s2 * written(p, lx));
+    col += kMagenta * vec3(0.8, 1.0, 1.0) * (ghost * (0.25 + 0.45 * kick + 0.3 * fill));
     col = col * (1.0 - c3.a) + c3.rgb * (glow + 0.3 * fill * kick);
 
     // The light itself: the dot, hot at its core, flickering with the hats.
     // Its picture repeats along t, so everything outside one copy is cut.
     float size = 0.34 * (1.0 + 0.15 * kick) * (1.0 - 0.5 * smoothstep(0.85, 1.0, sweep));
     vec4 light = vec4(picture(texture1, clamp((p - vec2(lx, ly)) / size + 0.5, 0.008, 0.992)).g);
-    col += light.rgb * mix(CYAN, vec3(1.0), light.a * light.a) * on * (0.9 + 0.6 * hats);
+    col += light.rgb * mix(kCyan, vec3(1.0), light.a * light.a) * on * (0.9 + 0.6 * hats);
     // A thin horizontal streak through the light.
     float across = max(1.0 - abs(p.y - ly) * 120.0, 0.0) * max(1.0 - abs(p.x - lx) * 3.0, 0.0);
-    col += CYAN * across * across * on * 0.5;
+    col += kCyan * across * across * on * 0.5;
 
-    gl_FragColor = vec4(col + dither() / 255.0, 1.0);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

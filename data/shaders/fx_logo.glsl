@@ -1,38 +1,45 @@
 #version 120
 // Scene 1: the group's logo, lit through its normal map. A cyan light
 // sweeps across the bevel and pools on the nebula behind; later a magenta
-// light joins, the halo comes up with the chords and the
-// highlights flash on the kick.
-// The four pictures' reads are most of the cost on the software renderer,
-// which also pays for every other step per pixel, even for values that are
-// the same over the frame, and for every channel of a read that is used.
-// So the frame is taken as 1920x1080 (every pass draws at that size), the
-// pictures' coordinates come straight in picture rows, sines are short
-// parabolas, the highlight is a Phong power from the reflected light's
-// height, and the reads use only the channels that carry something: the
-// logo is premultiplied with blue equal to its coverage and green close to
-// it, so red and coverage give its colour, and the normal map's height is
-// left out (the lights stand at fixed heights over the bevel).
+// light joins, the halo comes up with the chords and the highlights flash
+// on the kick.
 
-uniform sampler2D texture0;  // mvt.png: logo colour and coverage
-uniform sampler2D texture1;  // mvt2.png: glow halo, same registration
-uniform sampler2D texture2;  // mvtnormal.png: normal (rgb); its height (a) is not read
+uniform sampler2D texture0;  // mvt.png: the logo, premultiplied; blue is its coverage, green close to it
+uniform sampler2D texture1;  // mvt2.png: its glow halo, same registration
+uniform sampler2D texture2;  // mvtnormal.png: the bevel's normal (rgb); its height (a) is not read
 uniform sampler2D texture3;  // introbg.png: nebula, mirrored repeat
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec4 fft;
-uniform vec3 absfft;
+uniform float time;          // the drift, the push-in and the lights' paths
+uniform int state;           // 0 the cyan light alone, then the magenta one and the halo rise
+uniform float statetime;     // the logo's reveal and each state's ease over a beat
+uniform vec4 fft;            // kick: the cyan light; chords: the magenta light and halo; hats: gloss
+uniform vec3 absfft;         // the cyan light's pace (middle band)
 varying vec2 texCoord;
 
-// The ground's floor, a quarter of the show's ground colour (added to the
-// nebula's darkest parts it lands near half of it), less half a step of the
-// dither that is added unsigned.
-const vec3 GROUND = vec3(0.005, 0.00675, 0.01475) - 0.5 / 255.0;
-const vec3 MAGENTA = vec3(1.000, 0.169, 0.839);
-// The cyan light, a little white: mix(CYAN, vec3(0.8, 0.95, 1.0), 0.3).
-const vec3 LIGHT1 = vec3(0.3275, 0.922, 1.0);
-const vec3 LIGHT2 = MAGENTA;
+// The show's palette (README.md).
+const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
+const vec3 kCyan = vec3(0.125, 0.910, 1.000);
+const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
+const vec3 kAmber = vec3(1.000, 0.690, 0.251);
+
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
+{
+    return band / (band + 3.0);
+}
+
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+float dither()
+{
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
+// The cyan light, a little white: mix(kCyan, vec3(0.8, 0.95, 1.0), 0.3).
+const vec3 kLight1 = vec3(0.3275, 0.922, 1.0);
+const vec3 kLight2 = kMagenta;
 
 // size * sin(turns of a full circle), as a parabola per half turn, within
 // 6% of size: enough for drifts, sways and the lights' paths.
@@ -58,11 +65,10 @@ void main()
     float v = st - 1.0 + min(statetime * 2.5, 1.0);
     float stage = max(v, 0.0);
     float second = min(stage, 1.0);
-    // The bands' soft knee, b / (b + 3).
-    vec3 band = fft.xyw / (fft.xyw + 3.0);
+    vec4 band = level(fft);
     float kick = band.x;
     float mid = band.y;
-    float hats = band.z;
+    float hats = band.w;
 
     // The lights: the first sweeps to and fro across the word, the second
     // circles the emblem; the first one's speed follows the music's running
@@ -79,14 +85,14 @@ void main()
     float k2 = second * (0.6 + 0.6 * mid);
 
     // Ground: the nebula, dim, in pools of the same lights; the pools fall
-    // off as the square of the logo's light fall-off. A constant floor
-    // keeps its darkest parts off black.
+    // off as the square of the logo's light fall-off. A floor of a quarter
+    // of the ground keeps its darkest parts off black.
     vec3 bg = texture2D(texture3, texCoord * vec2(0.9777778, -0.55) + vec2(0.0111111 + time * 0.006, 0.775)).rgb;
     vec2 g1 = l1 - p, g2 = l2 - p;
     float d1 = dot(g1, g1), d2 = dot(g2, g2);
     float fall1 = 1.0 / (1.0 + 5.0 * d1), fall2 = 1.0 / (1.0 + 5.0 * d2);
     float w1 = fall1 * fall1 * k1, w2 = fall2 * fall2 * k2;
-    vec3 ground = bg * (0.22 + w1 * (0.7 * LIGHT1) + w2 * (0.7 * LIGHT2)) + GROUND;
+    vec3 ground = bg * (0.22 + w1 * (0.7 * kLight1) + w2 * (0.7 * kLight2)) + kGround * 0.25;
 
     // The halo sits between ground and logo and breathes with the chords.
     vec4 halo = texture2D(texture1, uv);
@@ -113,8 +119,6 @@ void main()
     float e1 = max(nl1, 0.0) * a1, e2 = max(nl2, 0.0) * a2;
     float s1 = r1 * a1 * gloss, s2 = r2 * a2 * gloss;
     vec3 col = ground * (1.0 - logo.a * reveal) + albedo * (0.16 * reveal)
-        + (albedo * e1 + s1) * (1.2 * LIGHT1) + (albedo * e2 + s2) * (1.2 * LIGHT2);
-    // Interleaved gradient noise on the pixel grid, against banding in the
-    // dark gradients.
-    gl_FragColor = vec4(col + fract(52.9829189 * fract(dot(texCoord, vec2(128.8522752, 6.3041220)))) * (1.0 / 255.0), 1.0);
+        + (albedo * e1 + s1) * (1.2 * kLight1) + (albedo * e2 + s2) * (1.2 * kLight2);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

@@ -2,28 +2,39 @@
 // The outro: the group's emblem rises over the closing horizon, the wordmark
 // and its thanks follow on the next state, sparks drift up from the glow,
 // and the last state fades everything to black by the end of the show.
-//
-// Every read runs for every pixel on the software renderer (untaken
-// branches are not skipped), so each picture is read once per pixel and
-// the ray and ring effects avoid atan. The frame's angles come from a
-// polynomial sine, and the glows are summed as scalar weights of magenta
-// and cyan, since the renderer works channel by channel.
 
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec3 spectrum;
-uniform vec3 absfft;
-uniform vec4 fft;
-uniform vec2 resolution;
-uniform sampler2D texture0; // wordmark and thanks
-uniform sampler2D texture1; // emblem
-uniform sampler2D texture2; // closing background
+uniform float time;          // the rays' turn and the sparks' rise
+uniform int state;           // 0 the emblem, 1 the wordmark and thanks, 2 the fade to black
+uniform float statetime;     // each state's entrance, the beat the emblem ticks on, the fade
+uniform vec4 fft;            // kick: the emblem; chords: rays, horizon and wordmark; hats: the sparks
+uniform vec2 resolution;     // pixels of the frame
+uniform sampler2D texture0;  // wordmark and thanks, premultiplied
+uniform sampler2D texture1;  // emblem, premultiplied
+uniform sampler2D texture2;  // closing background
 varying vec2 texCoord;
 
+// The show's palette (README.md).
+const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
 const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
 const vec3 kAmber = vec3(1.000, 0.690, 0.251);
+
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
+{
+    return band / (band + 3.0);
+}
+
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+float dither()
+{
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
 const vec2 kEmblemCentre = vec2(960.0, 735.0);
 const float kEmblemScale = 0.86;
 const vec2 kWordCentre = vec2(960.0, 360.0);
@@ -35,14 +46,6 @@ vec4 pic(sampler2D s, vec2 uv)
     return texture2D(s, vec2(uv.x, 1.0 - uv.y));
 }
 
-// Bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
-// headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
-float level(float band)
-{
-    float b = max(band, 0.0);
-    return b / (b + 3.3);
-}
-
 // A decay after each beat, roughly exp(-4 x) without the exponential.
 float decay(float x)
 {
@@ -51,9 +54,7 @@ float decay(float x)
     return k * k;
 }
 
-// sin x (radians) from a parabola with one correction step, within 0.001:
-// the built-in function costs several times as much on the software
-// renderer, which works it out for every pixel even for the frame's angles.
+// sin x (radians) from a parabola with one correction step, within 0.001.
 float wave(float x)
 {
     float t = x * 0.15915494;
@@ -75,9 +76,10 @@ void main()
     float t = time * 2.0;
     float st = max(statetime, 0.0);
     float beat = fract(st * 1.25);
-    float low = level(fft.x);
-    float mid = level(fft.y);
-    float high = level(fft.w);
+    vec4 band = level(fft);
+    float low = band.x;
+    float mid = band.y;
+    float high = band.w;
     float tick = decay(beat);  // the clock's tick is back, sharp and short
 
     // How far the show has come: the emblem in the first state, the
@@ -149,7 +151,6 @@ void main()
         + e.rgb * (eIn * (0.85 + 0.2 * tick + 0.15 * low));
     col = col * (1.0 - w.a * wIn) + w.rgb * (wIn * (0.95 + 0.15 * mid));
 
-    col *= fade * fade;
-    col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0 * fade;
-    gl_FragColor = vec4(col, 1.0);
+    // The dither fades too, so that the show ends on black.
+    gl_FragColor = vec4((col * fade + dither()) * fade, 1.0);
 }

@@ -5,33 +5,46 @@
 // read out the distance flown, the level of the music and the time. Each
 // state changes the height of the flight and starts with its number.
 //
-// Every read runs for every pixel on the software renderer (untaken
-// branches are not skipped), so each picture is read once per pixel: the
-// line and the numbers pick their coordinate by where the pixel is. A read
-// also costs less for each colour channel left unused: the far range is
-// navy lit cyan and the near range near black lit magenta, so the far one
-// is read for green and alpha, the near one for red and alpha, and the
-// rest of each colour follows from those.
+// The far range is navy lit cyan and the near range near black lit
+// magenta: the far one is read for green and alpha, the near one for red
+// and alpha, and the rest of each colour follows from those.
 
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec3 spectrum;
-uniform vec3 absfft;
-uniform vec4 fft;
-uniform vec2 resolution;
-uniform sampler2D texture0; // sky (repeats along t only)
-uniform sampler2D texture1; // far range
-uniform sampler2D texture2; // near range
-uniform sampler2D texture3; // ground tile
-uniform sampler2D texture4; // RGB light line
-uniform sampler2D texture5; // numbers atlas
+uniform float time;          // the flight, the sway, the sky's drift and the clock read-out
+uniform int state;           // the flight's height (0 low, 1 high, 2 skimming, 3 highest) and its number
+uniform float statetime;     // the climb to each height over a bar, the scan's bar, the number's fade
+uniform vec3 absfft;         // the flight's nudge (low band)
+uniform vec4 fft;            // kick: ground and line; chords: far range and the level read-out; hats: stars and line
+uniform vec2 resolution;     // pixels of the frame
+uniform sampler2D texture0;  // sky (repeats along t only)
+uniform sampler2D texture1;  // far range, premultiplied
+uniform sampler2D texture2;  // near range, premultiplied
+uniform sampler2D texture3;  // ground tile, repeats
+uniform sampler2D texture4;  // RGB light line
+uniform sampler2D texture5;  // numbers atlas: 16 glyphs in a row
 varying vec2 texCoord;
 
-const vec3 kGround = vec3(0.020, 0.027, 0.060);
+// The show's palette (README.md).
+const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
 const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
 const vec3 kAmber = vec3(1.000, 0.690, 0.251);
+
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
+{
+    return band / (band + 3.0);
+}
+
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+float dither()
+{
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
 const float kHorizon = 430.0;
 const float kFocal = 700.0;
 const vec3 kHaze = vec3(0.10, 0.09, 0.22);
@@ -45,14 +58,6 @@ const float kPercent = 15.0;
 vec4 pic(sampler2D s, vec2 uv)
 {
     return texture2D(s, vec2(uv.x, 1.0 - uv.y));
-}
-
-// Bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
-// headroom so loud parts still move (3 gives 0.48, 10 gives 0.75).
-float level(float band)
-{
-    float b = max(band, 0.0);
-    return b / (b + 3.3);
 }
 
 // A decay after each beat, roughly exp(-4 x) without the exponential.
@@ -118,9 +123,10 @@ void main()
     float st = max(statetime, 0.0);
     float beat = fract(st * 1.25);
     float bar = fract(st / 3.2);
-    float low = level(fft.x);
-    float mid = level(fft.y);
-    float high = level(fft.w);
+    vec4 band = level(fft);
+    float low = band.x;
+    float mid = band.y;
+    float high = band.w;
     float kick = decay(beat) * (0.3 + 0.7 * low);
 
     // Half-time: the flight rises or sinks to each state's height over a bar.
@@ -226,6 +232,5 @@ void main()
     vec4 num = pic(texture5, un) * within;
     col = col * (1.0 - shade * num.a) + num.rgb * tint * (0.85 + 0.3 * kick);
 
-    col += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
-    gl_FragColor = vec4(col, 1.0);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

@@ -2,33 +2,40 @@
 // The signature: written stroke by stroke along the pen path stored in its
 // mask, the fresh ink glowing hot and cooling to amber behind the pen. Once
 // it is signed, the date appears under it. Dust drifts through warm light.
-//
-// Every read runs for every pixel on the software renderer (untaken
-// branches are not skipped), so each picture is read once per pixel, and
-// so does every operation, also those on uniforms alone: the work is
-// counted in operations. The frame's size is the show's fixed 1920 x 1080,
-// so every picture's coordinates are one multiply-add of texCoord; the
-// pen's progress and the date's wipe are short ramps of the state time;
-// the dust hashes its cell once (a lattice step and one square); the ink
-// and the date are premultiplied, so their red serves as alpha and their
-// reads filter three channels; the pen order is compared premultiplied by
-// the mask's alpha, with no division; the layers are summed as scalar
-// weights of their colours, since the renderer works channel by channel.
 
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec4 fft;
-uniform sampler2D texture0; // black ground
-uniform sampler2D texture1; // signature ink, premultiplied: red equals alpha
-uniform sampler2D texture2; // pen path: order in R and G, pressure in B, defined where A
-uniform sampler2D texture3; // date, premultiplied: red equals alpha
+uniform float time;          // the dust's drift
+uniform int state;           // 0 the pen writes, 1 signed, the date wipes in
+uniform float statetime;     // the pen's progress, the date's wipe and the beat the ink pulses on
+uniform vec4 fft;            // kick: the ink's pulse; chords: the light, the ink and the date; hats: the dust
+uniform sampler2D texture0;  // black card: uniformly black and grey, read at one texel
+uniform sampler2D texture1;  // signature ink, premultiplied: red equals alpha
+uniform sampler2D texture2;  // pen path: order in R and G (high, low byte), pressure in B, defined where A
+uniform sampler2D texture3;  // date, premultiplied: red equals alpha
 varying vec2 texCoord;
 
-const vec3 kGround = vec3(0.020, 0.027, 0.060);
-const vec3 kAmber = vec3(1.000, 0.690, 0.251);
-const vec3 kHot = vec3(1.000, 0.930, 0.800);
+// The show's palette (README.md).
+const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
+const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
+const vec3 kAmber = vec3(1.000, 0.690, 0.251);
+
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
+{
+    return band / (band + 3.0);
+}
+
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+float dither()
+{
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
+const vec3 kHot = vec3(1.000, 0.930, 0.800);
 // The signature spans 1280 x 640 pixels centred at (960, 610), the date
 // 512 x 128 centred at (1240, 300); pictures run from their top row.
 const vec2 kSigScale = vec2(1920.0 / 1280.0, -1080.0 / 640.0);
@@ -39,9 +46,7 @@ const float kWriting = 5.6;  // statetime units the pen takes (a bar and three q
 
 void main()
 {
-    // Per frame. Bands run 0..10 and pin at 10 on loud passages: a soft
-    // knee keeps headroom so loud parts still move (3 gives 0.48, 10 0.75).
-    vec4 band = fft / (fft + 3.3);
+    vec4 band = level(fft);
     // The pen moves through the first state; a later state finds it
     // signed. It starts slowly; the fresh ink's glow goes out as it ends.
     float signedState = float(state);
@@ -116,6 +121,5 @@ void main()
         + kMagenta * ((0.35 - 0.35 * dateIn) * date.r * edge * edge)
         + card * under;
 
-    col += fract(52.9829189 * fract(dot(texCoord, vec2(0.06711056 * 1920.0, 0.00583715 * 1080.0)))) * (1.0 / 255.0) - 0.5 / 255.0;
-    gl_FragColor = vec4(col, 1.0);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

@@ -6,29 +6,45 @@
 // the chip with the hats. The camera starts on the scope and pulls back
 // during the first state.
 
-uniform sampler2D texture0;  // amp_chip.png (repeats)
-uniform sampler2D texture1;  // amp_heart.png (repeats)
-uniform sampler2D texture2;  // amp_headphones.png (repeats)
+uniform sampler2D texture0;  // amp_chip.png: icon, premultiplied, repeats
+uniform sampler2D texture1;  // amp_heart.png: icon, premultiplied, repeats
+uniform sampler2D texture2;  // amp_headphones.png: icon, premultiplied, repeats
 uniform sampler2D texture3;  // bramel1b.png: amplifier front panel
 uniform sampler2D texture4;  // scopeoverlay.png: graticule and glass
-uniform float time;
-uniform int state;
-uniform float statetime;
-uniform vec4 fft;
-uniform vec2 resolution;
+uniform float time;          // the traces' phase
+uniform int state;           // 0 one trace, 1 the chords' trace and the level bars, 2 the hats' ripple
+uniform float statetime;     // the pull-back in the first state, then each state's ease
+uniform vec4 fft;            // all four bands: the traces, the bars, the needle and the icons
 varying vec2 texCoord;
 
-const vec3 GROUND0 = vec3(0.020, 0.027, 0.059);
-const vec3 GROUND1 = vec3(0.043, 0.078, 0.188);
-const vec3 CYAN = vec3(0.125, 0.910, 1.000);
-const vec3 MAGENTA = vec3(1.000, 0.169, 0.839);
-const vec3 AMBER = vec3(1.000, 0.690, 0.251);
-const vec3 PHOSPHOR = vec3(0.35, 1.0, 0.85);
-const float TAU = 6.2831853;
+// The show's palette (README.md).
+const vec3 kGround = vec3(0.020, 0.027, 0.059);
+const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
+const vec3 kCyan = vec3(0.125, 0.910, 1.000);
+const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
+const vec3 kAmber = vec3(1.000, 0.690, 0.251);
+
+// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
+// the loud end moving (3 gives 0.5, 10 gives 0.77).
+vec4 level(vec4 band)
+{
+    return band / (band + 3.0);
+}
+
+// Half a step of 8 bits either way, against banding in the dark gradients:
+// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+float dither()
+{
+    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+        - 0.5 / 255.0;
+}
+
+const vec3 kPhosphor = vec3(0.35, 1.0, 0.85);
+const float kTau = 6.2831853;
 // Layout in screen pixels (y up): the scope (1280x720 at its size) above,
 // the panel (1024x512) below it.
-const vec2 SCOPE_TOPLEFT = vec2(320.0, 1075.0);
-const vec2 PANEL_TOPLEFT = vec2(448.0, 450.0);
+const vec2 kScopeTopLeft = vec2(320.0, 1075.0);
+const vec2 kPanelTopLeft = vec2(448.0, 450.0);
 
 vec4 picture(sampler2D t, vec2 uv)
 {
@@ -45,16 +61,6 @@ vec4 only(sampler2D t, vec2 uv, float inset)
     return picture(t, clamp(uv, inset, 1.0 - inset));
 }
 
-float level(float band)
-{
-    return band / (band + 3.0);
-}
-
-float dither()
-{
-    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
-}
-
 // Signed distance to a rounded rectangle of half size b, corner radius r.
 float roundrect(vec2 p, vec2 b, float r)
 {
@@ -63,11 +69,10 @@ float roundrect(vec2 p, vec2 b, float r)
 }
 
 // sin and cos of x (radians) from a parabola with one correction step:
-// within 0.001 of the true values, and far cheaper on the software renderer
-// than the built-in functions, which the traces need twice each per pixel.
+// within 0.001 of the true values.
 vec2 sincos(float x)
 {
-    vec2 t = vec2(x, x + 1.5707963) * (1.0 / TAU);
+    vec2 t = vec2(x, x + 1.5707963) * (1.0 / kTau);
     t -= floor(t + 0.5);                    // -0.5 .. 0.5 of a turn
     vec2 y = 8.0 * t - 16.0 * t * abs(t);   // parabola through the extremes
     return y + 0.225 * (y * abs(y) - y);
@@ -92,10 +97,11 @@ void main()
 {
     float st = float(state);
     float stage = clamp(st - 1.0 + clamp(statetime * 2.5, 0.0, 1.0), 0.0, 3.0);
-    float kick = level(fft.x);
-    float mid = level(fft.y);
-    float mid2 = level(fft.z);
-    float hats = level(fft.w);
+    vec4 band = level(fft);
+    float kick = band.x;
+    float mid = band.y;
+    float mid2 = band.z;
+    float hats = band.w;
 
     // Screen pixels, 1920x1080 whatever the target. The camera starts close
     // on the scope and pulls back to the whole set over the first state.
@@ -108,13 +114,13 @@ void main()
 
     // Ground: a dark blue studio wall, lit by the scope.
     vec2 c = texCoord - vec2(0.5, 0.6);
-    vec3 col = mix(GROUND1, GROUND0, smoothstep(0.0, 0.8, length(c * vec2(1.6, 1.0))));
+    vec3 col = mix(kGroundBlue, kGround, smoothstep(0.0, 0.8, length(c * vec2(1.6, 1.0))));
 
     // The scope. Its screen in scope pixels is (80, 60)..(1200, 660), centre
     // line 360; the traces live inside it.
-    vec2 sp = vec2(s.x - SCOPE_TOPLEFT.x, SCOPE_TOPLEFT.y - s.y);  // from its top-left, down
+    vec2 sp = vec2(s.x - kScopeTopLeft.x, kScopeTopLeft.y - s.y);  // from its top-left, down
     float screen = roundrect(sp - vec2(640.0, 360.0), vec2(560.0, 300.0), 24.0);
-    col += CYAN * 0.08 * (0.3 + kick) / (1.0 + max(screen, 0.0) * 0.01);
+    col += kCyan * 0.08 * (0.3 + kick) / (1.0 + max(screen, 0.0) * 0.01);
     vec4 scope = picture(texture4, vec2(sp.x / 1280.0, 1.0 - sp.y / 720.0));
     col = col * (1.0 - scope.a) + scope.rgb;
 
@@ -124,14 +130,14 @@ void main()
     // Envelope: a parabola through the screen's two ends, and its slope.
     float env = 4.0 * u * (1.0 - u);
     float denv = 4.0 - 8.0 * u;
-    vec3 waves = trace(u, y, env, denv, 40.0 + 200.0 * kick, TAU * 2.0, -ph, PHOSPHOR);
+    vec3 waves = trace(u, y, env, denv, 40.0 + 200.0 * kick, kTau * 2.0, -ph, kPhosphor);
     // The second trace joins in state 1 (the chords, magenta) and turns into
     // the hats' fast cyan ripple in the fill.
     float two = smoothstep(0.0, 1.0, stage);
     float three = smoothstep(1.0, 2.0, stage);
     float a2 = mix(20.0 + 150.0 * mid, 10.0 + 90.0 * max(hats, mid2), three);
-    float f2 = mix(TAU * 5.0, TAU * 13.0, three);
-    vec3 c2 = mix(MAGENTA, CYAN, three);
+    float f2 = mix(kTau * 5.0, kTau * 13.0, three);
+    vec3 c2 = mix(kMagenta, kCyan, three);
     waves += two * trace(u, y - 6.0, env, denv, a2, f2, ph * mix(1.3, -2.1, three) + 1.0, c2);
     // Level bars along the floor of the screen from the second state on:
     // the four bands, each a thin column with a bright cap.
@@ -139,20 +145,20 @@ void main()
     {
         float slot = floor(u * 4.0);
         vec4 pick = vec4(equal(vec4(slot), vec4(0.0, 1.0, 2.0, 3.0)));
-        float h = 220.0 * level(dot(fft, pick));
+        float h = 220.0 * dot(band, pick);
         float x = fract(u * 4.0);
         float column = clamp(0.5 - (abs(x - 0.5) * 280.0 - 14.0) / px, 0.0, 1.0);
         float top = h - 300.0;
         float body = column * step(-300.0, y) * clamp((top - y) / px + 0.5, 0.0, 1.0);
         float cap = column * clamp(2.0 - abs(y - top) / px, 0.0, 1.0);
-        vec3 tint = mix(CYAN, MAGENTA, slot / 3.0);
+        vec3 tint = mix(kCyan, kMagenta, slot / 3.0);
         waves += tint * (body * 0.12 + cap * 0.9) * bars;
     }
     float glass = clamp(0.5 - screen / px, 0.0, 1.0);
     col += waves * glass;
 
     // The amplifier's panel, with its VU needle and the icons.
-    vec2 pp = vec2(s.x - PANEL_TOPLEFT.x, PANEL_TOPLEFT.y - s.y);  // panel pixels, down
+    vec2 pp = vec2(s.x - kPanelTopLeft.x, kPanelTopLeft.y - s.y);  // panel pixels, down
     vec4 panel = only(texture3, vec2(pp.x / 1024.0, 1.0 - pp.y / 512.0), 0.004);
     col = col * (1.0 - panel.a) + panel.rgb;
 
@@ -166,8 +172,8 @@ void main()
     float needle = length(rel - nd * t) - 2.0;
     float window = step(60.0, pp.x) * step(pp.x, 360.0) * step(150.0, pp.y) * step(pp.y, 360.0);
     col *= 1.0 - 0.75 * window * smoothstep(124.0, 116.0, length(rel)) * step(rel.y, 0.0);
-    col = mix(col, AMBER * 1.2, clamp(0.5 - needle / px, 0.0, 1.0) * window);
-    col += AMBER * 0.25 / (1.0 + max(needle, 0.0) * 0.3) * window * (0.4 + kick);
+    col = mix(col, kAmber * 1.2, clamp(0.5 - needle / px, 0.0, 1.0) * window);
+    col += kAmber * 0.25 / (1.0 + max(needle, 0.0) * 0.3) * window * (0.4 + kick);
 
     // Icons in their sockets at x = 520, 680, 840, y = 190 (panel pixels),
     // each a little larger than its socket and swelling with its band.
@@ -184,5 +190,5 @@ void main()
     col = col * (1.0 - heart.a) + heart.rgb * bright.y;
     col = col * (1.0 - phones.a) + phones.rgb * bright.z;
 
-    gl_FragColor = vec4(col + dither() / 255.0, 1.0);
+    gl_FragColor = vec4(col + dither(), 1.0);
 }

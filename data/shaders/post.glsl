@@ -2,24 +2,19 @@
 // The finish: a faint barrel of the lens, a vignette, a grade that warms the
 // picture a hair and lifts the blacks to the show's blue-black, and film
 // grain from the noise picture, which also dithers the result to 8 bits.
-//
-// Kept to two reads and a few multiply-adds: this pass runs on every frame
-// of every scene, and on the software renderer a shader this simple costs
-// little more than a plain copy. Everything that depends on uniforms only is
-// still worked out for every block of pixels, so it is kept to a few
-// multiply-adds too.
 
-uniform vec2 resolution;
-uniform sampler2D texture0; // the frame with its glow
-uniform sampler2D texture1; // noise
-uniform sampler2D texture2; // noise (the same picture; one read is enough)
-uniform float time;
-uniform int mode;
-uniform int state;
-uniform float value;
+uniform vec2 resolution;     // not read: the frame is 1920x1080
+uniform sampler2D texture0;  // the frame with its glow
+uniform sampler2D texture1;  // noise, 256x256
+uniform sampler2D texture2;  // noise (the same picture; not read)
+uniform float time;          // the wall clock times 0.6: the grain's jumps
+uniform int mode;            // not read
+uniform int state;           // not read
+uniform float value;         // not read
 varying vec2 texCoord;
 
-const vec3 kBlack = vec3(0.010, 0.013, 0.030);  // the darkest the show gets
+const vec3 kGround = vec3(0.020, 0.027, 0.059);  // the show's ground (README.md)
+const vec3 kBlack = kGround * 0.5;  // the darkest the show gets
 
 void main()
 {

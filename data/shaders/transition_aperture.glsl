@@ -2,33 +2,28 @@
 // Aperture: a six-bladed iris, turning as it moves, opens from the centre
 // onto the incoming scene. A ring of light traces the blades' edge.
 //
-// The pass runs in every frame, also outside a transition (blend 0), and
-// every line below runs for every pixel whatever the blend. So the shader
-// reads "blend" and nothing else: each further uniform costs the software
-// renderer about as much as a dozen operations per pixel. The show uses
-// the iris opening only, so "mode" is not read (the closing form went with
-// it), and the frame is 1920 by 1080. The hexagon is the largest of three
-// distances to lines through the centre, each one multiply-add per
-// coordinate: exact inside, and outside its corners the light keeps the
-// corner's point instead of rounding it.
+// It serves the show's record, the iris opening ("mode" 1): "mode" is not
+// read, and nothing draws the closing form. The hexagon is the largest of
+// three distances to lines through the centre: exact inside, and outside
+// its corners the light keeps the corner's point instead of rounding it.
 
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
 varying vec2 texCoord;
 
-const vec3 CYAN = vec3(0.125, 0.910, 1.000);
+const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 
 // Apothem that covers the whole screen, corners included (the half diagonal
 // is 1.02 of the screen height).
-const float COVER = 1.06;
+const float kCover = 1.06;
 // Half width of the light on the edge, in pixels.
-const float LIGHT = 17.0;
+const float kLight = 17.0;
 
 void main()
 {
-    // Outside a transition the incoming picture is not shown: all pixels
-    // read one texel of it, from the cache.
+    // At blend 0 (every frame of a scene) the incoming picture is read at
+    // one texel, from the cache.
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
     // The blades turn 1.2 radians (clockwise) over the move: cosine and
@@ -45,10 +40,10 @@ void main()
     float d2 = texCoord.x * (1920.0 * n2.x) + (texCoord.y * (1080.0 * n2.y) - (960.0 * n2.x + 540.0 * n2.y));
     float h = max(abs(d1 - d2), max(abs(d1), abs(d2)));
     // Apothem: -2 at blend 0 (no pixel inside), past the corners at 1.
-    float r = blend * (COVER * 1080.0 + 4.0) - 2.0;
+    float r = blend * (kCover * 1080.0 + 4.0) - 2.0;
     float m = clamp(r + 0.5 - h, 0.0, 1.0);
-    float q = h * (1.0 / LIGHT) - r * (1.0 / LIGHT);
+    float q = h * (1.0 / kLight) - r * (1.0 / kLight);
     float g = max(1.0 - q * q, 0.0);
-    vec3 c = mix(a.rgb, b.rgb, m) + CYAN * (g * g * (3.2 * blend * (1.0 - blend)));
+    vec3 c = mix(a.rgb, b.rgb, m) + kCyan * (g * g * (3.2 * blend * (1.0 - blend)));
     gl_FragColor = vec4(c, 1.0);
 }

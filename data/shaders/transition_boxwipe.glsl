@@ -3,28 +3,25 @@
 // into the centre, the incoming one closing in from the edges. A thin
 // frame of light rides on the box's edge.
 //
-// The show's timing runs it only that way round ("mode" 1), and that is
-// the only way it serves: "mode" is not read. Choosing between shrinking
-// and growing would cost a few more operations per pixel, for every frame
-// of the event, not only during the wipe.
+// It serves the show's records that way round ("mode" 1): "mode" is not
+// read, and nothing draws the growing box.
 
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
 varying vec2 texCoord;
 
-// The light's colour (0.125, 0.910, 1.000) times its strength in the
-// middle of the wipe, 3.2 (then times blend * (1 - blend)).
-const vec3 LIGHT = vec3(0.400, 2.912, 3.200);
+const vec3 kCyan = vec3(0.125, 0.910, 1.000);
+// The light at its strength in the middle of the wipe (then times
+// blend * (1 - blend)).
+const vec3 kLight = kCyan * 3.2;
 
 void main()
 {
-    // Outside a transition (blend 0, every frame of a scene) the incoming
-    // picture is not shown: all pixels read one texel of it, from the cache.
-    // Every line below runs for every pixel whatever the blend, and so does
-    // any expression of the uniforms alone: the mask and the light are a
-    // short chain of multiply-adds, and the mask is exactly 0 at blend 0
-    // and 1 at blend 1 and the light 0 at both, so no end needs a select.
+    // At blend 0 (every frame of a scene) the incoming picture is read at
+    // one texel, from the cache.
+    // The mask is exactly 0 at blend 0 and 1 at blend 1 and the light 0 at
+    // both, so no end needs a select.
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
     // Distance outside the box in pixels (1920 x 1080, from the centre), so
@@ -37,6 +34,6 @@ void main()
     // Light: falls linearly to nothing 14 pixels either side of the edge.
     float strength = blend - blend * blend;
     float l = max(strength - abs(d) * (strength * (1.0 / 14.0)), 0.0);
-    vec3 c = a.rgb + (b.rgb - a.rgb) * m + LIGHT * l;
+    vec3 c = a.rgb + (b.rgb - a.rgb) * m + kLight * l;
     gl_FragColor = vec4(c, a.a);
 }

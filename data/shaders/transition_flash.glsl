@@ -3,15 +3,12 @@
 // back out of it. The brightest parts of the picture blow out first, as on
 // film; the change of scene hides in the middle, under the full flash.
 //
-// The pass runs in every frame, also outside a transition (blend 0), and
-// every line below runs for every pixel whatever the blend. So the shader
-// reads "blend" and nothing else: each further uniform costs the software
-// renderer about as much as a dozen operations per pixel. The flash is
-// white (the pass's "color" is always white and is not read), the scene
-// changes at the middle, where the flash is full, and the picture is one
-// scale and one offset of the scene showing. At blend 0 that is the
-// outgoing picture times 1 plus 0, at blend 1 the incoming one: exact.
-// Alpha is 1: the glow pass after this one reads colour only.
+// It serves the show's record: the flash is white (the pass's "color" is
+// always white and is not read). The scene changes at the middle, where the
+// flash is full, and the picture is one scale and one offset of the scene
+// showing: at blend 0 the outgoing picture times 1 plus 0, at blend 1 the
+// incoming one, exactly. Alpha is 1: the glow pass after this one reads
+// colour only.
 
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
@@ -20,8 +17,8 @@ varying vec2 texCoord;
 
 void main()
 {
-    // Outside a transition the incoming picture is not shown: all pixels
-    // read one texel of it, from the cache.
+    // At blend 0 (every frame of a scene) the incoming picture is read at
+    // one texel, from the cache.
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
     // 0 at both ends, 1 in the middle; quick to rise, slow to fade.

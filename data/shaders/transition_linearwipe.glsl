@@ -2,24 +2,21 @@
 // Linear wipe: a straight, softened edge crosses the screen and leaves the
 // incoming scene behind it. A thin line of light rides on the edge.
 //
-// The show runs it in two directions, and those are the two it serves:
-// "custom" below 0 is the downward wipe, tilted 5 degrees (-85: the edge
-// moves down and a little to the right), anything else the wipe to the
-// left (180). Turning an arbitrary angle into the edge's slope and travel
-// costs this pass more than everything else in it, for every frame of the
-// event, not only during the wipe: the two directions are folded into
-// constants instead, and choosing between them is a few selects.
+// It serves the show's two records, their directions folded into
+// constants: "custom" below 0 is the downward wipe, tilted 5 degrees (-85:
+// the edge moves down and a little to the right), anything else the wipe
+// to the left (180). Other angles are not drawn.
 
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
+uniform float custom;        // the direction in degrees: -85 or 180
 varying vec2 texCoord;
 
-uniform float custom;
-
-// The light's colour (0.125, 0.910, 1.000) times its strength in the
-// middle of the wipe, 3.2 (then times blend * (1 - blend)).
-const vec3 LIGHT = vec3(0.400, 2.912, 3.200);
+const vec3 kCyan = vec3(0.125, 0.910, 1.000);
+// The light at its strength in the middle of the wipe (then times
+// blend * (1 - blend)).
+const vec3 kLight = kCyan * 3.2;
 
 // Per direction, the edge as a ramp across texCoord: r = dot(texCoord,
 // ramp.xy) + 34.33 * blend + ramp.z is 0 on the outgoing side of the soft
@@ -29,25 +26,23 @@ const vec3 LIGHT = vec3(0.400, 2.912, 3.200);
 // blend 0 and 1 give the two pictures exactly: 33.33 = 1 / 0.03, 34.33 =
 // 1.03 / 0.03. ramp.w turns r - 0.5 into the distance from the edge in
 // units of the light's reach, 18 pixels (softness in pixels / 18).
-const vec4 LEFT = vec4(33.333333, 0.0, -33.333333, 3.2);
-const vec4 DOWN = vec4(-4.486676, 28.846657, -28.846657, 2.072049);
+const vec4 kLeft = vec4(33.333333, 0.0, -33.333333, 3.2);
+const vec4 kDown = vec4(-4.486676, 28.846657, -28.846657, 2.072049);
 
 void main()
 {
-    // Outside a transition (blend 0, every frame of a scene) the incoming
-    // picture is not shown: all pixels read one texel of it, from the cache.
-    // Every line below runs for every pixel whatever the blend, and so does
-    // any expression of the uniforms alone: the mask and the light are one
-    // chain of multiply-adds, and both are exactly 0 at blend 0 (and the
-    // mask 1 and the light 0 at blend 1), so no end needs a select.
+    // At blend 0 (every frame of a scene) the incoming picture is read at
+    // one texel, from the cache.
+    // Mask and light are exactly 0 at blend 0 (and the mask 1 and the
+    // light 0 at blend 1), so no end needs a select.
     vec4 a = texture2D(texture0, texCoord);
     vec4 b = texture2D(texture1, blend > 0.0 ? texCoord : vec2(0.5));
-    vec4 ramp = custom < 0.0 ? DOWN : LEFT;
+    vec4 ramp = custom < 0.0 ? kDown : kLeft;
     float r = texCoord.x * ramp.x + (texCoord.y * ramp.y + (blend * 34.333333 + ramp.z));
     float m = clamp(r, 0.0, 1.0);
     // Light: (1 - x^2)^2 of the distance in reaches, nothing beyond.
     float x = r * ramp.w - 0.5 * ramp.w;
     float l = max(1.0 - x * x, 0.0);
-    vec3 c = a.rgb + (b.rgb - a.rgb) * m + LIGHT * (l * l * (blend - blend * blend));
+    vec3 c = a.rgb + (b.rgb - a.rgb) * m + kLight * (l * l * (blend - blend * blend));
     gl_FragColor = vec4(c, a.a);
 }

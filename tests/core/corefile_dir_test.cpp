@@ -19,31 +19,37 @@ using fixture::ReadEntry;
 
 namespace {
 
-std::string WorkingDir() {
+std::string WorkingDir()
+{
     char buffer[4096];
     return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
 }
 
-std::vector<std::string> TableNames() {
+std::vector<std::string> TableNames()
+{
     std::vector<std::string> names;
-    for (uint32_t i = 0; i < corefile_image.numfiles; i++) names.push_back(corefile_image.names[i]);
+    for (uint32_t i = 0; i < corefile_image.numfiles; i++)
+        names.push_back(corefile_image.names[i]);
     std::sort(names.begin(), names.end());
     return names;
 }
 
 class DirectoryMode : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         start_ = WorkingDir();
         baseline_ = wrap_meminuse();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         corefile_closeimage();
         corefile_mounttype = 0;
         EXPECT_EQ(wrap_meminuse(), baseline_);
         EXPECT_EQ(chdir(start_.c_str()), 0);
     }
-    void Mount(const std::string& path) {
+    void Mount(const std::string& path)
+    {
         ASSERT_EQ(corefile_mountimage(path.c_str(), 2), 1) << corefile_mounterror();
         ASSERT_EQ(corefile_mounttype, 2);
     }
@@ -53,7 +59,8 @@ protected:
     uint32_t baseline_ = 0;
 };
 
-TEST_F(DirectoryMode, ScanFindsNestedFilesAndKeepsTheWorkingDirectory) {
+TEST_F(DirectoryMode, ScanFindsNestedFilesAndKeepsTheWorkingDirectory)
+{
     std::string root = dir_.file("tree");
     testutil::WriteFile(root + "/a/b/x.png", "x");
     testutil::WriteFile(root + "/y.png", "y");
@@ -76,7 +83,8 @@ TEST_F(DirectoryMode, ScanFindsNestedFilesAndKeepsTheWorkingDirectory) {
     EXPECT_EQ(WorkingDir(), here);
 }
 
-TEST_F(DirectoryMode, EmptyOrMissingDirectoryMountsEmpty) {
+TEST_F(DirectoryMode, EmptyOrMissingDirectoryMountsEmpty)
+{
     platform_mkdir(dir_.file("empty").c_str());
     for (const std::string& path : {dir_.file("empty"), dir_.file("missing")}) {
         Mount(path);
@@ -86,7 +94,8 @@ TEST_F(DirectoryMode, EmptyOrMissingDirectoryMountsEmpty) {
     }
 }
 
-TEST_F(DirectoryMode, LinksBackUpTheTreeAreNotFollowedRound) {
+TEST_F(DirectoryMode, LinksBackUpTheTreeAreNotFollowedRound)
+{
     std::string root = dir_.file("tree");
     testutil::WriteFile(root + "/x.txt", "x");
     testutil::WriteFile(root + "/sub/y.txt", "y");
@@ -103,7 +112,8 @@ TEST_F(DirectoryMode, LinksBackUpTheTreeAreNotFollowedRound) {
     EXPECT_EQ(WorkingDir(), start_);
 }
 
-TEST_F(DirectoryMode, NamesThatDoNotFitAreSkipped) {
+TEST_F(DirectoryMode, NamesThatDoNotFitAreSkipped)
+{
     std::string root = dir_.file("tree");
     std::string deep(200, 'd');
     std::string longfile(100, 'f');
@@ -117,7 +127,8 @@ TEST_F(DirectoryMode, NamesThatDoNotFitAreSkipped) {
     EXPECT_EQ(WorkingDir(), start_);
 }
 
-TEST_F(DirectoryMode, LinesNeedOneMoreReadBeforeEof) {
+TEST_F(DirectoryMode, LinesNeedOneMoreReadBeforeEof)
+{
     testutil::WriteFile(dir_.file("timing.dat"), "one\ntwo\n");
     Mount(dir_.path());
     s_corefile handle;
@@ -137,7 +148,8 @@ TEST_F(DirectoryMode, LinesNeedOneMoreReadBeforeEof) {
     corefile_close(&handle);
 }
 
-TEST_F(DirectoryMode, SeekTellReadAndWrite) {
+TEST_F(DirectoryMode, SeekTellReadAndWrite)
+{
     Mount(dir_.path());
     s_corefile handle;
     ASSERT_EQ(corefile_open("out.bin", &handle, 1), 1);
@@ -167,7 +179,8 @@ TEST_F(DirectoryMode, SeekTellReadAndWrite) {
     corefile_close(&handle);
 }
 
-TEST_F(DirectoryMode, OpenLowercasesTheNameOnDisk) {
+TEST_F(DirectoryMode, OpenLowercasesTheNameOnDisk)
+{
     testutil::WriteFile(dir_.file("lower.txt"), "l");
     testutil::WriteFile(dir_.file("Upper.txt"), "u");
     platform_mkdir(dir_.file("folder").c_str());
@@ -184,7 +197,8 @@ TEST_F(DirectoryMode, OpenLowercasesTheNameOnDisk) {
 // also where the file system itself ignores case (Windows). So a show that
 // works from a folder on one system works on the other, and a write never
 // replaces a file of another spelling.
-TEST_F(DirectoryMode, NamesDifferingOnlyInCaseAreOtherFiles) {
+TEST_F(DirectoryMode, NamesDifferingOnlyInCaseAreOtherFiles)
+{
     testutil::WriteFile(dir_.file("Upper.txt"), "u");
     testutil::WriteFile(dir_.file("Mixed/inner.txt"), "m");
     testutil::WriteFile(dir_.file("plain/inner.txt"), "p");
@@ -201,7 +215,8 @@ TEST_F(DirectoryMode, NamesDifferingOnlyInCaseAreOtherFiles) {
     EXPECT_EQ(testutil::ReadFile(dir_.file("Upper.txt")), "u");
 }
 
-TEST_F(DirectoryMode, BuffersJoinTheCurrentPath) {
+TEST_F(DirectoryMode, BuffersJoinTheCurrentPath)
+{
     Mount(dir_.path());
     const char data[] = {'a', '\0', 'b'};
     corefile_savebuffer("x.bin", data, 3);
@@ -228,7 +243,8 @@ TEST_F(DirectoryMode, BuffersJoinTheCurrentPath) {
     EXPECT_FALSE(testutil::FileExists(dir_.file("nothere/z.bin")));
 }
 
-TEST_F(DirectoryMode, ListingShowsDiskSizes) {
+TEST_F(DirectoryMode, ListingShowsDiskSizes)
+{
     testutil::WriteFile(dir_.file("a.txt"), "12345");
     testutil::WriteFile(dir_.file("d/b.txt"), "12");
     Mount(dir_.path());
@@ -239,7 +255,8 @@ TEST_F(DirectoryMode, ListingShowsDiskSizes) {
     EXPECT_EQ(corefile_filelist[1].size, 5);
 }
 
-TEST_F(DirectoryMode, HandlesAfterCloseImageFailToOpen) {
+TEST_F(DirectoryMode, HandlesAfterCloseImageFailToOpen)
+{
     testutil::WriteFile(dir_.file("a.txt"), "a");
     Mount(dir_.path());
     corefile_closeimage();

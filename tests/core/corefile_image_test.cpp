@@ -18,14 +18,16 @@ namespace {
 class ImageMode : public testing::Test {
 protected:
     void SetUp() override { baseline_ = wrap_meminuse(); }
-    void TearDown() override {
+    void TearDown() override
+    {
         corefile_closeimage();
         // Every block the file system took is back.
         EXPECT_EQ(wrap_meminuse(), baseline_);
     }
 
     // Writes entries as an image in the test's folder and mounts it.
-    std::string Mount(const std::vector<s_packentry>& entries, const char* name = "image.dat") {
+    std::string Mount(const std::vector<s_packentry>& entries, const char* name = "image.dat")
+    {
         std::string path = dir_.file(name);
         fixture::WriteImage(path, entries);
         EXPECT_EQ(corefile_mountimage(path.c_str(), 0), 1) << corefile_mounterror();
@@ -36,7 +38,8 @@ protected:
     uint32_t baseline_ = 0;
 };
 
-TEST(CoreFileHash, SumsSignedBytes) {
+TEST(CoreFileHash, SumsSignedBytes)
+{
     struct Case {
         const char* text;
         int hash;
@@ -49,10 +52,12 @@ TEST(CoreFileHash, SumsSignedBytes) {
         {"\x80\x7f", -128 + 127},
         {"timing.dat", 't' + 'i' + 'm' + 'i' + 'n' + 'g' + '.' + 'd' + 'a' + 't'},
     };
-    for (const Case& c : cases) EXPECT_EQ(corefile_gethash(c.text), c.hash) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(corefile_gethash(c.text), c.hash) << c.text;
 }
 
-TEST(CoreFileGetint, LittleEndian) {
+TEST(CoreFileGetint, LittleEndian)
+{
     const unsigned char a[4] = {0x78, 0x56, 0x34, 0x12};
     const unsigned char b[4] = {0xff, 0xff, 0xff, 0xff};
     const unsigned char c[4] = {0x00, 0x00, 0x00, 0x80};
@@ -61,14 +66,16 @@ TEST(CoreFileGetint, LittleEndian) {
     EXPECT_EQ(getint(c), INT32_MIN);
 }
 
-TEST(CoreFileDowncase, OnlyAsciiCapitalsChange) {
+TEST(CoreFileDowncase, OnlyAsciiCapitalsChange)
+{
     const char source[] = "AZaz@[`{09/\xC9.PNG";
     char out[sizeof source];
     file_downcase(out, source, sizeof source);
     EXPECT_STREQ(out, "azaz@[`{09/\xC9.png");
 }
 
-TEST_F(ImageMode, LookupIsCaseBlindButStoredCapitalsAreUnreachable) {
+TEST_F(ImageMode, LookupIsCaseBlindButStoredCapitalsAreUnreachable)
+{
     Mount({
         corepack_entry("timing.dat", "event 0\n"),
         corepack_entry("Caps.png", "caps"),
@@ -84,24 +91,18 @@ TEST_F(ImageMode, LookupIsCaseBlindButStoredCapitalsAreUnreachable) {
         const char* content;
     };
     const Case cases[] = {
-        {"timing.dat", "event 0\n"},
-        {"Timing.DAT", "event 0\n"},
-        {"TIMING.DAT", "event 0\n"},
-        {"caps.png", "<missing>"},
-        {"Caps.png", "<missing>"},
-        {"CAPS.PNG", "<missing>"},
-        {"dup.txt", "first"},
-        {"fx/B.GLSL", "shader"},
-        {"timing.da", "<missing>"},
-        {"timing.dat2", "<missing>"},
-        {"/timing.dat", "<missing>"},
-        {"", "<missing>"},
+        {"timing.dat", "event 0\n"},  {"Timing.DAT", "event 0\n"},  {"TIMING.DAT", "event 0\n"},
+        {"caps.png", "<missing>"},    {"Caps.png", "<missing>"},    {"CAPS.PNG", "<missing>"},
+        {"dup.txt", "first"},         {"fx/B.GLSL", "shader"},      {"timing.da", "<missing>"},
+        {"timing.dat2", "<missing>"}, {"/timing.dat", "<missing>"}, {"", "<missing>"},
         {"foo", "real foo"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReadEntry(c.request), c.content) << c.request;
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadEntry(c.request), c.content) << c.request;
 }
 
-TEST_F(ImageMode, FailedLookupTouchesOnlyTheHash) {
+TEST_F(ImageMode, FailedLookupTouchesOnlyTheHash)
+{
     Mount({corepack_entry("a.txt", "aaa")});
     s_corefile handle = {reinterpret_cast<FILE*>(0x1), 7, 8, 9, 10};
     EXPECT_EQ(corefile_open("missing.txt", &handle, 0), 0);
@@ -112,9 +113,9 @@ TEST_F(ImageMode, FailedLookupTouchesOnlyTheHash) {
     EXPECT_EQ(handle.hash, corefile_gethash("missing.txt"));
 }
 
-TEST_F(ImageMode, HandleFieldsAndSizes) {
-    std::vector<s_packentry> entries = {corepack_entry("one.bin", "12345"),
-                                        corepack_entry("empty.bin", ""),
+TEST_F(ImageMode, HandleFieldsAndSizes)
+{
+    std::vector<s_packentry> entries = {corepack_entry("one.bin", "12345"), corepack_entry("empty.bin", ""),
                                         corepack_entry("last.bin", "xyz")};
     std::string image = fixture::BuildImage(entries);
     Mount(entries);
@@ -125,7 +126,8 @@ TEST_F(ImageMode, HandleFieldsAndSizes) {
         ASSERT_EQ(corefile_open(names[i], &handle, 0), 1);
         EXPECT_EQ(handle.file, nullptr);
         EXPECT_EQ(handle.index, i);
-        EXPECT_EQ(static_cast<uint32_t>(handle.offset), fixture::GetInt(image, fixture::StartPos(entries, i)));
+        EXPECT_EQ(static_cast<uint32_t>(handle.offset),
+                  fixture::GetInt(image, fixture::StartPos(entries, i)));
         EXPECT_EQ(handle.size, sizes[i]);
         EXPECT_EQ(corefile_fsize(&handle), sizes[i]);
         EXPECT_EQ(handle.hash, corefile_gethash(names[i]));
@@ -136,7 +138,8 @@ TEST_F(ImageMode, HandleFieldsAndSizes) {
     }
 }
 
-TEST_F(ImageMode, EofTurnsOnWithTheLastByte) {
+TEST_F(ImageMode, EofTurnsOnWithTheLastByte)
+{
     Mount({corepack_entry("empty.bin", ""), corepack_entry("four.bin", "abcd"),
            corepack_entry("after.bin", "zz")});
     s_corefile handle;
@@ -158,7 +161,8 @@ TEST_F(ImageMode, EofTurnsOnWithTheLastByte) {
     EXPECT_EQ(corefile_tell(&handle), 0);
 }
 
-TEST_F(ImageMode, ReadsStopAtTheEntryEndButThePositionAdvances) {
+TEST_F(ImageMode, ReadsStopAtTheEntryEndButThePositionAdvances)
+{
     Mount({corepack_entry("a.bin", "ABCDEF"), corepack_entry("b.bin", "secret")});
     s_corefile handle;
     ASSERT_EQ(corefile_open("a.bin", &handle, 0), 1);
@@ -182,7 +186,8 @@ TEST_F(ImageMode, ReadsStopAtTheEntryEndButThePositionAdvances) {
     EXPECT_EQ(corefile_tell(&handle), 1);
 }
 
-TEST_F(ImageMode, SeekAndTell) {
+TEST_F(ImageMode, SeekAndTell)
+{
     Mount({corepack_entry("pad.bin", "........"), corepack_entry("data.bin", "0123456789")});
     s_corefile handle;
     ASSERT_EQ(corefile_open("data.bin", &handle, 0), 1);
@@ -192,8 +197,8 @@ TEST_F(ImageMode, SeekAndTell) {
         int tell;
     };
     const Step steps[] = {
-        {3, 0, 3}, {2, 1, 5}, {-4, 1, 1}, {100, 2, 1}, {-1, 2, 1}, {5, 7, 1}, {5, -1, 1},
-        {0, 0, 0}, {25, 0, 25}, {9, 0, 9},
+        {3, 0, 3}, {2, 1, 5},  {-4, 1, 1}, {100, 2, 1}, {-1, 2, 1},
+        {5, 7, 1}, {5, -1, 1}, {0, 0, 0},  {25, 0, 25}, {9, 0, 9},
     };
     for (const Step& s : steps) {
         corefile_seek(&handle, s.distance, s.origin);
@@ -211,7 +216,8 @@ TEST_F(ImageMode, SeekAndTell) {
     EXPECT_EQ(c, '4');
 }
 
-TEST_F(ImageMode, WriteChangesNothing) {
+TEST_F(ImageMode, WriteChangesNothing)
+{
     std::string path = Mount({corepack_entry("a.bin", "abc")});
     std::string before = testutil::ReadFile(path);
     s_corefile handle;
@@ -226,7 +232,8 @@ TEST_F(ImageMode, WriteChangesNothing) {
     EXPECT_EQ(testutil::ReadFile(path), before);
 }
 
-TEST_F(ImageMode, LinesEndWithTheEntry) {
+TEST_F(ImageMode, LinesEndWithTheEntry)
+{
     Mount({corepack_entry("text.txt", "one\ntwo\nthree\n"), corepack_entry("open.txt", "a\nb"),
            corepack_entry("next.txt", "NEXT\n")});
     s_corefile handle;
@@ -261,7 +268,8 @@ TEST_F(ImageMode, LinesEndWithTheEntry) {
     EXPECT_STREQ(buffer, "e\n");
 }
 
-TEST_F(ImageMode, HandlesInterleaveOnTheSharedStream) {
+TEST_F(ImageMode, HandlesInterleaveOnTheSharedStream)
+{
     Mount({corepack_entry("a.txt", "a1\na2\n"), corepack_entry("b.txt", "b1\nb2\n")});
     s_corefile a, b;
     ASSERT_EQ(corefile_open("a.txt", &a, 0), 1);
@@ -277,7 +285,8 @@ TEST_F(ImageMode, HandlesInterleaveOnTheSharedStream) {
     EXPECT_EQ(seen, "a1\nb1\na2\nb2\n");
 }
 
-TEST_F(ImageMode, EmptyTableMountsAndFindsNothing) {
+TEST_F(ImageMode, EmptyTableMountsAndFindsNothing)
+{
     std::string path = Mount({});
     EXPECT_EQ(corefile_image.numfiles, 0u);
     EXPECT_STREQ(corefile_getpath(), "/");
@@ -285,7 +294,8 @@ TEST_F(ImageMode, EmptyTableMountsAndFindsNothing) {
     EXPECT_STREQ(corefile_mounterror(), "");
 }
 
-TEST_F(ImageMode, LoadBufferLooksUpRelativeToTheCurrentPath) {
+TEST_F(ImageMode, LoadBufferLooksUpRelativeToTheCurrentPath)
+{
     Mount({corepack_entry("timing.dat", "root"), corepack_entry("fx/b.glsl", "in fx")});
     const std::string longname(300, 'x');
     struct Case {
@@ -294,12 +304,8 @@ TEST_F(ImageMode, LoadBufferLooksUpRelativeToTheCurrentPath) {
         const char* content;  // null: no buffer
     };
     const Case cases[] = {
-        {"/", "timing.dat", "root"},
-        {"/", "fx/b.glsl", "in fx"},
-        {"fx", "b.glsl", "in fx"},
-        {"/fx", "B.GLSL", "in fx"},
-        {"/fx", "timing.dat", nullptr},
-        {"/", longname.c_str(), nullptr},
+        {"/", "timing.dat", "root"}, {"/", "fx/b.glsl", "in fx"},    {"fx", "b.glsl", "in fx"},
+        {"/fx", "B.GLSL", "in fx"},  {"/fx", "timing.dat", nullptr}, {"/", longname.c_str(), nullptr},
     };
     for (const Case& c : cases) {
         corefile_chdir(c.dir);
@@ -314,11 +320,12 @@ TEST_F(ImageMode, LoadBufferLooksUpRelativeToTheCurrentPath) {
     }
 }
 
-TEST_F(ImageMode, AppendedImageCountsFromTheHostStart) {
-    std::vector<s_packentry> entries = {corepack_entry("a.txt", "alpha"),
-                                        corepack_entry("b.txt", "bravo")};
+TEST_F(ImageMode, AppendedImageCountsFromTheHostStart)
+{
+    std::vector<s_packentry> entries = {corepack_entry("a.txt", "alpha"), corepack_entry("b.txt", "bravo")};
     std::string host(100, 'h');
-    for (size_t i = 0; i < host.size(); i++) host[i] = static_cast<char>('A' + i % 26);
+    for (size_t i = 0; i < host.size(); i++)
+        host[i] = static_cast<char>('A' + i % 26);
     std::string out, why;
     ASSERT_TRUE(corepack_appendimage(host, entries, &out, &why)) << why;
     std::string path = dir_.file("host.bin");
@@ -345,7 +352,8 @@ TEST_F(ImageMode, AppendedImageCountsFromTheHostStart) {
     EXPECT_EQ(ReadEntry("a.txt"), host.substr(start, 5));
 }
 
-TEST_F(ImageMode, AppendedTrailerMustPointAtAnImage) {
+TEST_F(ImageMode, AppendedTrailerMustPointAtAnImage)
+{
     std::string good = fixture::BuildImage({corepack_entry("a.txt", "alpha")});
     struct Case {
         const char* what;
@@ -368,7 +376,8 @@ TEST_F(ImageMode, AppendedTrailerMustPointAtAnImage) {
     }
 }
 
-TEST_F(ImageMode, RemountReplacesAndFailedMountKeepsThePrevious) {
+TEST_F(ImageMode, RemountReplacesAndFailedMountKeepsThePrevious)
+{
     Mount({corepack_entry("first.txt", "1")}, "first.dat");
     uint32_t withFirst = wrap_meminuse();
     Mount({corepack_entry("second.txt", "2")}, "second.dat");
@@ -406,7 +415,8 @@ TEST_F(ImageMode, RemountReplacesAndFailedMountKeepsThePrevious) {
     EXPECT_LE(wrap_meminuse(), withFirst + 64);
 }
 
-TEST_F(ImageMode, CloseWithoutMountAndTwiceDoesNothing) {
+TEST_F(ImageMode, CloseWithoutMountAndTwiceDoesNothing)
+{
     corefile_closeimage();
     Mount({corepack_entry("a.txt", "a")});
     corefile_closeimage();
@@ -419,7 +429,8 @@ TEST_F(ImageMode, CloseWithoutMountAndTwiceDoesNothing) {
 }
 
 // Damaged images: each must be refused with a reason, taking nothing with it.
-TEST_F(ImageMode, CorruptImagesAreRefused) {
+TEST_F(ImageMode, CorruptImagesAreRefused)
+{
     const std::vector<s_packentry> entries = {corepack_entry("alpha.txt", "AAAA"),
                                               corepack_entry("beta.txt", "BBBBBB"),
                                               corepack_entry("gamma.txt", "GG")};
@@ -456,12 +467,14 @@ TEST_F(ImageMode, CorruptImagesAreRefused) {
     cases.push_back({"cut in the data", good.substr(0, good.size() - 1), "romsize"});
     cases.push_back({"huge numfiles", patched(4, 0xffffffffu), "numfiles"});
     cases.push_back({"numfiles one too many", patched(4, 4), ""});
-    cases.push_back({"numfiles just past the file", patched(4, static_cast<uint32_t>(good.size() / 12)), "numfiles"});
+    cases.push_back(
+        {"numfiles just past the file", patched(4, static_cast<uint32_t>(good.size() / 12)), "numfiles"});
     cases.push_back({"negative name length", patched(e1, 0xffffffffu), "name length"});
     cases.push_back({"name length 256", patched(e1, 256), "name length"});
     cases.push_back({"name length past the file", patched(e1, 200), ""});
     cases.push_back({"data starts decrease", patched(s1, start0 - 1), "before the previous"});
-    cases.push_back({"data start past the end", patched(s2, static_cast<uint32_t>(good.size() + 1)), "past the end"});
+    cases.push_back(
+        {"data start past the end", patched(s2, static_cast<uint32_t>(good.size() + 1)), "past the end"});
     cases.push_back({"data start negative", patched(s0, 0x80000000u), "past the end"});
     cases.push_back({"romsize before last start", patched(8, start2 - 1), "romsize"});
     cases.push_back({"romsize past the end", patched(8, static_cast<uint32_t>(good.size() + 1)), "romsize"});
@@ -488,7 +501,8 @@ TEST_F(ImageMode, CorruptImagesAreRefused) {
     EXPECT_EQ(ReadEntry("beta.txt"), "BBBBBB");
 }
 
-TEST_F(ImageMode, EdgesThatStayInsideTheFileAreAccepted) {
+TEST_F(ImageMode, EdgesThatStayInsideTheFileAreAccepted)
+{
     // A last entry that ends exactly at the end of the file, and empty entries
     // whose data start equals the file's length.
     std::vector<s_packentry> entries = {corepack_entry("a.txt", "abc"), corepack_entry("z1", ""),

@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(CoreMem, CountedBlockComesAndGoesAndPeakStays) {
+TEST(CoreMem, CountedBlockComesAndGoesAndPeakStays)
+{
     uint32_t before = wrap_meminuse();
     void* a = _wrap_malloc_dbg(1000, __FILE__, __LINE__);
     ASSERT_NE(a, nullptr);
@@ -29,7 +30,8 @@ TEST(CoreMem, CountedBlockComesAndGoesAndPeakStays) {
     EXPECT_GE(wrap_mempeak(), withBoth);
 }
 
-TEST(CoreMem, NullReleaseAndFailedAllocationLeaveCountersAlone) {
+TEST(CoreMem, NullReleaseAndFailedAllocationLeaveCountersAlone)
+{
     void* keep = _wrap_malloc_dbg(64, __FILE__, __LINE__);
     ASSERT_NE(keep, nullptr);
     uint32_t inUse = wrap_meminuse();
@@ -44,7 +46,8 @@ TEST(CoreMem, NullReleaseAndFailedAllocationLeaveCountersAlone) {
     _wrap_free_dbg(keep, __FILE__, __LINE__);
 }
 
-TEST(CoreMem, PlainFormsAreNotCounted) {
+TEST(CoreMem, PlainFormsAreNotCounted)
+{
     uint32_t before = wrap_meminuse();
     void* a = _wrap_malloc(256);
     void* b = _wrap_malloc_iwram(256);
@@ -56,7 +59,8 @@ TEST(CoreMem, PlainFormsAreNotCounted) {
     EXPECT_EQ(wrap_meminuse(), before);
 }
 
-TEST(CoreMem, CopiesAndFillsTouchExactlyTheirBytes) {
+TEST(CoreMem, CopiesAndFillsTouchExactlyTheirBytes)
+{
     struct Case {
         const char* what;
         size_t touched;
@@ -71,7 +75,8 @@ TEST(CoreMem, CopiesAndFillsTouchExactlyTheirBytes) {
         {"memset 9", 9, [](unsigned char* d, const unsigned char*) { wrap_memset(d, 0x5a, 9); }},
     };
     unsigned char source[32];
-    for (int i = 0; i < 32; i++) source[i] = static_cast<unsigned char>(i + 1);
+    for (int i = 0; i < 32; i++)
+        source[i] = static_cast<unsigned char>(i + 1);
     for (const Case& c : cases) {
         unsigned char dest[32];
         std::memset(dest, 0xee, sizeof dest);
@@ -91,7 +96,8 @@ TEST(CoreMem, CopiesAndFillsTouchExactlyTheirBytes) {
     EXPECT_EQ(dest[3], 0x5a);
 }
 
-TEST(CoreDebug, ChannelWritesNothing) {
+TEST(CoreDebug, ChannelWritesNothing)
+{
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     _dbg_init();

@@ -29,7 +29,8 @@ class Corepack : public testing::Test {
 protected:
     void TearDown() override { corefile_closeimage(); }
 
-    Result Run(const std::string& arguments) {
+    Result Run(const std::string& arguments)
+    {
         Result r;
         std::string errfile = dir_.file("stderr.txt");
         r.status = testutil::RunCommand(std::string(COREPACK_PATH) + " " + arguments + " 2>" + errfile,
@@ -39,7 +40,8 @@ protected:
     }
 
     // A small tree with capitals, nested folders, an empty and a binary file.
-    std::string MakeTree(const std::string& name = "tree") {
+    std::string MakeTree(const std::string& name = "tree")
+    {
         std::string root = dir_.file(name);
         testutil::WriteFile(root + "/Shaders/Fx.GLSL", "void main() {}\n");
         testutil::WriteFile(root + "/timing.dat", "event 0 0 0 0\n");
@@ -50,7 +52,8 @@ protected:
     }
 
     // The tree's files under their stored (lowercased) names, in stored order.
-    static std::vector<std::pair<std::string, std::string>> TreeEntries() {
+    static std::vector<std::pair<std::string, std::string>> TreeEntries()
+    {
         return {{"empty.txt", ""},
                 {"pics/a.png", std::string("\x89PNG\0\0", 6)},
                 {"pics/deep/b.bin", std::string(300, '\0') + "tail"},
@@ -58,7 +61,8 @@ protected:
                 {"timing.dat", "event 0 0 0 0\n"}};
     }
 
-    std::string WriteImage(const std::string& name, const std::vector<s_packentry>& entries) {
+    std::string WriteImage(const std::string& name, const std::vector<s_packentry>& entries)
+    {
         std::string path = dir_.file(name);
         fixture::WriteImage(path, entries);
         return path;
@@ -73,32 +77,38 @@ struct Listed {
     long start;
 };
 
-std::vector<Listed> ParseList(const std::string& text) {
+std::vector<Listed> ParseList(const std::string& text)
+{
     std::vector<Listed> out;
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         Listed l;
         std::istringstream fields(line);
-        if (fields >> l.name >> l.size >> l.start) out.push_back(l);
+        if (fields >> l.name >> l.size >> l.start)
+            out.push_back(l);
     }
     return out;
 }
 
 // Every file below root, relative names with "/", and their bytes.
-std::vector<std::pair<std::string, std::string>> ReadTree(const std::string& root) {
+std::vector<std::pair<std::string, std::string>> ReadTree(const std::string& root)
+{
     std::vector<std::pair<std::string, std::string>> out;
-    if (!fs::exists(root)) return out;
+    if (!fs::exists(root))
+        return out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (!e.is_regular_file()) continue;
-        out.push_back({e.path().lexically_relative(root).generic_string(),
-                       testutil::ReadFile(e.path().string())});
+        if (!e.is_regular_file())
+            continue;
+        out.push_back(
+            {e.path().lexically_relative(root).generic_string(), testutil::ReadFile(e.path().string())});
     }
     std::sort(out.begin(), out.end());
     return out;
 }
 
-TEST_F(Corepack, PackStoresLowercaseSortedNamesTheEngineReads) {
+TEST_F(Corepack, PackStoresLowercaseSortedNamesTheEngineReads)
+{
     std::string tree = MakeTree();
     std::string image = dir_.file("out.dat");
     Result r = Run("pack " + tree + " " + image);
@@ -125,7 +135,8 @@ TEST_F(Corepack, PackStoresLowercaseSortedNamesTheEngineReads) {
     EXPECT_EQ(Run("verify " + image).status, 0);
 }
 
-TEST_F(Corepack, ListShowsNamesSizesAndBackToBackStarts) {
+TEST_F(Corepack, ListShowsNamesSizesAndBackToBackStarts)
+{
     std::string tree = MakeTree();
     std::string image = dir_.file("out.dat");
     ASSERT_EQ(Run("pack " + tree + " " + image).status, 0);
@@ -135,7 +146,8 @@ TEST_F(Corepack, ListShowsNamesSizesAndBackToBackStarts) {
     const auto expected = TreeEntries();
     ASSERT_EQ(listed.size(), expected.size()) << r.out;
     long tableend = 12;
-    for (const auto& e : expected) tableend += 12 + static_cast<long>(e.first.size());
+    for (const auto& e : expected)
+        tableend += 12 + static_cast<long>(e.first.size());
     EXPECT_EQ(listed[0].start, tableend);
     for (size_t i = 0; i < listed.size(); i++) {
         EXPECT_EQ(listed[i].name, expected[i].first);
@@ -147,7 +159,8 @@ TEST_F(Corepack, ListShowsNamesSizesAndBackToBackStarts) {
     EXPECT_EQ(listed.back().start + listed.back().size, static_cast<long>(testutil::ReadFile(image).size()));
 }
 
-TEST_F(Corepack, PackLeavesOutTheImageWhenItIsWrittenInsideItsFolder) {
+TEST_F(Corepack, PackLeavesOutTheImageWhenItIsWrittenInsideItsFolder)
+{
     std::string tree = MakeTree();
     std::string image = tree + "/self.dat";
     ASSERT_EQ(Run("pack " + tree + " " + image).status, 0);
@@ -157,7 +170,8 @@ TEST_F(Corepack, PackLeavesOutTheImageWhenItIsWrittenInsideItsFolder) {
     EXPECT_EQ(corefile_image.numfiles, TreeEntries().size());
 }
 
-TEST_F(Corepack, PackRefusesFoldersItCannotStore) {
+TEST_F(Corepack, PackRefusesFoldersItCannotStore)
+{
     // Names that clash once lowercased.
     std::string clash = dir_.file("clash");
     testutil::WriteFile(clash + "/Sub/Name.txt", "1");
@@ -183,13 +197,15 @@ TEST_F(Corepack, PackRefusesFoldersItCannotStore) {
         Result r = Run("pack " + c.dir + " " + image);
         EXPECT_EQ(r.status, 1) << c.dir;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        for (const std::string& part : c.fault) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+        for (const std::string& part : c.fault)
+            EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
         EXPECT_FALSE(testutil::FileExists(image)) << c.dir;
         EXPECT_FALSE(testutil::FileExists(image + ".tmp")) << c.dir;
     }
 }
 
-TEST_F(Corepack, ExtractWritesEveryEntryBack) {
+TEST_F(Corepack, ExtractWritesEveryEntryBack)
+{
     std::string tree = MakeTree();
     std::string image = dir_.file("out.dat");
     ASSERT_EQ(Run("pack " + tree + " " + image).status, 0);
@@ -204,22 +220,24 @@ TEST_F(Corepack, ExtractWritesEveryEntryBack) {
     EXPECT_EQ(testutil::ReadFile(repacked), testutil::ReadFile(image));
 }
 
-TEST_F(Corepack, ExtractTakesTheFirstOfTwoEntriesWithOneName) {
-    std::string image = WriteImage("dup.dat", {corepack_entry("dup.txt", "first"),
-                                               corepack_entry("dup.txt", "second")});
+TEST_F(Corepack, ExtractTakesTheFirstOfTwoEntriesWithOneName)
+{
+    std::string image =
+        WriteImage("dup.dat", {corepack_entry("dup.txt", "first"), corepack_entry("dup.txt", "second")});
     std::string out = dir_.file("extracted");
     ASSERT_EQ(Run("extract " + image + " " + out).status, 0);
     EXPECT_EQ(ReadTree(out), (std::vector<std::pair<std::string, std::string>>{{"dup.txt", "first"}}));
 }
 
-TEST_F(Corepack, ExtractRefusesNamesThatLeaveTheFolderAndWritesNothing) {
-    const char* names[] = {"../evil.txt", "a/../../evil.txt", "..", "/abs.txt", "\\abs.txt",
-                           "a\\..\\..\\evil.txt", ""};
+TEST_F(Corepack, ExtractRefusesNamesThatLeaveTheFolderAndWritesNothing)
+{
+    const char* names[] = {"../evil.txt", "a/../../evil.txt",    "..", "/abs.txt",
+                           "\\abs.txt",   "a\\..\\..\\evil.txt", ""};
     std::string out = dir_.file("box/inner");
     for (const char* name : names) {
         // A sound entry first: nothing at all may be written.
-        std::string image = WriteImage("unsafe.dat", {corepack_entry("ok.txt", "fine"),
-                                                      corepack_entry(name, "escaped")});
+        std::string image =
+            WriteImage("unsafe.dat", {corepack_entry("ok.txt", "fine"), corepack_entry(name, "escaped")});
         Result r = Run("extract " + image + " " + out);
         EXPECT_EQ(r.status, 1) << name;
         EXPECT_NE(r.err.find("unsafe.dat"), std::string::npos) << r.err;
@@ -246,7 +264,8 @@ TEST_F(Corepack, ExtractRefusesNamesThatLeaveTheFolderAndWritesNothing) {
     EXPECT_EQ(testutil::ReadFile(out + "/a..b/..c"), "ok");
 }
 
-TEST_F(Corepack, VerifyNamesTheFirstFault) {
+TEST_F(Corepack, VerifyNamesTheFirstFault)
+{
     const std::vector<s_packentry> good = {corepack_entry("a.txt", "aaaa"), corepack_entry("b.txt", "bb")};
     std::string goodbytes = fixture::BuildImage(good);
 
@@ -286,7 +305,8 @@ TEST_F(Corepack, VerifyNamesTheFirstFault) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(Corepack, AppendedImageMountsListsAndExtracts) {
+TEST_F(Corepack, AppendedImageMountsListsAndExtracts)
+{
     std::string tree = MakeTree();
     std::string image = dir_.file("out.dat");
     ASSERT_EQ(Run("pack " + tree + " " + image).status, 0);
@@ -305,7 +325,8 @@ TEST_F(Corepack, AppendedImageMountsListsAndExtracts) {
 
     // Kind 1 reads every entry; as a plain image the host's bytes come first.
     ASSERT_EQ(corefile_mountimage(joined.c_str(), 1), 1) << corefile_mounterror();
-    for (const auto& e : TreeEntries()) EXPECT_EQ(fixture::ReadEntry(e.first.c_str()), e.second) << e.first;
+    for (const auto& e : TreeEntries())
+        EXPECT_EQ(fixture::ReadEntry(e.first.c_str()), e.second) << e.first;
     corefile_closeimage();
     EXPECT_EQ(corefile_mountimage(joined.c_str(), 0), 0);
 
@@ -327,10 +348,12 @@ TEST_F(Corepack, AppendedImageMountsListsAndExtracts) {
     std::string twice = dir_.file("twice.bin");
     ASSERT_EQ(Run("append " + image + " " + joined + " " + twice).status, 0);
     ASSERT_EQ(corefile_mountimage(twice.c_str(), 1), 1) << corefile_mounterror();
-    for (const auto& e : TreeEntries()) EXPECT_EQ(fixture::ReadEntry(e.first.c_str()), e.second) << e.first;
+    for (const auto& e : TreeEntries())
+        EXPECT_EQ(fixture::ReadEntry(e.first.c_str()), e.second) << e.first;
 }
 
-TEST_F(Corepack, AppendRefusesBadInputs) {
+TEST_F(Corepack, AppendRefusesBadInputs)
+{
     std::string image = WriteImage("good.dat", {corepack_entry("a.txt", "a")});
     std::string host = dir_.file("host.bin");
     testutil::WriteFile(host, "host");
@@ -355,9 +378,10 @@ TEST_F(Corepack, AppendRefusesBadInputs) {
     }
 }
 
-TEST_F(Corepack, WrongUsageShowsTheUsage) {
-    const char* cases[] = {"", "bogus", "pack onlyone", "list a b", "extract x", "verify",
-                           "append a b", "append a b c d"};
+TEST_F(Corepack, WrongUsageShowsTheUsage)
+{
+    const char* cases[] = {"",          "bogus",  "pack onlyone", "list a b",
+                           "extract x", "verify", "append a b",   "append a b c d"};
     for (const char* arguments : cases) {
         Result r = Run(arguments);
         EXPECT_EQ(r.status, 2) << arguments;
@@ -373,12 +397,14 @@ TEST_F(Corepack, WrongUsageShowsTheUsage) {
 
 // Every cut of a sound image and every damaged field is refused by the
 // reading commands with one line, never a crash.
-TEST_F(Corepack, DamagedImagesNeverCrashTheReadingCommands) {
+TEST_F(Corepack, DamagedImagesNeverCrashTheReadingCommands)
+{
     const std::vector<s_packentry> entries = {corepack_entry("one.txt", "1111"),
                                               corepack_entry("dir/two.txt", "22")};
     const std::string good = fixture::BuildImage(entries);
     std::vector<std::string> damaged;
-    for (size_t cut = 0; cut < good.size(); cut++) damaged.push_back(good.substr(0, cut));
+    for (size_t cut = 0; cut < good.size(); cut++)
+        damaged.push_back(good.substr(0, cut));
     for (size_t field : {size_t(4), size_t(8), fixture::EntryPos(entries, 1), fixture::StartPos(entries, 0),
                          fixture::StartPos(entries, 1)}) {
         for (uint32_t value : {0x7fffffffu, 0x80000000u, 0xffffffffu}) {

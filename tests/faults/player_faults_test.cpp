@@ -146,12 +146,13 @@ protected:
     {
         std::string press;
         if (escape_ms >= 0 || !keys.empty())
-            press = Quote(OSKAV_XKEYS) + " --window " + Quote(kTitle) + " --wait " + std::to_string(timeout_s) +
-                    " --pid $p " + keys + (escape_ms >= 0 ? " +" + std::to_string(escape_ms) + " Escape" : "") +
+            press = Quote(OSKAV_XKEYS) + " --window " + Quote(kTitle) + " --wait " +
+                    std::to_string(timeout_s) + " --pid $p " + keys +
+                    (escape_ms >= 0 ? " +" + std::to_string(escape_ms) + " Escape" : "") +
                     " >/dev/null 2>&1; ";
-        std::string cmd = "cd " + Quote(tmp.file("run")) + " && { timeout " + std::to_string(timeout_s) + " " +
-                          Quote(OskavPath()) + " --windowed --audio silent >out.txt 2>&1 & p=$!; " + press +
-                          "wait $p; }";
+        std::string cmd = "cd " + Quote(tmp.file("run")) + " && { timeout " + std::to_string(timeout_s) +
+                          " " + Quote(OskavPath()) + " --windowed --audio silent >out.txt 2>&1 & p=$!; " +
+                          press + "wait $p; }";
         int status = testutil::RunCommand(cmd, nullptr);
         *out = testutil::ReadFile(tmp.file("run/out.txt"));
         return status;
@@ -169,16 +170,18 @@ protected:
 TEST_F(PlayerFaults, MissingEmptyAndCorruptPicturesAndShadersStillPlayToTheEndMarker)
 {
     std::string png = SmallPng(1, 2, 3);
-    Remove("clock.png");                        // missing
-    Write("noise.png", "");                     // empty
+    Remove("clock.png");                                                // missing
+    Write("noise.png", "");                                             // empty
     Write("dot.png", std::string("\x89PNG\r\n\x1a\n\0\0garbage", 17));  // corrupt
-    Write("mvt.png", png.substr(0, png.size() / 2));                   // cut short
-    Write("mvt2.png", LyingPng(60000, 60000));  // a header that lies about the size
+    Write("mvt.png", png.substr(0, png.size() / 2));                    // cut short
+    Write("mvt2.png", LyingPng(60000, 60000));                          // a header that lies about the size
     Write("mvtnormal.png", LyingPng(0, 0));
-    Write("post.glsl", "");                     // empty
-    Write("blur.glsl", std::string("\x7f" "ELF\0\0\0\x01\xff\xfe void main(", 20));  // not a shader
+    Write("post.glsl", "");  // empty
+    Write("blur.glsl", std::string("\x7f"
+                                   "ELF\0\0\0\x01\xff\xfe void main(",
+                                   20));                                              // not a shader
     Write("fx_clock.glsl", "#version 120\nvoid main() { gl_FragColor = vec4(1.0, ");  // cut short
-    Remove("fx_logo.glsl");                     // missing
+    Remove("fx_logo.glsl");                                                           // missing
     ASSERT_TRUE(Pack());
 
     std::string out;
@@ -302,30 +305,30 @@ TEST_F(PlayerFaults, ATimingScriptWithEveryKindOfBadLinePlaysItsGoodEventsToTheE
         "# every kind of bad line among the good ones\r\n"
         "\n"
         "   \t  \n"
-        "state 0 0\n"                                    // 4: before any event
-        "event 0 0\n"                                    // 5: too few numbers, none earlier
-        "event zero one two three\n"                     // 6: no numbers, none earlier
-        "bogus 1 2 3 4\n"                                // 7: unknown word (ignored)
-        "event 0 0 0 0\r\n"                              // 8: good, with a carriage return
+        "state 0 0\n"                 // 4: before any event
+        "event 0 0\n"                 // 5: too few numbers, none earlier
+        "event zero one two three\n"  // 6: no numbers, none earlier
+        "bogus 1 2 3 4\n"             // 7: unknown word (ignored)
+        "event 0 0 0 0\r\n"           // 8: good, with a carriage return
         "state 0 0\n"
-        "state\n"                                        // no numbers: repeats the state above
-        "event -1 5 0 0\n"                               // 11: index below 0
-        "event 256 5 0 0\n"                              // 12: index past the table
-        "event 3 2147483000 0 0\n"                       // 13: start does not fit once doubled
-        "event 1 8 0 3\n"                                // good: the wipe
-        "state 99999999999999999999 -99999999999999999\n"  // numbers that overflow
-        "event 2 10 0 999\n"                             // unregistered transition: a hard cut
-        "event 3 11 0 -7\n"                              // negative transition: a hard cut
+        "state\n"                                                   // no numbers: repeats the state above
+        "event -1 5 0 0\n"                                          // 11: index below 0
+        "event 256 5 0 0\n"                                         // 12: index past the table
+        "event 3 2147483000 0 0\n"                                  // 13: start does not fit once doubled
+        "event 1 8 0 3\n"                                           // good: the wipe
+        "state 99999999999999999999 -99999999999999999\n"           // numbers that overflow
+        "event 2 10 0 999\n"                                        // unregistered transition: a hard cut
+        "event 3 11 0 -7\n"                                         // negative transition: a hard cut
         + std::string("state 0 0 ") + std::string(600, 'x') + "\n"  // a line longer than the reader's buffer
-        + std::string("event 4 12 0 0\0 event 1 1 1 1\n", 31)      // a NUL inside a line
+        + std::string("event 4 12 0 0\0 event 1 1 1 1\n", 31)       // a NUL inside a line
         + "state 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\n"
           "state 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\n"
           "state 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\n"
           "state 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\n"
-          "state 1 1\nstate 1 1\n"                       // more states than an event holds
+          "state 1 1\nstate 1 1\n"  // more states than an event holds
           "event 5 13 0 0\nevent 6 14 0 0\nevent 7 15 0 0\nevent 8 16 0 0\n"
           "event 9 17 0 0\nevent 10 18 0 0\nevent 11 19 0 0\n"
-          "event 12 20 0 0";                             // the end marker, without a line break
+          "event 12 20 0 0";  // the end marker, without a line break
     Write("timing.dat", script);
     ASSERT_TRUE(Pack());
 
@@ -354,9 +357,10 @@ TEST_F(PlayerFaults, EscapeWhileTheShowIsStillLoadingEndsItCleanly)
     // Loading takes a while (ten large pictures), and the script has no end
     // marker, so only Escape can end the show.
     const std::string large = LargePng();
-    const char* const pictures[] = {"credits_intro.png", "credits_tavik.png", "credits_ostrevo.png",
-                                    "credits_pemdra.png", "credits_sordavex.png", "credits_miradel.png",
-                                    "credits_quenno.png", "tech2.png", "studio.png", "cdlabel.png"};
+    const char* const pictures[] = {
+        "credits_intro.png",    "credits_tavik.png",   "credits_ostrevo.png", "credits_pemdra.png",
+        "credits_sordavex.png", "credits_miradel.png", "credits_quenno.png",  "tech2.png",
+        "studio.png",           "cdlabel.png"};
     for (const char* p : pictures)
         Write(p, large);
     std::string script;
@@ -393,9 +397,10 @@ TEST_F(OfflineFaults, RenderingFromAnEventThatStartsBeforeTheMusicStartsAtItsBeg
 
     const std::string frames = tmp.file("run/frames");
     std::string out;
-    int status = testutil::RunCommand("cd " + Quote(tmp.file("run")) + " && timeout 60 " + Quote(OskavPath()) +
-                                          " --render " + Quote(frames) + " --fps 10 --event 0 --to 0.25",
-                                      &out);
+    int status =
+        testutil::RunCommand("cd " + Quote(tmp.file("run")) + " && timeout 60 " + Quote(OskavPath()) +
+                                 " --render " + Quote(frames) + " --fps 10 --event 0 --to 0.25",
+                             &out);
     EXPECT_EQ(status, 0) << out;
     ExpectNoSanitizerReport(out);
     EXPECT_TRUE(testutil::FileExists(frames + "/frame_000000.png")) << out;

@@ -161,10 +161,11 @@ TEST_F(ShowFaults, AStallInsideATransitionHoldsItsBlend)
 // Every shader global names a program of the table.
 void ExpectShadersInTable()
 {
-    const int* globals[] = {&shader_post,          &shader_blur,           &shader_fx_clogg,    &shader_fx_logo,
-                            &shader_fx_intro,      &shader_fx_fiber,       &shader_fx_waves,    &shader_fx_hands,
-                            &shader_fx_credits,    &shader_fx_cd,          &shader_fx_greetings, &shader_fx_scape,
-                            &shader_fx_signature,  &shader_fx_outro,       &transition_dissolve, &transition_linearwipe};
+    const int* globals[] = {
+        &shader_post,         &shader_blur,     &shader_fx_clogg,     &shader_fx_logo,
+        &shader_fx_intro,     &shader_fx_fiber, &shader_fx_waves,     &shader_fx_hands,
+        &shader_fx_credits,   &shader_fx_cd,    &shader_fx_greetings, &shader_fx_scape,
+        &shader_fx_signature, &shader_fx_outro, &transition_dissolve, &transition_linearwipe};
     for (const int* g : globals) {
         ASSERT_GE(*g, 0);
         ASSERT_LT(*g, GFX_numshaders);
@@ -198,10 +199,8 @@ TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBou
         // The core file system's own blocks come back to the same count.
         ASSERT_EQ(wrap_meminuse(), core_start) << "after " << i + 1 << " presses";
     }
-    // Reloads went on until one more might not fit the table (the test show
-    // has only some of the shader files, so each load makes fewer programs
-    // than the catalogue names).
-    EXPECT_GT(GFX_numshaders + RESOURCES_NUMSHADERS, GFX_MAXSHADERS);
+    // Reloads build into the records the globals name: the table never grows.
+    EXPECT_LE(GFX_numshaders, RESOURCES_NUMSHADERS);
     EXPECT_EQ(demo.numevents, 13);
 
     std::vector<long long> growth;

@@ -71,8 +71,10 @@ static int owned_by(Display* d, Window w, long owner)
     int format;
     unsigned long count, after;
     unsigned char* data = NULL;
-    if (prop == None || XGetWindowProperty(d, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                                           &data) != Success || data == NULL)
+    if (prop == None ||
+        XGetWindowProperty(d, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
+            Success ||
+        data == NULL)
         return 0;
     long pid = count == 1 && format == 32 ? (long)*(unsigned long*)data : 0;
     XFree(data);

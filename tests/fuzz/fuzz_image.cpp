@@ -23,21 +23,24 @@ std::string imagepath;  // imagedir + "/image.dat"
 
 const unsigned char kSentinel = 0xA5;
 
-void check(bool ok, const char* what) {
+void check(bool ok, const char* what)
+{
     if (!ok) {
         fprintf(stderr, "fuzz_image: %s\n", what);
         abort();
     }
 }
 
-void removedir() {
+void removedir()
+{
     unlink(imagepath.c_str());
     rmdir(imagedir.c_str());
 }
 
 // Reads the open handle's entry: whole, then past its end, by lines, and
 // after seeks. size is the entry's size, filesize the image file's length.
-void readentry(s_corefile* handle, long filesize) {
+void readentry(s_corefile* handle, long filesize)
+{
     int32_t size = handle->size;
     check(size >= 0 && size <= filesize, "entry size outside the file");
     check(corefile_tell(handle) == 0, "a new handle is not at 0");
@@ -77,14 +80,16 @@ void readentry(s_corefile* handle, long filesize) {
         unsigned char byte[4] = {kSentinel, kSentinel, kSentinel, kSentinel};
         corefile_read(byte, 1, 2, handle);
         check(byte[2] == kSentinel && byte[3] == kSentinel, "a two-byte read wrote more");
-        if (position < 0 || position >= size) check(byte[0] == kSentinel, "a read outside the entry");
+        if (position < 0 || position >= size)
+            check(byte[0] == kSentinel, "a read outside the entry");
         corefile_seek(handle, 1, 1);
         corefile_seek(handle, 5, 2);
         corefile_gets(line, 2, handle);
     }
 }
 
-void exercisemount(long filesize) {
+void exercisemount(long filesize)
+{
     uint32_t numfiles = corefile_image.numfiles;
     for (uint32_t i = 0; i < numfiles; i++) {
         std::string name = corefile_image.names[i];
@@ -93,10 +98,12 @@ void exercisemount(long filesize) {
         // An earlier entry of the same name, or one the lookup cannot reach
         // (capitals, a wrong hash), may answer instead or nothing at all.
         if (corefile_open(name.c_str(), &handle, 0)) {
-            check(handle.index >= 0 && static_cast<uint32_t>(handle.index) < numfiles, "lookup outside the table");
+            check(handle.index >= 0 && static_cast<uint32_t>(handle.index) < numfiles,
+                  "lookup outside the table");
             // The first entry whose stored hash and name match the lowercase name.
             std::string lower(name);
-            for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+            for (char& c : lower)
+                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
             uint32_t first = 0;
             while (first < numfiles && (corefile_image.hashes[first] != corefile_gethash(lower.c_str()) ||
                                         lower != corefile_image.names[first])) {
@@ -109,7 +116,8 @@ void exercisemount(long filesize) {
             void* buffer = corefile_loadbuffer(name.c_str());
             check(buffer != nullptr || name.size() + 1 >= COREFILE_LOCALPATH_SIZE,
                   "loadbuffer fails on a name that opens");
-            if (buffer != nullptr) _wrap_free_dbg(buffer, __FILE__, __LINE__);
+            if (buffer != nullptr)
+                _wrap_free_dbg(buffer, __FILE__, __LINE__);
         }
     }
 
@@ -121,7 +129,8 @@ void exercisemount(long filesize) {
         check(corefile_filelist[i].name != nullptr && corefile_filelist[i].fullname != nullptr,
               "a listing entry without its names");
         check(corefile_filelist[i].size >= 0, "a negative size in the listing");
-        if (corefile_filelist[i].isdir) dirs.push_back(corefile_filelist[i].fullname);
+        if (corefile_filelist[i].isdir)
+            dirs.push_back(corefile_filelist[i].fullname);
     }
     check(static_cast<uint32_t>(entries) <= numfiles + 1, "a listing longer than the table");
     for (const std::string& dir : dirs) {
@@ -134,7 +143,8 @@ void exercisemount(long filesize) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     char pattern[] = "/tmp/oskav-fuzz-image-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         perror("mkdtemp");
@@ -146,7 +156,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     FILE* f = fopen(imagepath.c_str(), "wb");
     check(f != nullptr, "cannot write the image");
     check(fwrite(data, 1, size, f) == size, "cannot write the image");

@@ -27,14 +27,16 @@ std::string pngpath;  // pngdir + "/picture.png"
 // The loader's limit on a picture's width and height.
 const unsigned kMaxSide = 8192;
 
-void check(bool ok, const char* what) {
+void check(bool ok, const char* what)
+{
     if (!ok) {
         fprintf(stderr, "fuzz_png: %s\n", what);
         abort();
     }
 }
 
-void removedir() {
+void removedir()
+{
     unlink(pngpath.c_str());
     rmdir(pngdir.c_str());
 }
@@ -42,12 +44,15 @@ void removedir() {
 // Gives every whole chunk after the signature its correct CRC. Without it
 // nearly every mutation fails the decoder's first CRC check, and the
 // fuzzer never gets past the chunk headers.
-void fixcrcs(std::vector<unsigned char>* png) {
+void fixcrcs(std::vector<unsigned char>* png)
+{
     size_t position = 8;
     while (position + 12 <= png->size()) {
         unsigned char* chunk = png->data() + position;
-        size_t length = (size_t(chunk[0]) << 24) | (size_t(chunk[1]) << 16) | (size_t(chunk[2]) << 8) | chunk[3];
-        if (length > png->size() - position - 12) break;
+        size_t length =
+            (size_t(chunk[0]) << 24) | (size_t(chunk[1]) << 16) | (size_t(chunk[2]) << 8) | chunk[3];
+        if (length > png->size() - position - 12)
+            break;
         lodepng_chunk_generate_crc(chunk);
         position += length + 12;
     }
@@ -55,7 +60,8 @@ void fixcrcs(std::vector<unsigned char>* png) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     char pattern[] = "/tmp/oskav-fuzz-png-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         perror("mkdtemp");
@@ -73,7 +79,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
+{
     std::vector<unsigned char> bytes(input, input + size);
     fixcrcs(&bytes);
     const unsigned char* data = bytes.data();

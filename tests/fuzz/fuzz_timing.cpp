@@ -24,19 +24,22 @@ std::string scriptpath;  // scriptdir + "/timing.dat"
 // Durations (script units) of the show's ten transitions.
 const int showdurations[10] = {0, 32, 8, 4, 8, 8, 16, 16, 16, 14};
 
-void check(bool ok, const char* what) {
+void check(bool ok, const char* what)
+{
     if (!ok) {
         fprintf(stderr, "fuzz_timing: %s\n", what);
         abort();
     }
 }
 
-void removedir() {
+void removedir()
+{
     unlink(scriptpath.c_str());
     rmdir(scriptdir.c_str());
 }
 
-void evaluate(long position, int divider) {
+void evaluate(long position, int divider)
+{
     UpdateDemoTiming(position, divider);
     check(demo.currentevent >= 0 && demo.currentevent < demo.numevents + (demo.numevents == 0),
           "current event outside the loaded events");
@@ -51,7 +54,8 @@ void evaluate(long position, int divider) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     char pattern[] = "/tmp/oskav-fuzz-timing-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         perror("mkdtemp");
@@ -72,14 +76,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     FILE* f = fopen(scriptpath.c_str(), "wb");
     check(f != nullptr, "cannot write the script");
     check(fwrite(data, 1, size, f) == size, "cannot write the script");
     fclose(f);
 
     memset(&demo, 0, sizeof demo);
-    for (int i = 0; i < 10; i++) AddTransition(i, showdurations[i], 0, 0.9f, 0.0f);
+    for (int i = 0; i < 10; i++)
+        AddTransition(i, showdurations[i], 0, 0.9f, 0.0f);
     InitTiming();
     LoadTiming("timing.dat");
 
@@ -102,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long positions[] = {0, -1, 1, INT_MAX, INT_MIN};
     const int dividers[] = {1, divider, 0, -1, INT_MAX, INT_MIN};
     for (long p : positions)
-        for (int d : dividers) evaluate(p, d);
+        for (int d : dividers)
+            evaluate(p, d);
     return 0;
 }

@@ -23,26 +23,31 @@ std::string wavpath;  // wavdir + "/music.wav"
 
 const uint32_t kHeaderSize = 44;
 
-void check(bool ok, const char* what) {
+void check(bool ok, const char* what)
+{
     if (!ok) {
         fprintf(stderr, "fuzz_wav: %s\n", what);
         abort();
     }
 }
 
-void removedir() {
+void removedir()
+{
     unlink(wavpath.c_str());
     rmdir(wavdir.c_str());
 }
 
 // Runs a few mixing passes; each completed buffer runs the mixer once.
-void mix(int buffers) {
-    for (int i = 0; i < buffers; i++) waveout_manual_complete(1);
+void mix(int buffers)
+{
+    for (int i = 0; i < buffers; i++)
+        waveout_manual_complete(1);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     char pattern[] = "/tmp/oskav-fuzz-wav-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         perror("mkdtemp");
@@ -64,7 +69,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     FILE* f = fopen(wavpath.c_str(), "wb");
     check(f != nullptr, "cannot write the file");
     check(fwrite(data, 1, size, f) == size, "cannot write the file");
@@ -77,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(size >= kHeaderSize, "a file shorter than its header loaded");
         check(s.size <= size - kHeaderSize, "data size beyond the file");
         check(s.size == 0 || s.data != nullptr, "data size without data");
-        if (s.size > 0) check(memcmp(s.data, data + kHeaderSize, s.size) == 0, "data differ from the file");
+        if (s.size > 0)
+            check(memcmp(s.data, data + kHeaderSize, s.size) == 0, "data differ from the file");
         free(s.data);
     }
 

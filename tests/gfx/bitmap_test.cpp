@@ -44,7 +44,8 @@ protected:
     {
         for (const auto& f : files)
             ASSERT_TRUE(testutil::WriteFile(dir_.file(f.first), f.second));
-        ASSERT_EQ(corefile_mountimage(dir_.path().c_str(), COREFILE_MOUNT_DIRECTORY), 1) << corefile_mounterror();
+        ASSERT_EQ(corefile_mountimage(dir_.path().c_str(), COREFILE_MOUNT_DIRECTORY), 1)
+            << corefile_mounterror();
     }
     // Loads quietly; the output is returned through out when wanted.
     s_bitmap Load(const char* name, std::string* out = nullptr)
@@ -131,9 +132,9 @@ TEST_F(BitmapTest, DrawPixelStoresRgbaBytesInsideThePictureOnly)
         unsigned colour;
         int word;  // -1: nothing written
     } cases[] = {
-        {0, 0, 0x11223344u, 0}, {2, 0, 0xFF0000FFu, 2}, {0, 1, 0x80FF8000u, 3}, {2, 1, 0xDEADBEEFu, 5},
-        {3, 0, 0xFFFFFFFFu, -1}, {0, 2, 0xFFFFFFFFu, -1}, {-1, 0, 0xFFFFFFFFu, -1}, {0, -1, 0xFFFFFFFFu, -1},
-        {1 << 30, 1 << 30, 0xFFFFFFFFu, -1},
+        {0, 0, 0x11223344u, 0},   {2, 0, 0xFF0000FFu, 2},   {0, 1, 0x80FF8000u, 3},
+        {2, 1, 0xDEADBEEFu, 5},   {3, 0, 0xFFFFFFFFu, -1},  {0, 2, 0xFFFFFFFFu, -1},
+        {-1, 0, 0xFFFFFFFFu, -1}, {0, -1, 0xFFFFFFFFu, -1}, {1 << 30, 1 << 30, 0xFFFFFFFFu, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
@@ -199,8 +200,10 @@ TEST_F(BitmapTest, PngTopRowIsTheBitmapsAndTheTexturesFirstRow)
     EXPECT_EQ(b.height, 3);
     EXPECT_EQ(b.size, 60);
     ASSERT_NE(b.pixels, nullptr);
-    EXPECT_EQ(memcmp(b.pixels, p.rgba.data(), p.rgba.size()), 0) << "pixels differ from the PNG, top row first";
-    EXPECT_EQ(gfxtest::TextureImage(b.textureid, 5, 3), p.rgba) << "texture differs from the PNG, top row first";
+    EXPECT_EQ(memcmp(b.pixels, p.rgba.data(), p.rgba.size()), 0)
+        << "pixels differ from the PNG, top row first";
+    EXPECT_EQ(gfxtest::TextureImage(b.textureid, 5, 3), p.rgba)
+        << "texture differs from the PNG, top row first";
     // Left bound on the active unit, for the wrap settings that follow a load.
     EXPECT_EQ(GetInt(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
     EXPECT_EQ(BoundTexture(2), b.textureid);
@@ -229,7 +232,10 @@ TEST_F(BitmapTest, FailedLoadsLeaveRecordAndBoundTextureAlone)
     std::vector<unsigned char> garbage = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
     std::vector<unsigned char> corrupt = good;
     corrupt[20] ^= 0xFF;  // inside the header chunk: its checksum fails
-    Mount({{"empty.png", {}}, {"garbage.png", garbage}, {"truncated.png", truncated}, {"corrupt.png", corrupt}});
+    Mount({{"empty.png", {}},
+           {"garbage.png", garbage},
+           {"truncated.png", truncated},
+           {"corrupt.png", corrupt}});
 
     const struct {
         const char* name;
@@ -304,10 +310,10 @@ TEST_F(BitmapTest, DrawBitmapShowsThePictureUprightAtItsPlace)
         int x, y;
         unsigned char rgb[3];
     } points[] = {
-        {480 + 60, 270 + 30, {255, 0, 0}},   {480 + 180, 270 + 30, {0, 255, 0}},
-        {480 + 60, 270 + 90, {0, 0, 255}},   {480 + 180, 270 + 90, {255, 255, 255}},
-        {480 - 5, 270 + 30, {0, 0, 0}},      {480 + 245, 270 + 30, {0, 0, 0}},
-        {480 + 60, 270 - 5, {0, 0, 0}},      {480 + 60, 270 + 125, {0, 0, 0}},
+        {480 + 60, 270 + 30, {255, 0, 0}}, {480 + 180, 270 + 30, {0, 255, 0}},
+        {480 + 60, 270 + 90, {0, 0, 255}}, {480 + 180, 270 + 90, {255, 255, 255}},
+        {480 - 5, 270 + 30, {0, 0, 0}},    {480 + 245, 270 + 30, {0, 0, 0}},
+        {480 + 60, 270 - 5, {0, 0, 0}},    {480 + 60, 270 + 125, {0, 0, 0}},
     };
     for (const auto& pt : points) {
         SCOPED_TRACE(std::to_string(pt.x) + "," + std::to_string(pt.y));

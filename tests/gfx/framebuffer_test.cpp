@@ -166,7 +166,10 @@ TEST_F(FrameBufferTest, QuadCornersCarryTheirTextureCoordinates)
         const struct {
             int x, row;
             Coord want;
-        } corners[] = {{0, top, c.top_left}, {right, top, c.top_right}, {0, 0, c.bottom_left}, {right, 0, c.bottom_right}};
+        } corners[] = {{0, top, c.top_left},
+                       {right, top, c.top_right},
+                       {0, 0, c.bottom_left},
+                       {right, 0, c.bottom_right}};
         for (const auto& k : corners) {
             Coord got = CoordAt(fb(0), k.x, k.row);
             EXPECT_NEAR(got.s, k.want.s, 1) << "x " << k.x << " row " << k.row;
@@ -177,7 +180,8 @@ TEST_F(FrameBufferTest, QuadCornersCarryTheirTextureCoordinates)
 
 TEST_F(FrameBufferTest, QuadCoversItsRectangleMeasuredFromTheTopLeft)
 {
-    int shader = gfxtest::QuietShader("#version 120\nvoid main() { gl_FragColor = vec4(1.0, 1.0, 1.0, 1.0); }\n");
+    int shader =
+        gfxtest::QuietShader("#version 120\nvoid main() { gl_FragColor = vec4(1.0, 1.0, 1.0, 1.0); }\n");
     GFX_SetFrameBuffer(fb(1));
     glClear(GL_COLOR_BUFFER_BIT);
     // A quarter of the window from its left edge and top: columns 16 to 31

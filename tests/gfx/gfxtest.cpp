@@ -46,10 +46,9 @@ void GfxTest::SetUp()
     }
 }
 
-const char* kTexCoordShader =
-    "#version 120\n"
-    "varying vec2 texCoord;\n"
-    "void main() { gl_FragColor = vec4(texCoord, 0.0, 1.0); }\n";
+const char* kTexCoordShader = "#version 120\n"
+                              "varying vec2 texCoord;\n"
+                              "void main() { gl_FragColor = vec4(texCoord, 0.0, 1.0); }\n";
 
 int QuietShader(const char* fragment)
 {
@@ -92,8 +91,8 @@ std::vector<unsigned char> EncodePng(const Picture& picture)
 {
     unsigned char* png = NULL;
     size_t size = 0;
-    unsigned error = lodepng_encode32(&png, &size, picture.rgba.data(), (unsigned)picture.width,
-                                      (unsigned)picture.height);
+    unsigned error =
+        lodepng_encode32(&png, &size, picture.rgba.data(), (unsigned)picture.width, (unsigned)picture.height);
     std::vector<unsigned char> out;
     if (error == 0)
         out.assign(png, png + size);

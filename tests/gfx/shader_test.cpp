@@ -19,17 +19,16 @@ using gfxtest::QuietShader;
 
 class ShaderTest : public gfxtest::GfxTest {};
 
-const char* kUniforms =
-    "#version 120\n"
-    "varying vec2 texCoord;\n"
-    "uniform int count;\n"
-    "uniform float level;\n"
-    "uniform vec2 size;\n"
-    "uniform vec3 tint;\n"
-    "uniform vec4 bands;\n"
-    "void main() {\n"
-    "gl_FragColor = vec4(tint, level) + bands + vec4(size, texCoord) * float(count);\n"
-    "}\n";
+const char* kUniforms = "#version 120\n"
+                        "varying vec2 texCoord;\n"
+                        "uniform int count;\n"
+                        "uniform float level;\n"
+                        "uniform vec2 size;\n"
+                        "uniform vec3 tint;\n"
+                        "uniform vec4 bands;\n"
+                        "void main() {\n"
+                        "gl_FragColor = vec4(tint, level) + bands + vec4(size, texCoord) * float(count);\n"
+                        "}\n";
 
 // Mesa keeps compiled shaders in a disk cache and gives a cached shader an
 // empty log, so a text compiled in an earlier run would print no line: make
@@ -42,7 +41,8 @@ static std::string Fresh(const char* text)
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     char tag[96];
-    snprintf(tag, sizeof tag, "// %d %ld %ld %d\n", (int)getpid(), (long)now.tv_sec, (long)now.tv_nsec, ++serial);
+    snprintf(tag, sizeof tag, "// %d %ld %ld %d\n", (int)getpid(), (long)now.tv_sec, (long)now.tv_nsec,
+             ++serial);
     return s.insert(eol, tag);
 }
 
@@ -94,11 +94,13 @@ TEST_F(ShaderTest, LogsAreReportedAndTheHandleStillServes)
         bool link_line;     // "Program <program object>,link error: ..."
         bool links;
     } cases[] = {
-        {"warning only", "#version 120\n#extension GL_OSKAV_nothing : warn\nvarying vec2 texCoord;\n"
-                         "void main() { gl_FragColor = vec4(texCoord, 0.0, 1.0); }\n",
+        {"warning only",
+         "#version 120\n#extension GL_OSKAV_nothing : warn\nvarying vec2 texCoord;\n"
+         "void main() { gl_FragColor = vec4(texCoord, 0.0, 1.0); }\n",
          true, false, true},
         {"compile error", "#version 120\nvoid main() { gl_FragColor = undeclared; }\n", true, true, false},
-        {"link error", "#version 120\nvarying vec3 unwritten;\nvoid main() { gl_FragColor = vec4(unwritten, 1.0); }\n",
+        {"link error",
+         "#version 120\nvarying vec3 unwritten;\nvoid main() { gl_FragColor = vec4(unwritten, 1.0); }\n",
          false, true, false},
     };
     for (const auto& c : cases) {
@@ -111,7 +113,8 @@ TEST_F(ShaderTest, LogsAreReportedAndTheHandleStillServes)
         EXPECT_EQ(GFX_numshaders, before + 1);
         EXPECT_EQ(LinkStatus(h) != 0, c.links);
 
-        std::string compile = "Shader " + std::to_string(GFX_shader[h].fragment) + ",fragmentshader,compiler error: ";
+        std::string compile =
+            "Shader " + std::to_string(GFX_shader[h].fragment) + ",fragmentshader,compiler error: ";
         std::string link = "Program " + std::to_string(GFX_shader[h].program) + ",link error: ";
         size_t at = out.find(compile);
         EXPECT_EQ(at == 0, c.compile_line) << out;
@@ -209,7 +212,7 @@ TEST_F(ShaderTest, HandlesOutsideTheTableNameNoProgram)
     int h = QuietShader(kUniforms);
     GLuint program = GFX_shader[h].program;
     GFX_SetShaderUniform1f(h, "level", 0.5f);
-    const int invalid[] = {-1, GFX_numshaders, GFX_numshaders + 1, GFX_MAXSHADERS - 1, GFX_MAXSHADERS,
+    const int invalid[] = {-1,     GFX_numshaders, GFX_numshaders + 1, GFX_MAXSHADERS - 1, GFX_MAXSHADERS,
                            100000, INT_MIN};
     for (int bad : invalid) {
         SCOPED_TRACE(bad);

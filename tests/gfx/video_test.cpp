@@ -23,8 +23,8 @@ TEST_F(VideoTest, InitVideoSetsPixelProjectionAndFixedState)
     // 0..1080 to 1..-1 (origin at the top-left), z is negated.
     GLfloat projection[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    const GLfloat expected[16] = {2.0f / gfxtest::kWidth, 0, 0, 0, 0, -2.0f / gfxtest::kHeight, 0, 0, 0, 0, -1, 0,
-                                  -1, 1, 0, 1};
+    const GLfloat expected[16] = {
+        2.0f / gfxtest::kWidth, 0, 0, 0, 0, -2.0f / gfxtest::kHeight, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
     for (int i = 0; i < 16; i++)
         EXPECT_NEAR(projection[i], expected[i], 1e-6f) << "projection element " << i;
 
@@ -104,8 +104,9 @@ TEST(VideoFullScreen, SameProjectionOnThePrimaryMonitor)
                 exit(3);
             GLfloat p[16];
             glGetFloatv(GL_PROJECTION_MATRIX, p);
-            bool ortho = fabsf(p[0] - 2.0f / gfxtest::kWidth) < 1e-6f && fabsf(p[5] + 2.0f / gfxtest::kHeight) < 1e-6f &&
-                         p[12] == -1.0f && p[13] == 1.0f && p[10] == -1.0f;
+            bool ortho = fabsf(p[0] - 2.0f / gfxtest::kWidth) < 1e-6f &&
+                         fabsf(p[5] + 2.0f / gfxtest::kHeight) < 1e-6f && p[12] == -1.0f && p[13] == 1.0f &&
+                         p[10] == -1.0f;
             bool state = glIsEnabled(GL_TEXTURE_2D) && !glIsEnabled(GL_DEPTH_TEST) &&
                          glIsEnabled(GL_VERTEX_ARRAY) && glIsEnabled(GL_TEXTURE_COORD_ARRAY);
             exit(ortho && state ? 0 : 4);

@@ -40,20 +40,23 @@ TEST(PlayerOptions, GoodLines)
 {
     s_options o;
     std::string error;
-    ASSERT_TRUE(Parse({"--windowed", "--data", "stage", "--audio", "silent", "--event", "4"}, &o, &error)) << error;
+    ASSERT_TRUE(Parse({"--windowed", "--data", "stage", "--audio", "silent", "--event", "4"}, &o, &error))
+        << error;
     EXPECT_TRUE(o.windowed);
     EXPECT_STREQ(o.data, "stage");
     EXPECT_EQ(o.audio, OPTIONS_AUDIO_SILENT);
     EXPECT_EQ(o.event, 4);
 
-    ASSERT_TRUE(Parse({"--render", "out", "--fps", "30", "--from", "1.5", "--to", "10"}, &o, &error)) << error;
+    ASSERT_TRUE(Parse({"--render", "out", "--fps", "30", "--from", "1.5", "--to", "10"}, &o, &error))
+        << error;
     EXPECT_EQ(o.mode, OPTIONS_RENDER);
     EXPECT_STREQ(o.output, "out");
     EXPECT_EQ(o.fps, 30);
     EXPECT_EQ(o.from, 1.5);
     EXPECT_EQ(o.to, 10.0);
 
-    ASSERT_TRUE(Parse({"--capture", "show.mp4", "--to", "10", "--image", "x.dat", "--audio", "alsa"}, &o, &error));
+    ASSERT_TRUE(
+        Parse({"--capture", "show.mp4", "--to", "10", "--image", "x.dat", "--audio", "alsa"}, &o, &error));
     EXPECT_EQ(o.mode, OPTIONS_CAPTURE);
     EXPECT_STREQ(o.output, "show.mp4");
     EXPECT_STREQ(o.image, "x.dat");

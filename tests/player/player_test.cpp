@@ -42,7 +42,8 @@ protected:
     // Runs the player in the image's folder; returns its exit status.
     static int Run(const std::string& args, std::string* out, bool merge_stderr = true)
     {
-        return testutil::RunCommand("cd " + Quote(tmp->path()) + " && timeout 150 " + Quote(OskavPath()) + " " + args,
+        return testutil::RunCommand("cd " + Quote(tmp->path()) + " && timeout 150 " + Quote(OskavPath()) +
+                                        " " + args,
                                     out, merge_stderr);
     }
 
@@ -212,8 +213,10 @@ TEST_F(PlayerTest, RangesStartAtAnEventAndStopAtTheEndMarker)
 
     // --event 3 starts at the first frame at or after event 3's start.
     const std::string at3 = tmp->file("render-event3");
-    ASSERT_EQ(Run("--render " + Quote(at3) + " --fps 10 --event 3 --to " + std::to_string(EventStartSeconds(4)), &out),
-              0)
+    ASSERT_EQ(
+        Run("--render " + Quote(at3) + " --fps 10 --event 3 --to " + std::to_string(EventStartSeconds(4)),
+            &out),
+        0)
         << out;
     const int first = (int)std::ceil(EventStartSeconds(3) * fps - 1e-9);
     EXPECT_FALSE(testutil::FileExists(Frame(at3, first - 1)));
@@ -264,14 +267,16 @@ TEST_F(PlayerTest, FramesAreWrittenUpright)
         for (int x = 0; x < 2; x++)
             px.insert(px.end(), {(unsigned char)(y < 4 ? 255 : 0), 0, (unsigned char)(y < 4 ? 0 : 255), 255});
     ASSERT_EQ(lodepng_encode32_file((stage + "/clock.png").c_str(), px.data(), 2, 8), 0u);
-    ASSERT_TRUE(testutil::WriteFile(stage + "/fx_clock.glsl",
-                                    std::string("#version 120\nuniform sampler2D texture0;\nvarying vec2 texCoord;\n"
-                                                "void main() { gl_FragColor = texture2D(texture0, "
-                                                "vec2(texCoord.x, 1.0 - texCoord.y)); }\n")));
+    ASSERT_TRUE(
+        testutil::WriteFile(stage + "/fx_clock.glsl",
+                            std::string("#version 120\nuniform sampler2D texture0;\nvarying vec2 texCoord;\n"
+                                        "void main() { gl_FragColor = texture2D(texture0, "
+                                        "vec2(texCoord.x, 1.0 - texCoord.y)); }\n")));
 
     const std::string dir = tmp->file("render-upright");
     std::string out;
-    ASSERT_EQ(Run("--data " + Quote(stage) + " --render " + Quote(dir) + " --fps 5 --from 0.2 --to 0.3", &out), 0)
+    ASSERT_EQ(
+        Run("--data " + Quote(stage) + " --render " + Quote(dir) + " --fps 5 --from 0.2 --to 0.3", &out), 0)
         << out;
     Picture p;
     ASSERT_TRUE(LoadPicture(Frame(dir, 1), &p)) << out;
@@ -290,12 +295,15 @@ TEST_F(PlayerTest, WallClockPassesGetTheFramesLiveTime)
     // frame n / fps, never the real clock.
     const std::string stage = tmp->file("clock-stage");
     ASSERT_TRUE(WriteShowFiles(stage));
-    ASSERT_TRUE(testutil::WriteFile(stage + "/post.glsl",
-                                    std::string("#version 120\nuniform float time;\n"
-                                                "void main() { gl_FragColor = vec4(fract(time), 0.0, 0.0, 1.0); }\n")));
+    ASSERT_TRUE(testutil::WriteFile(
+        stage + "/post.glsl",
+        std::string("#version 120\nuniform float time;\n"
+                    "void main() { gl_FragColor = vec4(fract(time), 0.0, 0.0, 1.0); }\n")));
     const std::string dir = tmp->file("render-clock");
     std::string out;
-    ASSERT_EQ(Run("--data " + Quote(stage) + " --render " + Quote(dir) + " --fps 5 --from 1 --to 1.6", &out), 0) << out;
+    ASSERT_EQ(Run("--data " + Quote(stage) + " --render " + Quote(dir) + " --fps 5 --from 1 --to 1.6", &out),
+              0)
+        << out;
     for (int n = 5; n <= 7; n++) {
         SCOPED_TRACE(n);
         Picture p;
@@ -325,8 +333,8 @@ TEST_F(PlayerTest, OfflineModesRefuseClearlyWhatTheMachineLacks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env + " " + c.args);
         std::string out;
-        EXPECT_EQ(testutil::RunCommand("cd " + Quote(tmp->path()) + " && env " + c.env + " " + Quote(OskavPath()) +
-                                           " " + c.args,
+        EXPECT_EQ(testutil::RunCommand("cd " + Quote(tmp->path()) + " && env " + c.env + " " +
+                                           Quote(OskavPath()) + " " + c.args,
                                        &out),
                   1)
             << out;
@@ -338,6 +346,22 @@ TEST_F(PlayerTest, OfflineModesRefuseClearlyWhatTheMachineLacks)
     }
 }
 
+TEST_F(PlayerTest, AFrameFileThatCannotBeWrittenEndsTheRenderNamingIt)
+{
+    // A folder where frame 6 should go: frames before it are written, none
+    // after it, and no sound for a range that did not come out whole.
+    const std::string dir = tmp->file("render-blocked");
+    ASSERT_TRUE(testutil::WriteFile(Frame(dir, 6) + "/in-the-way", ""));
+    std::string out;
+    EXPECT_EQ(Run("--render " + Quote(dir) + " --fps 10 --from 0.5 --to 1.2", &out, false), 1) << out;
+    EXPECT_NE(out.find("cannot write " + Frame(dir, 6) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("rendered frames"), std::string::npos) << out;
+    EXPECT_TRUE(testutil::FileExists(Frame(dir, 5)));
+    for (int n = 7; n < 12; n++)
+        EXPECT_FALSE(testutil::FileExists(Frame(dir, n))) << n;
+    EXPECT_FALSE(testutil::FileExists(dir + "/audio.wav"));
+}
+
 TEST_F(PlayerTest, CaptureMakesAnH264VideoWithTheMusicOfEqualLength)
 {
     const std::string video = tmp->file("capture.mp4");
@@ -347,12 +371,14 @@ TEST_F(PlayerTest, CaptureMakesAnH264VideoWithTheMusicOfEqualLength)
     EXPECT_FALSE(testutil::FileExists(video + ".audio.wav"));
 
     std::string probe;
-    ASSERT_EQ(testutil::RunCommand("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,duration "
-                                   "-of default=noprint_wrappers=1 " +
-                                       Quote(video),
-                                   &probe, false),
+    ASSERT_EQ(testutil::RunCommand(
+                  "ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,duration "
+                  "-of default=noprint_wrappers=1 " +
+                      Quote(video),
+                  &probe, false),
               0);
-    EXPECT_NE(probe.find("codec_name=h264\ncodec_type=video\nwidth=1920\nheight=1080"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("codec_name=h264\ncodec_type=video\nwidth=1920\nheight=1080"), std::string::npos)
+        << probe;
     EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
     std::vector<double> durations;
     std::istringstream lines(probe);
@@ -367,10 +393,11 @@ TEST_F(PlayerTest, CaptureMakesAnH264VideoWithTheMusicOfEqualLength)
     // A name without an extension still gets MP4.
     const std::string bare = tmp->file("capture-bare");
     ASSERT_EQ(Run("--capture " + Quote(bare) + " --fps 5 --to 0.4", &out), 0) << out;
-    ASSERT_EQ(testutil::RunCommand("ffprobe -v error -show_entries format=format_name -of default=noprint_wrappers=1 " +
-                                       Quote(bare),
-                                   &probe, false),
-              0);
+    ASSERT_EQ(
+        testutil::RunCommand(
+            "ffprobe -v error -show_entries format=format_name -of default=noprint_wrappers=1 " + Quote(bare),
+            &probe, false),
+        0);
     EXPECT_NE(probe.find("mp4"), std::string::npos) << probe;
 }
 
@@ -378,7 +405,8 @@ TEST_F(PlayerTest, BenchPrintsOneLinePerEventAndTheStartupLine)
 {
     std::string out;
     ASSERT_EQ(Run("--bench --fps 10 --to 1.5", &out, false), 0) << out;
-    std::regex event_line(R"(bench event=(\d+) frames=(\d+) median_ms=[0-9.]+ worst_ms=[0-9.]+ floor_ms=[0-9.]+ ratio=[0-9.]+)");
+    std::regex event_line(
+        R"(bench event=(\d+) frames=(\d+) median_ms=[0-9.]+ worst_ms=[0-9.]+ floor_ms=[0-9.]+ ratio=[0-9.]+)");
     std::regex startup_line(
         R"(bench startup mount_ms=[0-9.]+ window_ms=[0-9.]+ pictures_ms=[0-9.]+ shaders_ms=[0-9.]+ first_frame_ms=[0-9.]+)");
     // Frames n / 10 < 1.5, each counted under the event on screen.
@@ -438,8 +466,9 @@ TEST_F(PlayerTest, ImageAppendedToTheProgramMakesASingleFileShow)
               0)
         << out;
     // No oskav.dat where it runs: the image comes out of the program itself.
-    ASSERT_EQ(testutil::RunCommand("cd " + Quote(tmp->file("single")) + " && timeout 100 ./oskav-single --render frames "
-                                   "--fps 5 --from 1.2 --to 1.3",
+    ASSERT_EQ(testutil::RunCommand("cd " + Quote(tmp->file("single")) +
+                                       " && timeout 100 ./oskav-single --render frames "
+                                       "--fps 5 --from 1.2 --to 1.3",
                                    &out),
               0)
         << out;

@@ -126,7 +126,8 @@ TEST(ShowFrames, EachSceneDrawsItsOwnPicture)
     }
     for (int a = 0; a < kScenes; a++)
         for (int b = a + 1; b < kScenes; b++)
-            EXPECT_GT(Difference(frames[a], frames[b]), 4.0) << "scenes " << a << " and " << b << " look alike";
+            EXPECT_GT(Difference(frames[a], frames[b]), 4.0)
+                << "scenes " << a << " and " << b << " look alike";
 }
 
 }  // namespace

@@ -25,42 +25,13 @@ struct ShaderRow {
 };
 
 // The catalogue's load order: handles are given out in it.
-const ShaderRow kShaders[] = {
-    {"post.glsl", &shader_post},
-    {"blur.glsl", &shader_blur},
-    {"fx_clock.glsl", &shader_fx_clogg},
-    {"fx_logo.glsl", &shader_fx_logo},
-    {"fx_intronew.glsl", &shader_fx_intro},
-    {"fx_fiber2.glsl", &shader_fx_fiber},
-    {"fx_waves.glsl", &shader_fx_waves},
-    {"fx_hands2.glsl", &shader_fx_hands},
-    {"fx_credits.glsl", &shader_fx_credits},
-    {"fx_cd.glsl", &shader_fx_cd},
-    {"fx_greetings.glsl", &shader_fx_greetings},
-    {"fx_scape.glsl", &shader_fx_scape},
-    {"fx_signature.glsl", &shader_fx_signature},
-    {"fx_outro.glsl", &shader_fx_outro},
-    {"transition_dissolve.glsl", &transition_dissolve},
-    {"transition_flash.glsl", &transition_flash},
-    {"transition_linearwipe.glsl", &transition_linearwipe},
-    {"transition_linearwipe2.glsl", &transition_linearwipe2},
-    {"transition_lumawipe.glsl", &transition_lumawipe},
-    {"transition_aperture.glsl", &transition_aperture},
-    {"transition_radialwipe.glsl", &transition_radialwipe},
-    {"transition_boxwipe.glsl", &transition_boxwipe},
-};
+#define SHADER_ROW(file, global) {file, &global},
+const ShaderRow kShaders[] = {CATALOGUE_SHADERS(SHADER_ROW)};
+#undef SHADER_ROW
 
-const char* const kPictures[] = {
-    "clock.png", "mvt.png", "mvt2.png", "mvtnormal.png", "introbg.png", "introtext1.png", "introtext1b.png",
-    "introtext2.png", "oskavtitle2.png", "dot.png", "rgbline.png", "nocables1a.png", "nocables1b.png",
-    "scopeoverlay.png", "bramel1b.png", "amp_chip.png", "amp_heart.png", "amp_headphones.png", "neon1.png",
-    "neon2.png", "neon3.png", "wirehand3a.png", "wirehand3b.png", "flare2.png", "credits_intro.png",
-    "credits_tavik.png", "credits_ostrevo.png", "credits_pemdra.png", "credits_sordavex.png",
-    "credits_miradel.png", "credits_quenno.png", "tech2.png", "studio.png", "cdlabel.png", "cdoverlay.png",
-    "ledfont.png", "ledfont2.png", "hotoverlay3a.png", "hotoverlay3b.png", "numbers.png", "spacebg2b.png",
-    "space1.png", "space2.png", "space3.png", "signature2.png", "signaturemask.png", "sigdate.png",
-    "morvelt1.png", "morvelt2.png", "morveltbg.png", "blackbg.png", "noise.png",
-};
+#define PICTURE_NAME(file, ...) file,
+const char* const kPictures[] = {CATALOGUE_PICTURES(PICTURE_NAME)};
+#undef PICTURE_NAME
 
 const char* const kShaderText = "#version 120\nvoid main() { gl_FragColor = vec4(0.5); }\n";
 
@@ -91,43 +62,37 @@ GLint Wrap(const s_bitmap& b, GLenum axis)
 TEST_F(CatalogueTest, ShadersGetHandlesInCatalogueOrderAndReloadsReplaceThem)
 {
     ASSERT_EQ(GFX_numshaders, 0) << "this test needs a fresh program table";
+    // The catalogue's order is the handles' order: post first, the box wipe last.
+    ASSERT_EQ(sizeof kShaders / sizeof kShaders[0], 22u);
+    EXPECT_STREQ(kShaders[0].file, "post.glsl");
+    EXPECT_STREQ(kShaders[21].file, "transition_boxwipe.glsl");
     testing::internal::CaptureStdout();
     LoadShaders();
     std::string out = testing::internal::GetCapturedStdout();
     size_t at = 0;
     for (size_t i = 0; i < sizeof kShaders / sizeof kShaders[0]; i++) {
         EXPECT_EQ(*kShaders[i].global, (int)i) << kShaders[i].file;
-        std::string line = std::string("load shadefile ") + kShaders[i].file + ", size: " +
-                           std::to_string(strlen(kShaderText)) + "\nShader ID: " + std::to_string(i) + "\n";
+        std::string line = std::string("load shadefile ") + kShaders[i].file +
+                           ", size: " + std::to_string(strlen(kShaderText)) +
+                           "\nShader ID: " + std::to_string(i) + "\n";
         size_t found = out.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line;
         if (found != std::string::npos)
             at = found + line.size();
     }
 
-    // A reload takes the next 22 handles and deletes the programs it replaces.
+    // A reload builds each file into the record its global names: the
+    // handles stay, the table does not grow, the old objects are deleted.
     GLuint first_post = GFX_shader[0].program;
-    LoadShaders();
-    EXPECT_EQ(shader_post, 22);
-    EXPECT_EQ(transition_boxwipe, 43);
+    for (int i = 0; i < 10; i++)
+        LoadShaders();
+    for (size_t i = 0; i < sizeof kShaders / sizeof kShaders[0]; i++)
+        EXPECT_EQ(*kShaders[i].global, (int)i) << kShaders[i].file;
+    EXPECT_EQ(GFX_numshaders, 22);
     EXPECT_FALSE(glIsProgram(first_post));
+    EXPECT_NE(GFX_shader[shader_post].program, first_post);
     EXPECT_TRUE(glIsProgram(GFX_shader[shader_post].program));
-
-    // Handles are never reused: three more reloads fill the table to 110,
-    // and the next one, which would not fit the 128 programs, is refused.
-    LoadShaders();
-    LoadShaders();
-    LoadShaders();
-    EXPECT_EQ(GFX_numshaders, 110);
-    int post = shader_post;
-    testing::internal::CaptureStdout();
-    LoadShaders();
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(GFX_numshaders, 110);
-    EXPECT_EQ(shader_post, post);
-    EXPECT_TRUE(glIsProgram(GFX_shader[post].program));
-    EXPECT_NE(out.find("refused"), std::string::npos) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_TRUE(GFX_ShaderUsable(shader_post));
 }
 
 TEST_F(CatalogueTest, MissingShaderFileGivesMinusOneSilently)

@@ -77,3 +77,31 @@ TEST(ShowEndToEnd, WithoutAnImageSaysSoInOneLineAndExitsOne)
 }
 
 }  // namespace
+
+namespace {
+
+// The running order the review sheet reads: every event with its start, the
+// transition into it and its states, in seconds, without a window.
+TEST(ShowEndToEnd, TimingPrintsTheRunningOrderInSeconds)
+{
+    testutil::TempDir tmp;
+    ASSERT_TRUE(WriteShowFiles(tmp.file("stage")));
+    std::string out;
+    int status = testutil::RunCommand(
+        "env -u DISPLAY " + Quote(OskavPath()) + " --data " + Quote(tmp.file("stage")) + " --timing", &out);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("timing rate=44100 tempo=131.0 row_frames=3008.906250 events=13\n"), std::string::npos)
+        << out;
+    // Event 1 starts at script unit 8 (16 rows), behind a wipe of four
+    // script units (8 rows); the end marker at 20 (40 rows).
+    auto seconds = [](int rows) { return (double)(long long)((float)rows * 3008.90625f) / 44100; };
+    char line[160];
+    snprintf(line, sizeof line, "event 1 start_s=%.6f into_s=%.6f transition=3 states_s=%.6f\n", seconds(16),
+             seconds(8), seconds(16));
+    EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    snprintf(line, sizeof line, "event 12 start_s=%.6f into_s=0.000000 transition=0 states_s=%.6f\n",
+             seconds(40), seconds(40));
+    EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
+}  // namespace

@@ -60,7 +60,10 @@ protected:
 
     void Press(int key) { key_callback(GFX_window, key, 0, GLFW_PRESS, 0); }
 
-    uint64_t StartOffset(int event) { return (uint64_t)((float)demo.events[event].start * DEMOTIMING_ROWTIME); }
+    uint64_t StartOffset(int event)
+    {
+        return (uint64_t)((float)demo.events[event].start * DEMOTIMING_ROWTIME);
+    }
 
     testutil::TempDir dir;
 };
@@ -94,7 +97,7 @@ TEST_F(FrameTest, WindowCarriesTheShowsTitle)
     XFree(name);
 }
 
-TEST_F(FrameTest, DebugModeChangesNothingOnScreen)
+TEST_F(FrameTest, DebugModeLeavesThePictureOutsideItsOverlayAlone)
 {
     PlayTo(EventStartSeconds(2) + 0.05);
     demopaused = false;
@@ -124,20 +127,22 @@ TEST_F(FrameTest, ReloadKeysWorkOutsideDebugMode)
     ASSERT_FALSE(showdebug);
     int post = shader_post;
     int count = GFX_numshaders;
+    GLuint program = GFX_shader[shader_post].program;
     GLuint clock = bmp_clock.textureid;
     ASSERT_NE(clock, 0u);
     testing::internal::CaptureStdout();
     Press(GLFW_KEY_S);
     Press(GLFW_KEY_R);
     std::string out = testing::internal::GetCapturedStdout();
-    // Every shader file of the image is built again into new handles.
+    // Every shader file of the image is built again, into the records its
+    // global already names.
     int built = 0;
     for (size_t at = out.find("Shader ID: "); at != std::string::npos; at = out.find("Shader ID: ", at + 1))
         built++;
     EXPECT_GT(built, 0) << out;
-    EXPECT_EQ(GFX_numshaders, count + built);
-    EXPECT_EQ(shader_post, count);
-    EXPECT_NE(shader_post, post);
+    EXPECT_EQ(GFX_numshaders, count);
+    EXPECT_EQ(shader_post, post);
+    EXPECT_NE(GFX_shader[shader_post].program, program);
     EXPECT_NE(bmp_clock.textureid, 0u);
     EXPECT_NE(bmp_clock.textureid, clock);
     EXPECT_FALSE(glIsTexture(clock));
@@ -163,7 +168,7 @@ TEST_F(FrameTest, WindowOfAnotherSizeGetsThePictureFittedWithBlackBars)
     struct Probe {
         int x, y;
         bool picture;
-    } probes[] = {{480, 5, false}, {480, 85, false}, {480, 95, true}, {5, 360, true},
+    } probes[] = {{480, 5, false},  {480, 85, false}, {480, 95, true},   {5, 360, true},
                   {955, 360, true}, {480, 625, true}, {480, 635, false}, {480, 715, false}};
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);

@@ -29,9 +29,12 @@ const char* const kEverything =
     "uniform float curvetime; uniform float blend; uniform float custom; uniform float value;\n"
     "varying vec2 texCoord;\n"
     "void main() {\n"
-    "  vec4 t = texture2D(texture0, texCoord) + texture2D(texture1, texCoord) + texture2D(texture2, texCoord)\n"
-    "         + texture2D(texture3, texCoord) + texture2D(texture4, texCoord) + texture2D(texture5, texCoord)\n"
-    "         + texture2D(texture6, texCoord) + texture2D(texture7, texCoord) + texture2D(texture8, texCoord)\n"
+    "  vec4 t = texture2D(texture0, texCoord) + texture2D(texture1, texCoord) + texture2D(texture2, "
+    "texCoord)\n"
+    "         + texture2D(texture3, texCoord) + texture2D(texture4, texCoord) + texture2D(texture5, "
+    "texCoord)\n"
+    "         + texture2D(texture6, texCoord) + texture2D(texture7, texCoord) + texture2D(texture8, "
+    "texCoord)\n"
     "         + texture2D(texture9, texCoord);\n"
     "  float s = time + float(event + state + mode) + statetime + spectrum.x + absfft.y + fft.w\n"
     "          + resolution.x + color.z + timingProgress + sintime + curvetime + blend + custom + value;\n"
@@ -39,13 +42,13 @@ const char* const kEverything =
     "}\n";
 
 const char* const kSolidRed = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
-const char* const kGradient = "#version 120\nvarying vec2 texCoord;\nvoid main() { gl_FragColor = vec4(texCoord, 0.0, 1.0); }\n";
-const char* const kCopy =
-    "#version 120\nuniform sampler2D texture0;\nvarying vec2 texCoord;\n"
-    "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
+const char* const kGradient =
+    "#version 120\nvarying vec2 texCoord;\nvoid main() { gl_FragColor = vec4(texCoord, 0.0, 1.0); }\n";
+const char* const kCopy = "#version 120\nuniform sampler2D texture0;\nvarying vec2 texCoord;\n"
+                          "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
 
-const char* const kFloatNames[] = {"time", "statetime", "timingProgress", "sintime", "curvetime",
-                                   "blend", "custom", "value"};
+const char* const kFloatNames[] = {"time",      "statetime", "timingProgress", "sintime",
+                                   "curvetime", "blend",     "custom",         "value"};
 const char* const kIntNames[] = {"event", "state", "mode"};
 const char* const kSamplerNames[] = {"texture0", "texture1", "texture2", "texture3", "texture4",
                                      "texture5", "texture6", "texture7", "texture8", "texture9"};
@@ -188,11 +191,11 @@ TEST_F(PassesTest, TransitionPassBlendAndSintimeOverProgress)
         double sintime;
         double blend;
     } cases[] = {
-        {0.0f, 0.9f, 0.0, 0.0},          {0.25f, 0.9f, 0.14644442, 0.1262},
-        {0.5f, 0.9f, 0.49999383, 0.5},   {1.0f, 0.9f, 1.0, 1.0},
-        {0.0f, 1.0f, 0.0, 0.0},          {0.25f, 1.0f, 0.14644442, 0.15625},
-        {0.5f, 1.0f, 0.49999383, 0.5},   {1.0f, 1.0f, 1.0, 1.0},
-        {0.04f, 0.9f, 0.00394259, 0.0},  {0.96f, 0.9f, 0.99605584, 1.0},
+        {0.0f, 0.9f, 0.0, 0.0},         {0.25f, 0.9f, 0.14644442, 0.1262},
+        {0.5f, 0.9f, 0.49999383, 0.5},  {1.0f, 0.9f, 1.0, 1.0},
+        {0.0f, 1.0f, 0.0, 0.0},         {0.25f, 1.0f, 0.14644442, 0.15625},
+        {0.5f, 1.0f, 0.49999383, 0.5},  {1.0f, 1.0f, 1.0, 1.0},
+        {0.04f, 0.9f, 0.00394259, 0.0}, {0.96f, 0.9f, 0.99605584, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "p=" << c.p << " width=" << c.width);
@@ -238,11 +241,11 @@ TEST_F(PassesTest, PrePostAndPostPassUniformsAndUnits)
         MarkAll();
         GFX_SetFrameBuffer(fb[3]);
         if (post)
-            ExecutePost(fb[2], shader, BitmapOf(tex[1]), BitmapOf(tex[2]), BitmapOf(tex[3]), BitmapOf(tex[4]), 4,
-                        0.5f);
+            ExecutePost(fb[2], shader, BitmapOf(tex[1]), BitmapOf(tex[2]), BitmapOf(tex[3]), BitmapOf(tex[4]),
+                        4, 0.5f);
         else
-            ExecutePrePost(fb[2], shader, BitmapOf(tex[1]), BitmapOf(tex[2]), BitmapOf(tex[3]), BitmapOf(tex[4]),
-                           0.25f);
+            ExecutePrePost(fb[2], shader, BitmapOf(tex[1]), BitmapOf(tex[2]), BitmapOf(tex[3]),
+                           BitmapOf(tex[4]), 0.25f);
         EXPECT_EQ(UniformF(shader, "resolution", 1), 1080.0f);
         EXPECT_EQ(UniformF(shader, "time"), (float)(10.0 * (double)0.6f));
         EXPECT_EQ(UniformF(shader, "value"), post ? 0.5f : 0.25f);
@@ -275,7 +278,7 @@ TEST_F(PassesTest, WallClockTimeFollowsGlfwUnlessReplaced)
     EXPECT_LE(t, (float)after + 1e-4f);
 }
 
-TEST_F(PassesTest, PassCoversTargetUprightAndMissingProgramDrawsNothing)
+TEST_F(PassesTest, PassCoversTargetUprightAndWithoutItsProgramCopiesItsInput)
 {
     // A picture whose first row is bottom-left black and whose top-right is
     // red and green: copied through a pass it must stay the same way up.
@@ -291,29 +294,51 @@ TEST_F(PassesTest, PassCoversTargetUprightAndMissingProgramDrawsNothing)
     EXPECT_GT(high[0], 253);
     EXPECT_GT(high[1], 253);
 
-    GFX_SetFrameBuffer(fb[2]);
-    ExecutePrePost(fb[0], red, bmp_none, bmp_none, bmp_none, bmp_none, 0);
-    const int invalid[] = {-1, GFX_numshaders, 127, 100000};
-    for (int h : invalid) {
+    // Without a usable program (none named, or one that did not build) a
+    // scene pass draws black and the other passes copy their input on unit 0.
+    int broken = GFX_InitShader(vv_default, "#version 120\nvoid main() { nonsense }\n");
+    ASSERT_GE(broken, 0);
+    ASSERT_FALSE(GFX_ShaderUsable(broken));
+    unsigned char input[4];
+    ReadPixel(fb[0], 700, 300, input);
+    const int unusable[] = {-1, broken, GFX_numshaders, 127, 100000};
+    for (int h : unusable) {
         SCOPED_TRACE(h);
         s_bitmap n = bmp_none;
-        GFX_SetFrameBuffer(fb[2]);
-        ExecuteShader(h, 0, n, n, n, n, n, n, n, n, n, n);
-        ExecutePrePost(fb[0], h, n, n, n, n, 0);
-        ExecutePost(fb[0], h, n, n, n, n, 0, 0);
-        demo.transitions[0].shader = h;
-        ExecuteTransition(fb[0], fb[1], n);
         unsigned char px[4];
-        ReadPixel(fb[2], 960, 540, px);
-        EXPECT_EQ(px[0], 255);
+        GFX_SetFrameBuffer(fb[2]);
+        ExecutePrePost(fb[0], red, n, n, n, n, 0);
+        ExecuteShader(h, 0, n, n, n, n, n, n, n, n, n, n);
+        ReadPixel(fb[2], 700, 300, px);
+        EXPECT_EQ(px[0], 0);
         EXPECT_EQ(px[1], 0);
+        EXPECT_EQ(px[2], 0);
         EXPECT_EQ(CurrentProgram(), 0);
+
+        demo.transitions[0].shader = h;
+        void (*const copies[3])(int) = {
+            [](int s) { ExecutePrePost(fb[0], s, bmp_none, bmp_none, bmp_none, bmp_none, 0); },
+            [](int s) { ExecutePost(fb[0], s, bmp_none, bmp_none, bmp_none, bmp_none, 0, 0); },
+            [](int s) {
+                (void)s;
+                ExecuteTransition(fb[0], fb[1], bmp_none);
+            },
+        };
+        for (auto pass : copies) {
+            GFX_SetFrameBuffer(fb[2]);
+            ExecutePrePost(fb[0], red, n, n, n, n, 0);
+            GFX_SetFrameBuffer(fb[2]);
+            pass(h);
+            ReadPixel(fb[2], 700, 300, px);
+            for (int c = 0; c < 4; c++)
+                EXPECT_EQ(px[c], input[c]) << c;
+            EXPECT_EQ(CurrentProgram(), 0);
+        }
     }
 }
 
 // The benchmark's floor: the same passes with one program in place of each
-// pass's own. Units and uniforms still go where the pass sends them, a pass
-// without a program still draws nothing, and -1 (or a handle that names no
+// pass's own. Units and uniforms still go where the pass sends them, and -1 (or a handle that names no
 // program) gives every pass its own program back.
 TEST_F(PassesTest, ProgramInPlaceOfEachPassesOwnKeepsTheirUnitsAndUniforms)
 {
@@ -330,7 +355,7 @@ TEST_F(PassesTest, ProgramInPlaceOfEachPassesOwnKeepsTheirUnitsAndUniforms)
     EXPECT_EQ(BoundTexture(1), tex[1]);
     ExpectClean();
 
-    // A pass whose program is missing is skipped, as in the frame itself.
+    // A pass whose program is missing draws with the floor's program too.
     GFX_SetFrameBuffer(fb[1]);
     ExecutePrePost(fb[0], gradient, n, n, n, n, 0);
     ExecutePrePost(fb[0], -1, n, n, n, n, 0);
@@ -354,7 +379,8 @@ TEST_F(PassesTest, ProgramInPlaceOfEachPassesOwnKeepsTheirUnitsAndUniforms)
 TEST_F(PassesTest, SceneTableRowsReachTheirUnits)
 {
     // Scene 2 shows its title on two units; scene 6 fills all ten.
-    s_bitmap* scene2[10] = {&bmp_introbg, &bmp_dot, &bmp_intro1, &bmp_intro2, &bmp_intro3, &bmp_title2, &bmp_title2};
+    s_bitmap* scene2[10] = {&bmp_introbg, &bmp_dot,    &bmp_intro1, &bmp_intro2,
+                            &bmp_intro3,  &bmp_title2, &bmp_title2};
     s_bitmap* scene6[10] = {&bmp_neon1,    &bmp_neon2,    &bmp_credits0, &bmp_credits1, &bmp_credits2,
                             &bmp_credits3, &bmp_credits4, &bmp_credits5, &bmp_credits6, &bmp_neon3};
     struct Case {

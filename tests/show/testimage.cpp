@@ -14,8 +14,9 @@ namespace showtest {
 namespace {
 
 const char* const kSceneFiles[12] = {
-    "fx_clock.glsl", "fx_logo.glsl",  "fx_intronew.glsl",  "fx_fiber2.glsl", "fx_waves.glsl",     "fx_hands2.glsl",
-    "fx_credits.glsl", "fx_cd.glsl", "fx_greetings.glsl", "fx_scape.glsl",  "fx_signature.glsl", "fx_outro.glsl",
+    "fx_clock.glsl",     "fx_logo.glsl",   "fx_intronew.glsl",  "fx_fiber2.glsl",
+    "fx_waves.glsl",     "fx_hands2.glsl", "fx_credits.glsl",   "fx_cd.glsl",
+    "fx_greetings.glsl", "fx_scape.glsl",  "fx_signature.glsl", "fx_outro.glsl",
 };
 
 // Event start in script units: a wipe (transition 3, four units long) into
@@ -23,19 +24,18 @@ const char* const kSceneFiles[12] = {
 const int kEventStart[13] = {0, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 const int kEventTransition[13] = {0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-const char* const kCopy =
-    "#version 120\n"
-    "uniform sampler2D texture0;\n"
-    "varying vec2 texCoord;\n"
-    "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
+const char* const kCopy = "#version 120\n"
+                          "uniform sampler2D texture0;\n"
+                          "varying vec2 texCoord;\n"
+                          "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
 
-const char* const kMix =
-    "#version 120\n"
-    "uniform sampler2D texture0;\n"
-    "uniform sampler2D texture1;\n"
-    "uniform float blend;\n"
-    "varying vec2 texCoord;\n"
-    "void main() { gl_FragColor = mix(texture2D(texture0, texCoord), texture2D(texture1, texCoord), blend); }\n";
+const char* const kMix = "#version 120\n"
+                         "uniform sampler2D texture0;\n"
+                         "uniform sampler2D texture1;\n"
+                         "uniform float blend;\n"
+                         "varying vec2 texCoord;\n"
+                         "void main() { gl_FragColor = mix(texture2D(texture0, texCoord), "
+                         "texture2D(texture1, texCoord), blend); }\n";
 
 std::string wav(long long frames)
 {
@@ -112,19 +112,22 @@ std::string SmallPng(unsigned char r, unsigned char g, unsigned char b)
 bool WriteShowFiles(const std::string& dir)
 {
     using testutil::WriteFile;
-    bool ok = WriteFile(dir + "/post.glsl", std::string(kCopy)) && WriteFile(dir + "/blur.glsl", std::string(kCopy)) &&
+    bool ok = WriteFile(dir + "/post.glsl", std::string(kCopy)) &&
+              WriteFile(dir + "/blur.glsl", std::string(kCopy)) &&
               WriteFile(dir + "/transition_dissolve.glsl", std::string(kMix)) &&
               WriteFile(dir + "/transition_linearwipe.glsl", std::string(kMix));
     for (int k = 0; k < 12; k++) {
         unsigned char c[3];
         SceneColour(k, c);
         char text[256];
-        snprintf(text, sizeof text, "#version 120\nvoid main() { gl_FragColor = vec4(%d.0, %d.0, %d.0, 255.0) / 255.0; }\n",
+        snprintf(text, sizeof text,
+                 "#version 120\nvoid main() { gl_FragColor = vec4(%d.0, %d.0, %d.0, 255.0) / 255.0; }\n",
                  c[0], c[1], c[2]);
         ok = ok && WriteFile(dir + "/" + kSceneFiles[k], std::string(text));
     }
     ok = ok && WriteFile(dir + "/clock.png", SmallPng(255, 255, 255)) &&
-         WriteFile(dir + "/noise.png", SmallPng(128, 128, 128)) && WriteFile(dir + "/dot.png", SmallPng(0, 0, 255));
+         WriteFile(dir + "/noise.png", SmallPng(128, 128, 128)) &&
+         WriteFile(dir + "/dot.png", SmallPng(0, 0, 255));
     std::string timing = "# test show\n";
     for (int k = 0; k <= 12; k++) {
         char line[64];

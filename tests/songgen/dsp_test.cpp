@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/songgen/songgen_dsp.h"
+#include "tools/songgen/songgen_tones.h"
 
 namespace {
 
@@ -70,9 +71,8 @@ TEST(SonggenOscillator, EveryWavePlaysItsPitch)
         int wave;
         double hz;
     } cases[] = {
-        {SG_WAVE_SAW, 55.0},     {SG_WAVE_SAW, 440.0},      {SG_WAVE_SAW, 3520.0},
-        {SG_WAVE_SQUARE, 110.0}, {SG_WAVE_SQUARE, 1046.5},  {SG_WAVE_TRIANGLE, 261.63},
-        {SG_WAVE_SINE, 440.0},   {SG_WAVE_SINE, 27.5},
+        {SG_WAVE_SAW, 55.0},      {SG_WAVE_SAW, 440.0},       {SG_WAVE_SAW, 3520.0}, {SG_WAVE_SQUARE, 110.0},
+        {SG_WAVE_SQUARE, 1046.5}, {SG_WAVE_TRIANGLE, 261.63}, {SG_WAVE_SINE, 440.0}, {SG_WAVE_SINE, 27.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("wave " + std::to_string(c.wave) + " at " + std::to_string(c.hz) + " Hz");
@@ -246,16 +246,13 @@ TEST(SonggenEnvelope, AttackDecaySustainRelease)
         double t;
         double lo, hi;
     } cases[] = {
-        {-0.001, 0.0, 0.0},
-        {0.0, 0.0, 0.0},
-        {0.005, 0.49, 0.51},   // half way up the attack
-        {0.0099, 0.98, 1.0},
-        {0.0101, 0.99, 1.0},   // the top
-        {0.21, 0.5, 0.51},     // at the sustain after the decay time
-        {0.9, 0.5, 0.5001},    // held
-        {1.0, 0.0, 0.5001},    // the release begins
-        {1.15, 0.01, 0.1},     // falling
-        {1.2999, 0.0, 0.001},  // all but silent at its end
+        {-0.001, 0.0, 0.0},     {0.0, 0.0, 0.0},     {0.005, 0.49, 0.51},  // half way up the attack
+        {0.0099, 0.98, 1.0},    {0.0101, 0.99, 1.0},                       // the top
+        {0.21, 0.5, 0.51},       // at the sustain after the decay time
+        {0.9, 0.5, 0.5001},      // held
+        {1.0, 0.0, 0.5001},      // the release begins
+        {1.15, 0.01, 0.1},       // falling
+        {1.2999, 0.0, 0.001},    // all but silent at its end
         {1.0 + 0.3f, 0.0, 0.0},  // silent from gate + release on
         {5.0, 0.0, 0.0},
     };
@@ -314,8 +311,17 @@ TEST(SonggenDrums, HitsScaleWithVelocityAndRepeatWithTheSeed)
     d.drive = 1.0f;
     d.freq_end = 50.0f;
     d.sweep = 0.03f;
+    d.metal = 340.0f;
+    d.body = 5000.0f;
+    d.bodydecay = 0.03f;
+    d.jitter = 0.04f;
+    d.glide = 0.02f;
+    d.ring = 0.5f;
+    d.resonance = 0.6f;
+    d.attack = 0.01f;
+    d.grains = 900.0f;
     typedef void (*drumfn)(const sg_drum*, float*, int, float, uint32_t);
-    const drumfn drums[] = {sg_kick, sg_snare, sg_hat, sg_clap, sg_tick};
+    const drumfn drums[] = {sg_kick, sg_snare, sg_hat, sg_clap, sg_tick, sg_shaker};
     for (drumfn fn : drums) {
         const int n = 4000;
         std::vector<float> full(n, 0.0f), half(n, 0.0f), again(n, 0.0f), other(n, 0.0f);
@@ -333,21 +339,122 @@ TEST(SonggenDrums, HitsScaleWithVelocityAndRepeatWithTheSeed)
     }
 }
 
-TEST(SonggenDrums, HatRingsAtItsPartials)
+typedef void (*drumfn)(const sg_drum*, float*, int, float, uint32_t);
+
+// hits of fn every spacing frames (a sixteenth of the song when 6016), each
+// with its own seed as the song gives them, as 16-bit stereo.
+std::vector<int16_t> Hits(drumfn fn, const sg_drum& d, int hits, int spacing, int length, float gain)
+{
+    std::vector<float> mono((size_t)(hits * spacing + length), 0.0f);
+    for (int h = 0; h < hits; h++)
+        fn(&d, mono.data() + (size_t)h * (size_t)spacing, length, 1.0f, 1000u + (uint32_t)h * 7919u);
+    std::vector<int16_t> stereo(2 * mono.size());
+    for (size_t i = 0; i < mono.size(); i++)
+        stereo[2 * i] = stereo[2 * i + 1] =
+            (int16_t)std::lrint(std::fmax(-1.0f, std::fmin(1.0f, mono[i] * gain)) * 32767.0f);
+    return stereo;
+}
+
+sg_drum Metal(float decay, float jitter, float glide, float noise = 0.45f)
 {
     sg_drum d = {};
-    d.freq = 8000.0f;
-    d.decay = 0.2f;
-    d.noise = 0.6f;
-    d.ring1 = 7040.0f;
-    d.ring2 = 8800.0f;
-    std::vector<float> plain(SG_RATE / 10, 0.0f), ringing(SG_RATE / 10, 0.0f);
-    sg_hat(&d, plain.data(), (int)plain.size(), 1.0f, 5);
-    d.ringlevel = 0.2f;
-    sg_hat(&d, ringing.data(), (int)ringing.size(), 1.0f, 5);
-    for (double hz : {7040.0, 8800.0})
-        EXPECT_GT(Amplitude(ringing, hz), 3.0 * Amplitude(plain, hz)) << hz << " Hz";
-    EXPECT_LT(Amplitude(ringing, 7920.0), 2.0 * Amplitude(plain, 7920.0) + 0.01);
+    d.metal = 330.0f;
+    d.freq = 7900.0f;
+    d.resonance = 0.75f;
+    d.decay = decay;
+    d.noise = noise;
+    d.ring = 0.5f;
+    d.jitter = jitter;
+    d.glide = glide;
+    return d;
+}
+
+TEST(SonggenDrums, MetalDiesAwayWithEveryHit)
+{
+    for (float decay : {0.05f, 0.3f}) {
+        std::vector<float> x((size_t)(6 * decay * SG_RATE), 0.0f);
+        const sg_drum d = Metal(decay, 0.04f, 0.0f);
+        sg_hat(&d, x.data(), (int)x.size(), 1.0f, 3);
+        auto energy = [&x](size_t from, size_t to) {
+            double e = 0.0;
+            for (size_t i = from; i < to; i++)
+                e += (double)x[i] * x[i];
+            return e / (double)(to - from);
+        };
+        const size_t step = (size_t)(decay * SG_RATE);
+        // Power falls by e^-2 per decay time, a little more under the tail fade.
+        EXPECT_GT(energy(0, step), 0.01) << decay;
+        EXPECT_LT(energy(2 * step, 3 * step), 0.03 * energy(0, step)) << decay;
+        EXPECT_LT(std::fabs(x.back()), 1e-4f) << decay;
+    }
+}
+
+// Hits in a row, as the song plays them, measured the way the song is: the
+// partials of a drum machine's metal (and the high mode of the clock's tick)
+// held at one frequency from hit to hit stand out as a steady tone; detuned
+// from hit to hit, or sinking within a long hit, they do not. The metal here
+// has less noise than the song's, so that its partials would show.
+TEST(SonggenDrums, RepeatedHitsHoldNoSteadyTone)
+{
+    sg_drum tick = {};
+    tick.freq = 2600.0f;
+    tick.decay = 0.018f;
+    sg_drum jittered = tick;
+    jittered.jitter = 0.03f;
+    struct Case {
+        const char* name;
+        drumfn fn;
+        sg_drum d;
+        int spacing, length;
+        bool steady;
+    } cases[] = {
+        {"closed hat, fixed partials", sg_hat, Metal(0.07f, 0.0f, 0.0f, 0.15f), 6016, 8820, true},
+        {"closed hat, detuned per hit", sg_hat, Metal(0.07f, 0.04f, 0.0f, 0.15f), 6016, 8820, false},
+        {"crash, fixed partials", sg_hat, Metal(1.3f, 0.04f, 0.0f, 0.15f), 4 * 6016 * 4, 4 * 44100, true},
+        {"crash, sinking partials", sg_hat, Metal(1.3f, 0.04f, 0.02f, 0.15f), 4 * 6016 * 4, 4 * 44100, false},
+        {"tick, fixed high mode", sg_tick, tick, 2 * 6016, 3528, true},
+        {"tick, high mode detuned per hit", sg_tick, jittered, 2 * 6016, 3528, false},
+    };
+    for (const Case& c : cases) {
+        const int hits = (int)(10.0 * SG_RATE / c.spacing) + 1;
+        std::vector<int16_t> x = Hits(c.fn, c.d, hits, c.spacing, c.length, 0.25f);
+        sg_tonescan scan;
+        sg_tones_scan(x.data(), x.size() / 2, &scan);
+        ASSERT_GE(scan.windows.size(), 3u) << c.name;
+        if (c.steady)
+            EXPECT_GT(scan.failing, (int)scan.windows.size() / 2) << c.name << ": worst " << scan.worst;
+        else
+            EXPECT_EQ(scan.failing, 0)
+                << c.name << ": worst " << scan.worst << " dB at " << scan.worsthz << " Hz";
+    }
+}
+
+TEST(SonggenDrums, ShakerSwellsInGrains)
+{
+    sg_drum d = {};
+    d.freq = 7800.0f;
+    d.resonance = 0.6f;
+    d.attack = 0.012f;
+    d.decay = 0.06f;
+    d.grains = 900.0f;
+    std::vector<float> x(SG_RATE / 4, 0.0f);
+    sg_shaker(&d, x.data(), (int)x.size(), 1.0f, 9);
+    // Power over consecutive milliseconds.
+    std::vector<double> ms(x.size() / 44);
+    for (size_t m = 0; m < ms.size(); m++)
+        for (size_t i = 44 * m; i < 44 * m + 44; i++)
+            ms[m] += (double)x[i] * x[i] / 44.0;
+    // Swelling, not struck: the first milliseconds are far below the shake.
+    double first = ms[0] + ms[1], around = 0.0;
+    for (size_t m = 10; m < 20; m++)
+        around = std::fmax(around, ms[m]);
+    EXPECT_LT(first, 0.05 * around);
+    // Grains: over the shake the power jumps from millisecond to millisecond
+    // far more than noise under a smooth envelope would.
+    int jumps = 0;
+    for (size_t m = 10; m < 60; m++)
+        jumps += ms[m + 1] > 3.0 * ms[m] || ms[m] > 3.0 * ms[m + 1];
+    EXPECT_GT(jumps, 5);
 }
 
 // ---------------------------------------------------------------- effects

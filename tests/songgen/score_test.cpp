@@ -12,13 +12,12 @@
 
 namespace {
 
-const char kHeader[] =
-    "song\n"
-    "stepframes 100 stepsperbar 4 stepsperbeat 1\n"
-    "instrument lead\n"
-    "wave square\n"
-    "instrument kick\n"
-    "kind kick\n";
+const char kHeader[] = "song\n"
+                       "stepframes 100 stepsperbar 4 stepsperbeat 1\n"
+                       "instrument lead\n"
+                       "wave square\n"
+                       "instrument kick\n"
+                       "kind kick\n";
 
 bool Parse(const std::string& body, sg_song* song, std::string* error)
 {
@@ -31,9 +30,9 @@ TEST(SonggenScore, NoteNames)
         const char* text;
         int note;
     } cases[] = {
-        {"c4", 60}, {"a4", 69}, {"a#2", 46}, {"bb4", 70}, {"b3", 59}, {"eb0", 15}, {"c#9", 121},
-        {"d2", 38}, {"h4", -1}, {"c", -1},   {"c#", -1},  {"4", -1},  {"C4", -1}, {"c44", -1},
-        {"", -1},   {"bb", -1}, {"b#", -1},
+        {"c4", 60},   {"a4", 69},  {"a#2", 46}, {"bb4", 70}, {"b3", 59}, {"eb0", 15},
+        {"c#9", 121}, {"d2", 38},  {"h4", -1},  {"c", -1},   {"c#", -1}, {"4", -1},
+        {"C4", -1},   {"c44", -1}, {"", -1},    {"bb", -1},  {"b#", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sg_note_parse(c.text), c.note) << '"' << c.text << '"';
@@ -60,9 +59,7 @@ TEST(SonggenScore, StepsBecomeNotesWithTheirLengths)
     } want[] = {
         {0, 300, 46, 0.8f},    // a sharp is a note, not a comment; two holds
         {400, 200, 48, 0.5f},  // the chord: three notes with one velocity
-        {400, 200, 52, 0.5f},
-        {400, 200, 55, 0.5f},
-        {600, 100, 50, 0.8f},  // a repeated note strikes again
+        {400, 200, 52, 0.5f}, {400, 200, 55, 0.5f}, {600, 100, 50, 0.8f},  // a repeated note strikes again
         {700, 100, 50, 0.8f},
     };
     for (size_t i = 0; i < ev.size(); i++) {
@@ -120,20 +117,53 @@ TEST(SonggenScore, AutomationRampsAndHoldsInItsSection)
         long long frame;
         float value;
     } cases[] = {
-        {0, 1.0f},      // before the ramp begins: no automation
+        {0, 1.0f},  // before the ramp begins: no automation
         {399, 1.0f},
-        {400, 0.0f},    // bar 1: its start value
-        {800, 0.5f},    // half way
+        {400, 0.0f},  // bar 1: its start value
+        {800, 0.5f},  // half way
         {1199, 1.0f - 1.0f / 800.0f},
-        {1200, 1.0f},   // held to the section's end
+        {1200, 1.0f},  // held to the section's end
         {1599, 1.0f},
-        {1600, 1.0f},   // the next section has none
+        {1600, 1.0f},  // the next section has none
     };
     for (const Case& c : cases)
         EXPECT_NEAR(sg_automation_at(&song, 0, SG_PARAM_CUTOFF, c.frame), c.value, 1e-6) << c.frame;
     // Other parameters and instruments are untouched.
     EXPECT_EQ(sg_automation_at(&song, 0, SG_PARAM_GAIN, 800), 1.0f);
     EXPECT_EQ(sg_automation_at(&song, 1, SG_PARAM_CUTOFF, 800), 1.0f);
+}
+
+// Each drum setting lands in its own field; the names synths and drums
+// share set both.
+TEST(SonggenScore, DrumSettingsReachTheirVoice)
+{
+    sg_song song;
+    std::string error;
+    ASSERT_TRUE(
+        Parse("instrument m\n"
+              "kind hat  metal 300  freq 7000  body 4000  bodydecay 0.2  jitter 0.03  glide 0.02  ring 0.6\n"
+              "resonance 0.7  decay 0.9  noise 0.4\n"
+              "instrument s\n"
+              "kind shaker  attack 0.012  grains 800\n"
+              "pattern p 1 drums\nX...\n"
+              "section one 1\n"
+              "play s p\n",
+              &song, &error))
+        << error;
+    ASSERT_EQ(song.instruments.size(), 4u);
+    const sg_instrument& m = song.instruments[2];
+    EXPECT_EQ(m.kind, SG_KIND_HAT);
+    const float want[] = {300.0f, 7000.0f, 4000.0f, 0.2f, 0.03f, 0.02f, 0.6f, 0.7f, 0.9f, 0.4f};
+    const float got[] = {m.drum.metal, m.drum.freq, m.drum.body,      m.drum.bodydecay, m.drum.jitter,
+                         m.drum.glide, m.drum.ring, m.drum.resonance, m.drum.decay,     m.drum.noise};
+    for (size_t i = 0; i < sizeof want / sizeof want[0]; i++)
+        EXPECT_FLOAT_EQ(got[i], want[i]) << i;
+    EXPECT_FLOAT_EQ(m.resonance, 0.7f);
+    const sg_instrument& sh = song.instruments[3];
+    EXPECT_EQ(sh.kind, SG_KIND_SHAKER);
+    EXPECT_FLOAT_EQ(sh.drum.attack, 0.012f);
+    EXPECT_FLOAT_EQ(sh.amp.attack, 0.012f);
+    EXPECT_FLOAT_EQ(sh.drum.grains, 800.0f);
 }
 
 TEST(SonggenScore, ErrorsNameTheFileAndLine)
@@ -160,7 +190,12 @@ TEST(SonggenScore, ErrorsNameTheFileAndLine)
         {"instrument x\ncutoff inf\n", "test.score:8: not a number: inf"},
         {"instrument x\nrelease -0.1\nsection s 1\n", "test.score:9: instrument x: release is negative"},
         {"instrument x\nkind snare decay 0\n", "test.score:8: instrument x: a drum needs a decay above 0"},
-        {"instrument x\nkind kick sweep 0\npattern p 1\n", "test.score:9: instrument x: a kick needs a sweep"},
+        {"instrument x\nkind kick sweep 0\npattern p 1\n",
+         "test.score:9: instrument x: a kick needs a sweep"},
+        {"instrument x\nkind hat jitter 0.5\nsection s 1\n",
+         "test.score:9: instrument x: jitter and glide must stay"},
+        {"instrument x\nkind shaker grains -1\nsection s 1\n",
+         "test.score:9: instrument x: grains is negative"},
         {"", "test.score:6: the score has no section"},
     };
     for (const Case& c : cases) {
@@ -174,9 +209,11 @@ TEST(SonggenScore, ErrorsNameTheFileAndLine)
 TEST(SonggenScore, IncludesResolveBesideTheIncludingFile)
 {
     testutil::TempDir dir;
-    ASSERT_TRUE(testutil::WriteFile(dir.file("main.score"),
-                                    std::string(kHeader) + "include parts/riffs.score\nsection s 1\nplay lead r\n"));
-    ASSERT_TRUE(testutil::WriteFile(dir.file("parts/riffs.score"), "include more.score\npattern r 1\nc4 - - -\n"));
+    ASSERT_TRUE(
+        testutil::WriteFile(dir.file("main.score"),
+                            std::string(kHeader) + "include parts/riffs.score\nsection s 1\nplay lead r\n"));
+    ASSERT_TRUE(
+        testutil::WriteFile(dir.file("parts/riffs.score"), "include more.score\npattern r 1\nc4 - - -\n"));
     ASSERT_TRUE(testutil::WriteFile(dir.file("parts/more.score"), "instrument pad\n"));
     sg_song song;
     std::string error;

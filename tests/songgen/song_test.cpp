@@ -21,6 +21,7 @@
 #include "tests/testutil.h"
 #include "tools/songgen/songgen_render.h"
 #include "tools/songgen/songgen_score.h"
+#include "tools/songgen/songgen_tones.h"
 
 namespace {
 
@@ -120,6 +121,12 @@ TEST(SonggenSong, RenderingIsTheSameEveryTime)
     ASSERT_EQ(wav.size(), 44 + 2 * first.size());
     EXPECT_EQ(memcmp(wav.data() + 44, first.data(), 2 * first.size()), 0);
     EXPECT_FALSE(testutil::FileExists(dir.file("short.wav.part")));
+
+    // The tool reads it back for the steady-tone scan: two bars are one
+    // window.
+    ASSERT_EQ(testutil::RunCommand(std::string(SONGGEN_EXE) + " tones " + dir.file("short.wav"), &out), 0)
+        << out;
+    EXPECT_NE(out.find("1 windows of 4 s"), std::string::npos) << out;
 }
 
 TEST(SonggenSong, TheToolReportsWhatItCannotDo)
@@ -131,11 +138,14 @@ TEST(SonggenSong, TheToolReportsWhatItCannotDo)
         int status;
         std::string says;
     } cases[] = {
-        {"render " + dir.file("bad.score") + " " + dir.file("x.wav"), 1, "bad.score:2: unknown instrument: nobody"},
+        {"render " + dir.file("bad.score") + " " + dir.file("x.wav"), 1,
+         "bad.score:2: unknown instrument: nobody"},
         {"render " + dir.file("none.score") + " " + dir.file("x.wav"), 1, "cannot read"},
         {"render " + ScorePath() + " " + dir.file("no/such/folder/x.wav"), 1, "cannot write"},
         {"render " + ScorePath(), 2, "usage"},
         {"play " + ScorePath(), 2, "usage"},
+        {"tones " + dir.file("none.wav"), 1, "none.wav: cannot read the file"},
+        {"tones " + ScorePath(), 1, "oskav.score: not a 16-bit stereo 44100 Hz WAV"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -169,8 +179,8 @@ TEST_F(StagedMusic, CanonicalHeaderReadByTheShowsReader)
     EXPECT_EQ(Le32(bytes_, 4), 36u + 4u * frames);
     EXPECT_EQ(bytes_.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(Le32(bytes_, 16), 16u);
-    EXPECT_EQ(Le16(bytes_, 20), 1);      // PCM
-    EXPECT_EQ(Le16(bytes_, 22), 2);      // stereo
+    EXPECT_EQ(Le16(bytes_, 20), 1);  // PCM
+    EXPECT_EQ(Le16(bytes_, 22), 2);  // stereo
     EXPECT_EQ(Le32(bytes_, 24), 44100u);
     EXPECT_EQ(Le32(bytes_, 28), 44100u * 4u);
     EXPECT_EQ(Le16(bytes_, 32), 4);
@@ -223,9 +233,8 @@ TEST_F(StagedMusic, LoudnessAndTruePeakForTheMixer)
     std::string out;
     if (testutil::RunCommand("command -v ffmpeg", &out) != 0)
         GTEST_SKIP() << "ffmpeg is not installed";
-    ASSERT_EQ(testutil::RunCommand("ffmpeg -hide_banner -nostats -i " + path_ +
-                                       " -af ebur128=peak=true -f null - 2>&1",
-                                   &out),
+    ASSERT_EQ(testutil::RunCommand(
+                  "ffmpeg -hide_banner -nostats -i " + path_ + " -af ebur128=peak=true -f null - 2>&1", &out),
               0);
     size_t summary = out.find("Summary:");
     ASSERT_NE(summary, std::string::npos) << out;
@@ -237,6 +246,26 @@ TEST_F(StagedMusic, LoudnessAndTruePeakForTheMixer)
     EXPECT_GE(lufs, -14.0);
     EXPECT_LE(lufs, -9.0);
     EXPECT_LE(peak, -1.0);
+}
+
+// No whistle: above 4 kHz, no frequency stands more than 25 dB over the
+// spectrum around it in more than one 4-second window in ten. Metal that
+// rang at the same frequencies hit after hit failed nearly every window.
+TEST_F(StagedMusic, NoSteadyToneAboveFourKilohertz)
+{
+    const size_t frames = (bytes_.size() - 44) / 4;
+    std::vector<int16_t> samples(2 * frames);
+    memcpy(samples.data(), bytes_.data() + 44, 4 * frames);
+    sg_tonescan scan;
+    sg_tones_scan(samples.data(), frames, &scan);
+    ASSERT_GT(scan.windows.size(), 80u);
+    std::ostringstream failing;
+    for (const sg_tonewindow& w : scan.windows) {
+        if (w.numpeaks > 0 && w.peaks[0].excess > SG_TONE_LIMIT)
+            failing << "  at " << w.start << " s: " << w.peaks[0].hz << " Hz, " << w.peaks[0].excess
+                    << " dB\n";
+    }
+    EXPECT_LE(scan.failing * 10, (int)scan.windows.size()) << failing.str();
 }
 
 #ifdef SONGBANDS_EXE

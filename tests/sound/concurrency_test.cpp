@@ -35,7 +35,8 @@ void refill(void* data, int32_t size)
 {
     int16_t* d = (int16_t*)data;
     int n = g_refills.fetch_add(1, std::memory_order_relaxed);
-    for (int i = 0; i < size / 2; i++) d[i] = (int16_t)((n * 31 + i) * 97);
+    for (int i = 0; i < size / 2; i++)
+        d[i] = (int16_t)((n * 31 + i) * 97);
 }
 
 TEST(SoundConcurrencyTest, MainThreadEditsWhileTheDeviceThreadMixes)
@@ -85,18 +86,21 @@ TEST(SoundConcurrencyTest, MainThreadEditsWhileTheDeviceThreadMixes)
         int32_t offset = Soundsystem_GetSoundOffset(music);
         ASSERT_GE(offset, lastseek);
         ASSERT_EQ((offset - lastseek) % 512, 0) << "offset " << offset << " after seek " << lastseek;
-        if (r % 64 == 0) std::this_thread::yield();
+        if (r % 64 == 0)
+            std::this_thread::yield();
     }
     // Let the device thread run a while longer so that short effects end by
     // themselves on its side.
     int refills = g_refills.load();
-    while (g_refills.load() < refills + 50) std::this_thread::yield();
+    while (g_refills.load() < refills + 50)
+        std::this_thread::yield();
 
     soundsystem_lock();
     int active = soundsystem.numactive;
     bool unique = true;
     for (int i = 0; i < active; i++)
-        for (int j = i + 1; j < active; j++) unique = unique && active_sounds[i] != active_sounds[j];
+        for (int j = i + 1; j < active; j++)
+            unique = unique && active_sounds[i] != active_sounds[j];
     soundsystem_unlock();
     EXPECT_LE(active, SOUNDSYSTEM_MAXACTIVE);
     EXPECT_TRUE(unique);
@@ -104,7 +108,8 @@ TEST(SoundConcurrencyTest, MainThreadEditsWhileTheDeviceThreadMixes)
 
     Soundsystem_CloseAudio();
     EXPECT_EQ(waveout_openhandles(), 0);
-    for (s_sound& fx : effects) Soundsystem_DeleteSound(&fx);
+    for (s_sound& fx : effects)
+        Soundsystem_DeleteSound(&fx);
     Soundsystem_DeleteSound(&stream);
     Soundsystem_DeleteSound(&music);
     waveout_silent_setclock(nullptr);
@@ -123,7 +128,8 @@ TEST(SoundConcurrencyTest, CloseStopsARunningRefillEveryTime)
     for (int cycle = 0; cycle < 25; cycle++) {
         CaptureOutput([] { Soundsystem_Init(44100, 16, 2); });
         ASSERT_EQ(waveout_openhandles(), 1);
-        if (cycle == 0) MakeSound(&music, 2, 16, std::vector<int>(2 * 1000, 500));
+        if (cycle == 0)
+            MakeSound(&music, 2, 16, std::vector<int>(2 * 1000, 500));
         Soundsystem_PlayMusic(&music, 1);
         // Let one to five passes run, so that the close meets the refill at
         // different points.

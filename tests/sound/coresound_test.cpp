@@ -38,24 +38,23 @@ TEST(SoundVolumeTest, GlobalVolumesClampTo0To255)
 TEST(SoundVolumeTest, PanningAndVolumeGiveTheChannelGains)
 {
     struct Case {
-        int panning;   // -1000: leave the loaded centre
-        int volume;    // -1000: leave 255
+        int panning;  // -1000: leave the loaded centre
+        int volume;   // -1000: leave 255
         int storedpanning, storedvolume, left, right;
     } cases[] = {
-        {-1000, 200, 128, 200, 99, 100},   // centre: (127 x 200) >> 8, (128 x 200) >> 8
-        {-1, -1000, 255, 255, 0, 254},     // no lower clamp: -1 keeps its low 8 bits
-        {1000, -1000, 255, 255, 0, 254},
-        {0, -1000, 0, 255, 254, 0},
-        {64, 100, 64, 100, 74, 25},
-        {-1000, 999, 128, 255, 126, 127},
-        {-1000, -3, 128, 0, 0, 0},
+        {-1000, 200, 128, 200, 99, 100},  // centre: (127 x 200) >> 8, (128 x 200) >> 8
+        {-1, -1000, 255, 255, 0, 254},    // no lower clamp: -1 keeps its low 8 bits
+        {1000, -1000, 255, 255, 0, 254},  {0, -1000, 0, 255, 254, 0}, {64, 100, 64, 100, 74, 25},
+        {-1000, 999, 128, 255, 126, 127}, {-1000, -3, 128, 0, 0, 0},
     };
     ManualSoundSystem system;
     for (const Case& c : cases) {
         s_sound s;
         MakeSound(&s, 1, 16, {0});
-        if (c.panning != -1000) Soundsystem_SetPanning(&s, c.panning);
-        if (c.volume != -1000) Soundsystem_SetVolume(&s, c.volume);
+        if (c.panning != -1000)
+            Soundsystem_SetPanning(&s, c.panning);
+        if (c.volume != -1000)
+            Soundsystem_SetVolume(&s, c.volume);
         EXPECT_EQ(s.panning, c.storedpanning) << c.panning << "/" << c.volume;
         EXPECT_EQ(s.volume, c.storedvolume) << c.panning << "/" << c.volume;
         EXPECT_EQ(s.leftvolume, c.left) << c.panning << "/" << c.volume;
@@ -87,7 +86,8 @@ TEST(SoundTableTest, SeventeenthSoundIsNotAddedAndStaysSilent)
 {
     ManualSoundSystem system(1);
     std::deque<s_sound> sounds(17);
-    for (int i = 0; i < 16; i++) MakeSound(&sounds[i], 1, 16, {0}), Soundsystem_PlaySound(&sounds[i], 1);
+    for (int i = 0; i < 16; i++)
+        MakeSound(&sounds[i], 1, 16, {0}), Soundsystem_PlaySound(&sounds[i], 1);
     MakeSound(&sounds[16], 1, 16, {10000});
     Soundsystem_PlaySound(&sounds[16], 1);
     EXPECT_EQ(soundsystem.numactive, 16);
@@ -100,7 +100,8 @@ TEST(SoundTableTest, SeventeenthSoundIsNotAddedAndStaysSilent)
     EXPECT_EQ(active_sounds[15], &sounds[16]);
     EXPECT_EQ(active_sounds[3], &sounds[4]);
     EXPECT_EQ(Mix(1), (std::vector<int>{9882}));
-    for (s_sound& s : sounds) Soundsystem_DeleteSound(&s);
+    for (s_sound& s : sounds)
+        Soundsystem_DeleteSound(&s);
     EXPECT_EQ(soundsystem.numactive, 0);
 }
 

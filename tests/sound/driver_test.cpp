@@ -52,10 +52,9 @@ protected:
 
 TEST_F(DriverTest, StartPrintsItsStepsAndQueuesFourBuffers)
 {
-    EXPECT_EQ(init(2),
-              "sample size: 4\nbuffer size: 2048\nopen waveout\n"
-              "AUDIO: opening audio device succesful!\nopen wav-buffers\naudiodriver inited\n"
-              "soundsystem bufferlength = 512\n");
+    EXPECT_EQ(init(2), "sample size: 4\nbuffer size: 2048\nopen waveout\n"
+                       "AUDIO: opening audio device succesful!\nopen wav-buffers\naudiodriver inited\n"
+                       "soundsystem bufferlength = 512\n");
     EXPECT_EQ(waveout_manual_queued(), 4);
     EXPECT_EQ(soundsystem.bufferlength, 512);
     EXPECT_EQ(soundsystem.channels, 2);
@@ -88,7 +87,7 @@ TEST_F(DriverTest, ChannelsAndBitsChooseTheDeviceFormatAndItsSilence)
         unsigned refilled;  // bytes of a refilled buffer (512 frames)
         char silence;
     } cases[] = {
-        {0, 16, 1, 1024, 0}, {1, 16, 1, 1024, 0},   {2, 16, 2, 2048, 0},
+        {0, 16, 1, 1024, 0}, {1, 16, 1, 1024, 0},       {2, 16, 2, 2048, 0},
         {3, 16, 2, 2048, 0}, {1, 8, 1, 512, (char)128}, {2, 8, 2, 1024, (char)128},
     };
     for (const Case& c : cases) {

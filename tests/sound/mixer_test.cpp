@@ -44,30 +44,70 @@ const MixCase kCases[] = {
     {"no sounds give 16-bit zeros", 2, 16, {}, 2, {0, 0, 0, 0}},
     {"no sounds give 8-bit silence", 1, 8, {}, 3, {128, 128, 128}},
     {"8-bit output of a full-scale sum", 1, 8, {{1, 16, {32767, -32768}, 0, 1}}, 2, {254, 1}},
-    {"sums beyond the range clip to +-32767", 1, 16,
-     {{1, 16, {-32768, 32767}, 0, 1}, {1, 16, {-32768, 32767}, 0, 1}}, 2, {-32767, 32767}},
+    {"sums beyond the range clip to +-32767",
+     1,
+     16,
+     {{1, 16, {-32768, 32767}, 0, 1}, {1, 16, {-32768, 32767}, 0, 1}},
+     2,
+     {-32767, 32767}},
     // Volume 252 gives a mono gain of 250: two sounds of -18000 sum to
     // exactly -9,000,000, which clips to -32767, not -32768.
-    {"a sum of -9000000 clips to -32767", 1, 16,
-     {{1, 16, {-18000}, 0, 1, false, 44100, 252}, {1, 16, {-18000}, 0, 1, false, 44100, 252}}, 1,
-     {-32767}, 255, 255, {-9000000}},
-    {"looping four samples wrap without a gap", 1, 16, {{1, 16, {256, 512, 768, 1024}, 0, 1}}, 10,
+    {"a sum of -9000000 clips to -32767",
+     1,
+     16,
+     {{1, 16, {-18000}, 0, 1, false, 44100, 252}, {1, 16, {-18000}, 0, 1, false, 44100, 252}},
+     1,
+     {-32767},
+     255,
+     255,
+     {-9000000}},
+    {"looping four samples wrap without a gap",
+     1,
+     16,
+     {{1, 16, {256, 512, 768, 1024}, 0, 1}},
+     10,
      {253, 506, 759, 1012, 253, 506, 759, 1012, 253, 506}},
-    {"mono source feeds both sides in stereo output", 2, 16, {{1, 16, {1000, -1000}, 0, 1}}, 2,
+    {"mono source feeds both sides in stereo output",
+     2,
+     16,
+     {{1, 16, {1000, -1000}, 0, 1}},
+     2,
      {496, 496, -497, -497}},
-    {"stereo source plays left and right in stereo output", 2, 16,
-     {{2, 16, {1000, -2000, 3000, -4000}, 0, 1}}, 2, {496, -993, 1488, -1985}},
-    {"stereo source on mono output plays the mean of its sides", 1, 16,
-     {{2, 16, {1000, 3000, -500, -1500}, 0, 1}}, 2, {1976, -989}},
+    {"stereo source plays left and right in stereo output",
+     2,
+     16,
+     {{2, 16, {1000, -2000, 3000, -4000}, 0, 1}},
+     2,
+     {496, -993, 1488, -1985}},
+    {"stereo source on mono output plays the mean of its sides",
+     1,
+     16,
+     {{2, 16, {1000, 3000, -500, -1500}, 0, 1}},
+     2,
+     {1976, -989}},
     {"8-bit source is centred on 128", 1, 16, {{1, 8, {255, 0, 128}, 0, 1}}, 3, {32131, -32384, 0}},
     {"a paused sound adds nothing", 2, 16, {{1, 16, {1000, 1000}, 0, 1, true}}, 2, {0, 0, 0, 0}},
-    {"music past its end is silence", 2, 16, {{1, 16, {1000, 1000}, 1, 0}}, 4,
+    {"music past its end is silence",
+     2,
+     16,
+     {{1, 16, {1000, 1000}, 1, 0}},
+     4,
      {496, 496, 496, 496, 0, 0, 0, 0}},
-    {"half-rate source plays each sample twice", 1, 16, {{1, 16, {256, 512}, 0, 1, false, 22050}},
-     4, {253, 253, 506, 506}},
+    {"half-rate source plays each sample twice",
+     1,
+     16,
+     {{1, 16, {256, 512}, 0, 1, false, 22050}},
+     4,
+     {253, 253, 506, 506}},
     {"effect volume scales effects", 1, 16, {{1, 16, {25600}, 0, 1}}, 1, {12700}, 128},
-    {"music volume scales music only", 1, 16, {{1, 16, {25600}, 1, 1}, {1, 16, {256}, 0, 1}}, 1,
-     {253}, 255, 0},
+    {"music volume scales music only",
+     1,
+     16,
+     {{1, 16, {25600}, 1, 1}, {1, 16, {256}, 0, 1}},
+     1,
+     {253},
+     255,
+     0},
 };
 
 void PrintTo(const MixCase& c, std::ostream* os)
@@ -93,13 +133,16 @@ TEST_P(MixerTableTest, OutputIsExact)
             Soundsystem_PlayMusic(s, setup.loop);
         else
             Soundsystem_PlaySound(s, setup.loop);
-        if (setup.paused) Soundsystem_PauseSound(s);
-        if (setup.volume != 255) Soundsystem_SetVolume(s, setup.volume);
+        if (setup.paused)
+            Soundsystem_PauseSound(s);
+        if (setup.volume != 255)
+            Soundsystem_SetVolume(s, setup.volume);
     }
     EXPECT_EQ(Mix(c.frames), c.expected);
     for (size_t i = 0; i < c.sums.size(); i++)
         EXPECT_EQ(Soundsystem_GetOutputBuffer()[i], c.sums[i]) << "sum " << i;
-    for (s_sound& s : sounds) Soundsystem_DeleteSound(&s);
+    for (s_sound& s : sounds)
+        Soundsystem_DeleteSound(&s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MixerTableTest, testing::ValuesIn(kCases),
@@ -166,7 +209,8 @@ void refill(void* data, int32_t size)
 {
     g_stream.calls.emplace_back(data, size);
     int16_t* d = (int16_t*)data;
-    for (int i = 0; i < size / 2; i++) d[i] = (int16_t)(256 * ++g_stream.next);
+    for (int i = 0; i < size / 2; i++)
+        d[i] = (int16_t)(256 * ++g_stream.next);
 }
 
 TEST(MixerTest, StreamCallsItsRefillAtTheEndAndCarriesOnFromTheRefilledData)
@@ -238,7 +282,7 @@ struct RuleSound {
     int datasamples;  // samples the data really hold (a header may claim more)
     int loop;
     int music;
-    uint64_t start;   // position in frames
+    uint64_t start;  // position in frames
 };
 
 // The rules of one pass for one sound, frame by frame: reads, sums and the
@@ -248,7 +292,8 @@ bool rulepass(const RuleSound& r, const std::vector<int>& samples, uint64_t& pos
 {
     uint64_t step = (uint64_t)((uint32_t)(r.frequency * 256u * r.channels) / 44100u);
     uint64_t readable = (uint64_t)r.datasamples / r.channels;
-    if (readable > (uint64_t)r.frames) readable = (uint64_t)r.frames;
+    if (readable > (uint64_t)r.frames)
+        readable = (uint64_t)r.frames;
     uint64_t end = (uint64_t)r.frames * r.channels * 256;
     bool endtest = outchannels != 2 || r.music != 1;
     int32_t gain = 127, mono = 253;
@@ -284,8 +329,10 @@ bool rulepass(const RuleSound& r, const std::vector<int>& samples, uint64_t& pos
 int tosample(int64_t sum, int bits)
 {
     int64_t v = sum >> 8;
-    if (v > 32767) v = 32767;
-    if (v < -32767) v = -32767;
+    if (v > 32767)
+        v = 32767;
+    if (v < -32767)
+        v = -32767;
     return bits == 8 ? (int)((v >> 8) + 128) : (int)v;
 }
 
@@ -293,21 +340,21 @@ TEST(MixerTest, LongSoundsOverWholePassesFollowTheFrameRules)
 {
     const RuleSound sounds[] = {
         // channels, bits, rate, frames, data samples, loop, music, start
-        {2, 16, 44100, 1300, 2600, 1, 1, 0},      // the show's music, looping
-        {2, 16, 44100, 700, 1400, 0, 1, 0},       // music past its end
-        {1, 16, 22050, 333, 333, 1, 0, 100},      // half rate, wraps mid-pass
-        {1, 8, 48000, 401, 401, 1, 0, 0},         // step 278: positions with fractions
-        {2, 8, 11025, 97, 194, 1, 0, 50},         // quarter rate stereo 8-bit
-        {2, 16, 32000, 900, 1000, 1, 0, 0},       // data shorter than the frames claim
-        {1, 16, 44100, 1500, 1500, 0, 0, 10},     // effect that ends in the third pass
-        {2, 16, 47000, 1234, 2468, 0, 0, 0},      // stereo effect, step 545
+        {2, 16, 44100, 1300, 2600, 1, 1, 0},   // the show's music, looping
+        {2, 16, 44100, 700, 1400, 0, 1, 0},    // music past its end
+        {1, 16, 22050, 333, 333, 1, 0, 100},   // half rate, wraps mid-pass
+        {1, 8, 48000, 401, 401, 1, 0, 0},      // step 278: positions with fractions
+        {2, 8, 11025, 97, 194, 1, 0, 50},      // quarter rate stereo 8-bit
+        {2, 16, 32000, 900, 1000, 1, 0, 0},    // data shorter than the frames claim
+        {1, 16, 44100, 1500, 1500, 0, 0, 10},  // effect that ends in the third pass
+        {2, 16, 47000, 1234, 2468, 0, 0, 0},   // stereo effect, step 545
     };
     for (int outchannels = 1; outchannels <= 2; outchannels++) {
         for (int outbits : {16, 8}) {
             for (const RuleSound& r : sounds) {
-                SCOPED_TRACE(testing::Message() << r.channels << "ch " << r.bits << "bit " << r.frequency
-                                                << " Hz, " << r.frames << " frames, output "
-                                                << outchannels << "ch " << outbits << "bit");
+                SCOPED_TRACE(testing::Message()
+                             << r.channels << "ch " << r.bits << "bit " << r.frequency << " Hz, " << r.frames
+                             << " frames, output " << outchannels << "ch " << outbits << "bit");
                 ManualSoundSystem system((unsigned)outchannels);
                 soundsystem.bits = (uint16_t)outbits;
                 std::vector<int> samples((size_t)r.datasamples);
@@ -326,14 +373,17 @@ TEST(MixerTest, LongSoundsOverWholePassesFollowTheFrameRules)
 
                 std::vector<int> scaled(samples);
                 if (r.bits == 8)
-                    for (int& v : scaled) v = (v - 128) * 256;
+                    for (int& v : scaled)
+                        v = (v - 128) * 256;
                 uint64_t pos = r.start * 256 * r.channels;
                 bool active = true;
                 for (int pass = 0; pass < 5; pass++) {
                     std::vector<int64_t> sums((size_t)(512 * outchannels), 0);
-                    if (active) active = rulepass(r, scaled, pos, outchannels, sums, 512);
+                    if (active)
+                        active = rulepass(r, scaled, pos, outchannels, sums, 512);
                     std::vector<int> expected;
-                    for (int64_t sum : sums) expected.push_back(tosample(sum, outbits));
+                    for (int64_t sum : sums)
+                        expected.push_back(tosample(sum, outbits));
                     ASSERT_EQ(Mix(512), expected) << "pass " << pass;
                     ASSERT_EQ(s.position, pos) << "pass " << pass;
                     ASSERT_EQ(soundsystem.numactive, active ? 1 : 0) << "pass " << pass;

@@ -32,8 +32,8 @@ protected:
     // Runs playwav; out gets standard output, err standard error.
     int run(const std::string& args)
     {
-        std::string command = std::string(OSKAV_PLAYWAV) + " " + args + " " + dir.file("tone.wav") +
-                              " 2>" + dir.file("err.txt");
+        std::string command = std::string(OSKAV_PLAYWAV) + " " + args + " " + dir.file("tone.wav") + " 2>" +
+                              dir.file("err.txt");
         int status = testutil::RunCommand(command, &out, false);
         err = testutil::ReadFile(dir.file("err.txt"));
         return status;
@@ -42,15 +42,13 @@ protected:
     static int count(const std::string& text, const std::string& line)
     {
         int n = 0;
-        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) n++;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            n++;
         return n;
     }
 
     // True when the default ALSA device opens on this machine.
-    bool alsaopens()
-    {
-        return out.find("on the alsa device") != std::string::npos;
-    }
+    bool alsaopens() { return out.find("on the alsa device") != std::string::npos; }
 
     testutil::TempDir dir;
     std::string out, err;
@@ -79,7 +77,8 @@ TEST_F(PlayWavTest, DefaultDevicePlaysTheFileOrFallsBackToSilenceWithOneLine)
 TEST_F(PlayWavTest, AlsaByNameFailsClearlyWithoutItsChatter)
 {
     int status = run("--device=alsa");
-    if (alsaopens()) GTEST_SKIP() << "this machine has an ALSA device";
+    if (alsaopens())
+        GTEST_SKIP() << "this machine has an ALSA device";
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "playwav: the alsa device cannot be opened\n");
     EXPECT_EQ(count(out, "AUDIO: error opening audio buffer\n"), 1) << out;

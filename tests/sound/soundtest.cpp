@@ -60,7 +60,8 @@ std::vector<int> Mix(int frames)
 
 static void put(std::string& s, uint32_t v, int n)
 {
-    for (int i = 0; i < n; i++) s.push_back((char)((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < n; i++)
+        s.push_back((char)((v >> (8 * i)) & 0xFF));
 }
 
 std::string MakeWav(const WavSpec& w)

@@ -17,7 +17,8 @@ namespace {
 
 void setamplitudes(double v)
 {
-    for (double& a : freq_amplitude) a = v;
+    for (double& a : freq_amplitude)
+        a = v;
 }
 
 TEST(GoertzelTest, CoefficientsUseTheTunedAngleFactor)
@@ -38,7 +39,8 @@ TEST(GoertzelTest, PowerIsTheSquaredMagnitudeOfTheBlocksTransform)
         float c = GoertzelCoefficient(f, 44100, 6.283136);
         double w = acos(c / 2.0);
         std::complex<double> sum = 0.0;
-        for (int i = 0; i < n; i++) sum += (block[i] / 32768.0) * std::polar(1.0, -w * i);
+        for (int i = 0; i < n; i++)
+            sum += (block[i] / 32768.0) * std::polar(1.0, -w * i);
         double expected = std::norm(sum);
         EXPECT_NEAR(GoertzelPower(block.data(), n, c, 32768.0), expected, expected * 1e-3 + 1e-3)
             << f << " Hz";
@@ -54,7 +56,8 @@ TEST(SpectrumTest, SilenceHalvesEverySmoothedPowerEachFrame)
     setamplitudes(8.0);
     float low, middle, middle2, high;
     SplitFrequency(&low, &middle, &middle2, &high);
-    for (double a : freq_amplitude) EXPECT_EQ(a, 4.0);
+    for (double a : freq_amplitude)
+        EXPECT_EQ(a, 4.0);
     EXPECT_EQ(low, 4.0f);
     EXPECT_EQ(middle, 4.0f);
     EXPECT_EQ(middle2, 4.0f);
@@ -80,7 +83,8 @@ TEST(SpectrumTest, BandRulesAndTheirClamp)
         {{0, 0, 0, 0, 0, 0, 12, 12}, 0, 0, 0, 10},
     };
     for (const Case& c : cases) {
-        for (int k = 0; k < 8; k++) freq_amplitude[k] = c.entries[k];
+        for (int k = 0; k < 8; k++)
+            freq_amplitude[k] = c.entries[k];
         float low, middle, middle2, high;
         SplitFrequency(&low, &middle, &middle2, &high);
         EXPECT_EQ(low, c.low);
@@ -112,7 +116,8 @@ TEST(SpectrumTest, MeasuresTheLastCompletedPassNotTheBufferBeingSummed)
     // The mixer clears and sums into the accumulation buffer during a pass;
     // what it holds in between must not reach the analysis.
     int32_t* acc = Soundsystem_GetOutputBuffer();
-    for (int i = 0; i < soundsystem.size / 4; i++) acc[i] = 0;
+    for (int i = 0; i < soundsystem.size / 4; i++)
+        acc[i] = 0;
     EXPECT_EQ(DetectFrequency(120.0f), measured);
 
     // The sound system's own variant: 32767 as divisor, 6.283 as factor.

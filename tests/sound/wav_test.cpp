@@ -4,6 +4,7 @@
 
 #include "core/corefile/corefile.h"
 #include "sound/loadwav.h"
+#include "sound/wavfile.h"
 #include "tests/sound/soundtest.h"
 #include "tests/testutil.h"
 
@@ -37,7 +38,8 @@ protected:
 std::vector<unsigned char> counting(size_t n)
 {
     std::vector<unsigned char> v(n);
-    for (size_t i = 0; i < n; i++) v[i] = (unsigned char)(i * 7 + 3);
+    for (size_t i = 0; i < n; i++)
+        v[i] = (unsigned char)(i * 7 + 3);
     return v;
 }
 
@@ -65,25 +67,23 @@ WavSpec spec(void (*edit)(WavSpec&))
 }
 
 const ReadCase kReadCases[] = {
-    {"mono 16-bit, 1000 frames", spec([](WavSpec&) {}), 0, 1, "alloc buffer, size: 2000", 1, 16,
-     44100, 2000, 1000},
-    {"stereo 16-bit, 2000 bytes", spec([](WavSpec& w) { w.channels = 2; }), 0, 1,
-     "alloc buffer, size: 2000", 2, 16, 44100, 2000, 500},
+    {"mono 16-bit, 1000 frames", spec([](WavSpec&) {}), 0, 1, "alloc buffer, size: 2000", 1, 16, 44100, 2000,
+     1000},
+    {"stereo 16-bit, 2000 bytes", spec([](WavSpec& w) { w.channels = 2; }), 0, 1, "alloc buffer, size: 2000",
+     2, 16, 44100, 2000, 500},
     {"8-bit mono at 22050 Hz", spec([](WavSpec& w) { w.bits = 8, w.rate = 22050; }), 0, 1,
      "alloc buffer, size: 2000", 1, 8, 22050, 2000, 2000},
-    {"no RIFF but WAVE at 8", spec([](WavSpec& w) { w.riff = "RIFX"; }), 0, 0, "No WAV file", 0, 0,
-     0, 0, 0},
+    {"no RIFF but WAVE at 8", spec([](WavSpec& w) { w.riff = "RIFX"; }), 0, 0, "No WAV file", 0, 0, 0, 0, 0},
     {"no WAVE", spec([](WavSpec& w) { w.wave = "AVI "; }), 0, 0, "No WAV file", 0, 0, 0, 0, 0},
     {"IEEE float keeps the format fields",
      spec([](WavSpec& w) { w.formattag = 3, w.bits = 32, w.channels = 2, w.rate = 48000; }), 0, 0,
      "Not PCM signed", 2, 32, 48000, 0, 0},
-    {"extensible format", spec([](WavSpec& w) { w.formattag = 0xFFFE; }), 0, 0, "Not PCM signed", 1,
-     16, 44100, 0, 0},
+    {"extensible format", spec([](WavSpec& w) { w.formattag = 0xFFFE; }), 0, 0, "Not PCM signed", 1, 16,
+     44100, 0, 0},
     {"no fmt chunk", spec([](WavSpec& w) { w.fmt = "junk"; }), 0, 0, "", 0, 0, 0, 0, 0},
     {"fmt without its blank is accepted", spec([](WavSpec& w) { w.fmt = "fmtX"; }), 0, 1,
      "alloc buffer, size: 2000", 1, 16, 44100, 2000, 1000},
-    {"a chunk between fmt and data", spec([](WavSpec& w) { w.data = "LIST"; }), 0, 0, "", 1, 16,
-     44100, 0, 0},
+    {"a chunk between fmt and data", spec([](WavSpec& w) { w.data = "LIST"; }), 0, 0, "", 1, 16, 44100, 0, 0},
     {"block alignment 0", spec([](WavSpec& w) { w.blockalign = 0; }), 0, 0, "", 1, 16, 44100, 0, 0},
     {"data size beyond the file is cut", spec([](WavSpec& w) { w.datasize = 1000000; }), 100, 1,
      "alloc buffer, size: 1900", 1, 16, 44100, 1900, 950},
@@ -183,8 +183,13 @@ TEST_F(WavTest, LoadSoundTakesWavInAnyCaseAndNothingElse)
         const char* name;
         bool loads;
     } cases[] = {
-        {"tone.wav", true}, {"TONE.WAV", true}, {"tone.WaV", true},   {"tone", false},
-        {"tone.wav.bak", false}, {".wav", false}, {"x.averyveryverylongwav", false},
+        {"tone.wav", true},
+        {"TONE.WAV", true},
+        {"tone.WaV", true},
+        {"tone", false},
+        {"tone.wav.bak", false},
+        {".wav", false},
+        {"x.averyveryverylongwav", false},
     };
     for (const Case& c : cases) {
         s_sound s;
@@ -219,6 +224,32 @@ TEST_F(WavTest, LoadSoundClearsTheRecordFirst)
     EXPECT_EQ(s.loop, 0);
     EXPECT_EQ(s.position, 0u);
     EXPECT_EQ(Soundsystem_GetSoundOffset(s), 0);
+}
+
+TEST(WavFile, SixteenBitFilesHaveTheCanonicalLayoutWithLittleEndianSamples)
+{
+    // Sizes around the writer's chunk of samples, none, and negative values.
+    struct Case {
+        int channels, rate;
+        size_t frames;
+    } cases[] = {{2, 44100, 0}, {1, 22050, 3}, {2, 44100, 32768}, {2, 48000, 32769}, {1, 8000, 65537}};
+    testutil::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.frames << " frames");
+        std::vector<int16_t> samples(c.frames * c.channels);
+        WavSpec expect;
+        expect.channels = c.channels;
+        expect.rate = c.rate;
+        for (size_t i = 0; i < samples.size(); i++) {
+            samples[i] = (int16_t)(i * 7919 - 32768);
+            expect.payload.push_back((unsigned char)(samples[i] & 0xFF));
+            expect.payload.push_back((unsigned char)((uint16_t)samples[i] >> 8));
+        }
+        std::string path = dir.file("out.wav");
+        ASSERT_EQ(wavfile_write(path.c_str(), samples.data(), c.frames, c.channels, c.rate), 1);
+        EXPECT_TRUE(testutil::ReadFile(path) == MakeWav(expect));
+    }
+    EXPECT_EQ(wavfile_write(dir.file("no/such/folder.wav").c_str(), nullptr, 0, 2, 44100), 0);
 }
 
 }  // namespace

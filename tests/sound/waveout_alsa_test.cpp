@@ -46,8 +46,8 @@ TEST_F(AlsaDeviceTest, DefaultDeviceFallsBackToSilentWithOneLineAndNoAlsaChatter
     EXPECT_EQ(probe, nullptr);
     waveout_setdevice(WAVEOUT_DEVICE_AUTO);
     std::string out = CaptureOutput([&] {
-        EXPECT_EQ(waveOutOpen(&handle, WAVE_MAPPER, &kStereo16, (uintptr_t)listen,
-                              (uintptr_t)&listener, CALLBACK_FUNCTION),
+        EXPECT_EQ(waveOutOpen(&handle, WAVE_MAPPER, &kStereo16, (uintptr_t)listen, (uintptr_t)&listener,
+                              CALLBACK_FUNCTION),
                   (MMRESULT)MMSYSERR_NOERROR);
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -67,20 +67,22 @@ TEST_F(AlsaDeviceTest, HandsEachBufferToAlsaInQueueOrder)
         {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0},
     };
     for (const WAVEFORMATEX& format : formats) {
-        SCOPED_TRACE(testing::Message() << format.channels << " channels, " << format.bitspersample
-                                        << " bits");
+        SCOPED_TRACE(testing::Message()
+                     << format.channels << " channels, " << format.bitspersample << " bits");
         testutil::TempDir dir;
         std::string raw = dir.file("out.raw");
         waveout_alsa_setpcm(("file:'" + raw + "',raw").c_str());
         testing::internal::CaptureStderr();
         MMRESULT opened = open(WAVEOUT_DEVICE_ALSA, format);
         std::string chatter = testing::internal::GetCapturedStderr();
-        if (opened != MMSYSERR_NOERROR) GTEST_SKIP() << "ALSA's file plugin is not available";
+        if (opened != MMSYSERR_NOERROR)
+            GTEST_SKIP() << "ALSA's file plugin is not available";
         EXPECT_EQ(chatter, "");
         EXPECT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_ALSA);
 
         for (int i = 0; i < 4; i++)
-            for (int b = 0; b < 64; b++) data[i][b] = (char)(i * 64 + b);
+            for (int b = 0; b < 64; b++)
+                data[i][b] = (char)(i * 64 + b);
         std::string expected;
         const int order[] = {3, 1, 0, 2};
         for (int i : order) {
@@ -90,8 +92,8 @@ TEST_F(AlsaDeviceTest, HandsEachBufferToAlsaInQueueOrder)
         }
         {
             std::unique_lock<std::mutex> lk(listener.lock);
-            ASSERT_TRUE(listener.changed.wait_for(lk, std::chrono::seconds(10),
-                                                  [&] { return listener.done >= 4; }));
+            ASSERT_TRUE(
+                listener.changed.wait_for(lk, std::chrono::seconds(10), [&] { return listener.done >= 4; }));
         }
         EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[3], &hdr[1], &hdr[0], &hdr[2]}));
         for (const Message& m : listener.messages) {
@@ -127,8 +129,10 @@ long scriptedwrite(void* pcm, const void* data, unsigned long frames)
 {
     ScriptedPcm* p = (ScriptedPcm*)pcm;
     long n = p->next < p->writes.size() ? p->writes[p->next++] : (long)frames;
-    if (n > (long)frames) n = (long)frames;
-    if (n > 0) p->taken.append((const char*)data, (size_t)n * p->blockalign);
+    if (n > (long)frames)
+        n = (long)frames;
+    if (n > 0)
+        p->taken.append((const char*)data, (size_t)n * p->blockalign);
     return n;
 }
 
@@ -158,7 +162,8 @@ TEST(AlsaWriteTest, UnderrunsAndSuspendsAreRecoveredAndTheRestOfTheBufferFollows
         {"underruns, ever", std::vector<long>(100, -EPIPE), 0, 64, std::vector<int>(8, -EPIPE)},
     };
     std::string data;
-    for (int i = 0; i < 64 * 4; i++) data.push_back((char)(i * 13));
+    for (int i = 0; i < 64 * 4; i++)
+        data.push_back((char)(i * 13));
     const waveout_pcmio io = {scriptedwrite, scriptedrecover, nullptr, nullptr, nullptr};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +194,7 @@ struct FakePcm {
     int starts = 0;
     int drops = 0;
     std::vector<int> recovered;
-    std::string bytes;     // everything written, in order
+    std::string bytes;  // everything written, in order
     unsigned blockalign = 4;
 };
 
@@ -197,7 +202,8 @@ long fakewrite(void* pcm, const void* data, unsigned long frames)
 {
     FakePcm* p = (FakePcm*)pcm;
     std::lock_guard<std::mutex> guard(p->lock);
-    if (p->lost) return -ENODEV;
+    if (p->lost)
+        return -ENODEV;
     p->bytes.append((const char*)data, frames * p->blockalign);
     p->written += frames;
     return (long)frames;
@@ -208,7 +214,8 @@ int fakerecover(void* pcm, int error)
     FakePcm* p = (FakePcm*)pcm;
     std::lock_guard<std::mutex> guard(p->lock);
     p->recovered.push_back(error);
-    if (p->lost) return error;
+    if (p->lost)
+        return error;
     p->written = p->heard = p->taken = 0;
     p->running = false;
     return 0;
@@ -220,7 +227,8 @@ int fakeavaildelay(void* pcm, long* inring, long* delay)
     std::lock_guard<std::mutex> guard(p->lock);
     p->queries++;
     p->queried.notify_all();
-    if (p->lost) return -ENODEV;
+    if (p->lost)
+        return -ENODEV;
     if (p->underrun) {
         p->underrun = false;
         p->running = false;
@@ -261,7 +269,8 @@ std::string runs(const std::string& bytes)
     std::string out;
     for (size_t i = 0; i < bytes.size();) {
         size_t j = i;
-        while (j < bytes.size() && bytes[j] == bytes[i]) j++;
+        while (j < bytes.size() && bytes[j] == bytes[i])
+            j++;
         out += (out.empty() ? "" : " ") + std::string(1, bytes[i]) + std::to_string(j - i);
         i = j;
     }
@@ -292,8 +301,8 @@ protected:
         pcm.heard = heard;
         pcm.taken = taken;
         int target = pcm.queries + 2;
-        ASSERT_TRUE(pcm.queried.wait_for(lk, std::chrono::seconds(10),
-                                         [&] { return pcm.queries >= target; }));
+        ASSERT_TRUE(
+            pcm.queried.wait_for(lk, std::chrono::seconds(10), [&] { return pcm.queries >= target; }));
     }
     // Waits until the PCM holds `frames` frames.
     void waitwritten(uint64_t frames)
@@ -301,7 +310,8 @@ protected:
         for (int i = 0; i < 10000; i++) {
             {
                 std::lock_guard<std::mutex> guard(pcm.lock);
-                if (pcm.written >= frames) return;
+                if (pcm.written >= frames)
+                    return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -357,18 +367,18 @@ TEST_F(FakeAlsaTest, DoneMessagesWaitUntilTheBufferHasPlayed)
 TEST_F(FakeAlsaTest, LatencyBeyondTheRingHoldsBuffersBackOnlyWhileTheRingHoldsEnough)
 {
     start(4096);
-    for (int i = 0; i < 9; i++) queue(i < 4 ? &hdr[i] : &extra[i - 4], block[i], 512);
+    for (int i = 0; i < 9; i++)
+        queue(i < 4 ? &hdr[i] : &extra[i - 4], block[i], 512);
     waitwritten(1152);
     struct Step {
         uint64_t heard, taken;
         int done;
     } steps[] = {
-        {0, 0, 0},
-        {0, 568, 0},    // 127 frames past the allowance
-        {0, 569, 1},    // 128: the first buffer is done though not heard
-        {200, 569, 1},  // heard but within the allowance: no change
-        {256, 569, 2},  // heard counts when it is further
-        {0, 1024, 7},   // 128 frames left in the ring: only 128 beyond it count
+        {0, 0, 0},     {0, 568, 0},  // 127 frames past the allowance
+        {0, 569, 1},                 // 128: the first buffer is done though not heard
+        {200, 569, 1},               // heard but within the allowance: no change
+        {256, 569, 2},               // heard counts when it is further
+        {0, 1024, 7},                // 128 frames left in the ring: only 128 beyond it count
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << step.heard << " heard, " << step.taken << " taken");
@@ -383,10 +393,12 @@ TEST_F(FakeAlsaTest, LatencyBeyondTheRingHoldsBuffersBackOnlyWhileTheRingHoldsEn
 TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
 {
     start(384);
-    WAVEHDR* all[9] = {&hdr[0], &hdr[1], &hdr[2], &hdr[3], &extra[0], &extra[1], &extra[2],
-                       &extra[3], &extra[4]};
-    for (int i = 0; i < 9; i++) memset(block[i], 'A' + i, sizeof block[i]);
-    for (int i = 0; i < 4; i++) queue(all[i], block[i], 512);
+    WAVEHDR* all[9] = {&hdr[0],   &hdr[1],   &hdr[2],   &hdr[3],  &extra[0],
+                       &extra[1], &extra[2], &extra[3], &extra[4]};
+    for (int i = 0; i < 9; i++)
+        memset(block[i], 'A' + i, sizeof block[i]);
+    for (int i = 0; i < 4; i++)
+        queue(all[i], block[i], 512);
     waitwritten(384);
     hear(0);
     {
@@ -403,8 +415,8 @@ TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
     }
     {
         std::unique_lock<std::mutex> lk(listener.lock);
-        ASSERT_TRUE(listener.changed.wait_for(lk, std::chrono::seconds(10),
-                                              [&] { return listener.done >= 4; }));
+        ASSERT_TRUE(
+            listener.changed.wait_for(lk, std::chrono::seconds(10), [&] { return listener.done >= 4; }));
     }
     {
         std::lock_guard<std::mutex> guard(pcm.lock);
@@ -413,7 +425,8 @@ TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
 
     // After the underrun the stream starts again from what follows; the
     // reset returns what ALSA holds and what waits for room.
-    for (int i = 4; i < 8; i++) queue(all[i], block[i], 512);
+    for (int i = 4; i < 8; i++)
+        queue(all[i], block[i], 512);
     waitwritten(384);
     hear(0);
     EXPECT_EQ(done(), 4);
@@ -431,7 +444,8 @@ TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
     // The reset's four on this thread, the rest on the device thread.
     int k = 0;
     for (const Message& m : listener.messages) {
-        if (m.message != WOM_DONE) continue;
+        if (m.message != WOM_DONE)
+            continue;
         EXPECT_EQ(m.thread == std::this_thread::get_id(), k >= 4 && k < 8) << "buffer " << k;
         k++;
     }
@@ -449,11 +463,12 @@ TEST_F(FakeAlsaTest, LostDeviceStillCompletesAtThePaceOfSound)
     start(4096);
     static char ten[4][441 * 4];
     auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < 4; i++) queue(&hdr[i], ten[i], sizeof ten[i]);
+    for (int i = 0; i < 4; i++)
+        queue(&hdr[i], ten[i], sizeof ten[i]);
     {
         std::unique_lock<std::mutex> lk(listener.lock);
-        ASSERT_TRUE(listener.changed.wait_for(lk, std::chrono::seconds(10),
-                                              [&] { return listener.done >= 4; }));
+        ASSERT_TRUE(
+            listener.changed.wait_for(lk, std::chrono::seconds(10), [&] { return listener.done >= 4; }));
     }
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(39));
     EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2], &hdr[3]}));

@@ -43,7 +43,8 @@ inline void listen(HWAVEOUT handle, unsigned message, uintptr_t instance, uintpt
     {
         std::lock_guard<std::mutex> guard(l->lock);
         l->messages.push_back({message, hdr, hdr ? hdr->flags : 0, std::this_thread::get_id()});
-        if (message == WOM_DONE) l->done++;
+        if (message == WOM_DONE)
+            l->done++;
         requeue = message == WOM_DONE && l->requeue && l->done <= l->requeuelimit;
     }
     if (requeue) {
@@ -91,7 +92,8 @@ protected:
         std::lock_guard<std::mutex> guard(listener.lock);
         std::vector<WAVEHDR*> v;
         for (const Message& m : listener.messages)
-            if (m.message == WOM_DONE) v.push_back(m.header);
+            if (m.message == WOM_DONE)
+                v.push_back(m.header);
         return v;
     }
     HWAVEOUT handle = nullptr;

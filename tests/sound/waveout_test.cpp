@@ -23,19 +23,20 @@ using namespace waveouttest;
 
 namespace {
 
-
 TEST_F(WaveOutTest, ManualDeviceCompletesInQueueOrderOnTheCallersThread)
 {
     ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
     EXPECT_EQ(waveout_openeddevice(), WAVEOUT_DEVICE_MANUAL);
-    for (int i : {2, 0, 1}) queue(&hdr[i], data[i], 64);
+    for (int i : {2, 0, 1})
+        queue(&hdr[i], data[i], 64);
     EXPECT_EQ(hdr[0].flags, (uint32_t)(WHDR_PREPARED | WHDR_INQUEUE));
     EXPECT_EQ(waveout_manual_queued(), 3);
 
     EXPECT_EQ(waveout_manual_complete(2), 2);
     EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[2], &hdr[0]}));
     for (const Message& m : listener.messages) {
-        if (m.message != WOM_DONE) continue;
+        if (m.message != WOM_DONE)
+            continue;
         EXPECT_EQ(m.flags, (uint32_t)(WHDR_PREPARED | WHDR_DONE));
         EXPECT_EQ(m.thread, std::this_thread::get_id());
     }
@@ -108,7 +109,8 @@ TEST_F(WaveOutTest, ErrorsOfTheService)
 TEST_F(WaveOutTest, ResetReturnsEveryQueuedBufferDoneOnTheCallingThreadThenCloseSucceeds)
 {
     ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
-    for (int i = 0; i < 3; i++) queue(&hdr[i], data[i], 64);
+    for (int i = 0; i < 3; i++)
+        queue(&hdr[i], data[i], 64);
     EXPECT_EQ(waveOutReset(handle), (MMRESULT)MMSYSERR_NOERROR);
     EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2]}));
     for (int i = 0; i < 3; i++) {
@@ -125,7 +127,8 @@ TEST_F(WaveOutTest, PausedDeviceTakesNoBufferUntilRestarted)
 {
     ASSERT_EQ(open(WAVEOUT_DEVICE_MANUAL), (MMRESULT)MMSYSERR_NOERROR);
     EXPECT_EQ(waveOutPause(handle), (MMRESULT)MMSYSERR_NOERROR);
-    for (int i = 0; i < 2; i++) queue(&hdr[i], data[i], 64);
+    for (int i = 0; i < 2; i++)
+        queue(&hdr[i], data[i], 64);
     EXPECT_EQ(waveout_manual_complete(2), 0);
     EXPECT_TRUE(doneheaders().empty());
     EXPECT_EQ(waveOutRestart(handle), (MMRESULT)MMSYSERR_NOERROR);
@@ -147,7 +150,6 @@ TEST_F(WaveOutTest, DeviceNamesSelectDevices)
         EXPECT_EQ(waveout_getdevice(), d);
     }
 }
-
 
 // A clock that the test moves: every sleep wakes `late` nanoseconds after
 // its deadline, and the test can jump the time forward.
@@ -175,7 +177,8 @@ void fakesleep(uint64_t deadline, void* user)
     std::unique_lock<std::mutex> lk(c->lock);
     c->released.wait(lk, [c] { return !c->held; });
     c->deadlines.push_back(deadline);
-    if (deadline > c->now) c->now = deadline;
+    if (deadline > c->now)
+        c->now = deadline;
     c->now += c->late;
 }
 
@@ -191,8 +194,8 @@ protected:
     void waitdone(int n)
     {
         std::unique_lock<std::mutex> lk(listener.lock);
-        bool reached = listener.changed.wait_for(lk, std::chrono::seconds(20),
-                                                 [&] { return listener.done >= n; });
+        bool reached =
+            listener.changed.wait_for(lk, std::chrono::seconds(20), [&] { return listener.done >= n; });
         ASSERT_TRUE(reached) << "only " << listener.done << " of " << n << " buffers completed";
     }
     FakeClock clock;
@@ -217,7 +220,8 @@ TEST_F(SilentDeviceTest, CompletesOnItsOwnThreadAtEachBuffersPlayTimeWithoutDrif
     // Four buffers in circulation from the start, as the driver keeps them:
     // the queue never runs dry, so the time line never restarts.
     queue(&hdr[0], block[0], 512);  // 128 frames, like the driver's first buffers
-    for (int i = 1; i < 4; i++) queue(&hdr[i], block[i], 2048);
+    for (int i = 1; i < 4; i++)
+        queue(&hdr[i], block[i], 2048);
     {
         std::lock_guard<std::mutex> guard(clock.lock);
         clock.held = false;
@@ -247,7 +251,8 @@ TEST_F(SilentDeviceTest, PausedDeviceQueuesTheWholeRingBeforeTheFirstDoneMessage
     static char block[4][512];
     start(0);
     ASSERT_EQ(waveOutPause(handle), (MMRESULT)MMSYSERR_NOERROR);
-    for (int i = 0; i < 4; i++) queue(&hdr[i], block[i], 512);
+    for (int i = 0; i < 4; i++)
+        queue(&hdr[i], block[i], 512);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(doneheaders().empty());
     EXPECT_EQ(fakenow(&clock), 1000000000ull) << "the device's clock moved while it was paused";
@@ -274,7 +279,6 @@ TEST_F(SilentDeviceTest, TimeLineRestartsWhenTheQueueRanDry)
     // Not a burst to catch up the five seconds: one buffer after the restart.
     EXPECT_EQ(clock.deadlines[1], resumed + at(512));
 }
-
 
 // The silent device's own time line, driven directly through its device
 // functions on this thread: buffers that follow a reset start a new time
@@ -306,6 +310,5 @@ TEST(SilentTimeLineTest, ResetStartsANewTimeLine)
     EXPECT_EQ(clock.deadlines[3], t1 + at(1024));
     waveout_silent_ops.close(state);
 }
-
 
 }  // namespace

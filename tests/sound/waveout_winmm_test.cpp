@@ -37,7 +37,8 @@ TEST_F(WinmmDeviceTest, DriversRingCompletesInOrderAtThePaceOfSound)
     listener.requeuelimit = kBuffers - 4;
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(waveOutPause(handle), (MMRESULT)MMSYSERR_NOERROR);
-    for (int i = 0; i < 4; i++) queue(&hdr[i], ring[i], sizeof ring[i]);
+    for (int i = 0; i < 4; i++)
+        queue(&hdr[i], ring[i], sizeof ring[i]);
     ASSERT_EQ(waveOutRestart(handle), (MMRESULT)MMSYSERR_NOERROR);
     {
         std::unique_lock<std::mutex> lk(listener.lock);
@@ -51,7 +52,8 @@ TEST_F(WinmmDeviceTest, DriversRingCompletesInOrderAtThePaceOfSound)
     std::lock_guard<std::mutex> guard(listener.lock);
     int done = 0;
     for (const Message& m : listener.messages) {
-        if (m.message != WOM_DONE) continue;
+        if (m.message != WOM_DONE)
+            continue;
         EXPECT_EQ(m.header, &hdr[done % 4]) << "done message " << done;
         EXPECT_TRUE(m.flags & WHDR_DONE);
         EXPECT_NE(m.thread, std::this_thread::get_id());
@@ -68,14 +70,16 @@ TEST_F(WinmmDeviceTest, FormatsOpenAndResetReturnsEveryBuffer)
     for (const WAVEFORMATEX& format : {mono8, kStereo16}) {
         ASSERT_EQ(open(WAVEOUT_DEVICE_WINMM, format), (MMRESULT)MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutPause(handle), (MMRESULT)MMSYSERR_NOERROR);
-        for (int i = 0; i < 4; i++) queue(&hdr[i], data[i], sizeof data[i]);
+        for (int i = 0; i < 4; i++)
+            queue(&hdr[i], data[i], sizeof data[i]);
         ASSERT_EQ(waveOutReset(handle), (MMRESULT)MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutClose(handle), (MMRESULT)MMSYSERR_NOERROR);
         handle = nullptr;
         std::lock_guard<std::mutex> guard(listener.lock);
         int done = 0;
         for (const Message& m : listener.messages)
-            if (m.message == WOM_DONE && m.thread == std::this_thread::get_id()) done++;
+            if (m.message == WOM_DONE && m.thread == std::this_thread::get_id())
+                done++;
         EXPECT_EQ(done, 4);
         listener.messages.clear();
     }

@@ -5,6 +5,8 @@
 #include "tests/testutil.h"
 
 #include <gtest/gtest.h>
+
+#include "demo/catalogue.h"
 #include <lodepng.h>
 
 #include <cmath>
@@ -20,19 +22,9 @@
 namespace {
 
 // The player's catalogue, in its load order.
-const char* const kCatalogue[] = {
-    "clock.png", "mvt.png", "mvt2.png", "mvtnormal.png", "introbg.png", "introtext1.png",
-    "introtext1b.png", "introtext2.png", "oskavtitle2.png", "dot.png", "rgbline.png",
-    "nocables1a.png", "nocables1b.png", "scopeoverlay.png", "bramel1b.png", "amp_chip.png",
-    "amp_heart.png", "amp_headphones.png", "neon1.png", "neon2.png", "neon3.png",
-    "wirehand3a.png", "wirehand3b.png", "flare2.png", "credits_intro.png", "credits_tavik.png",
-    "credits_ostrevo.png", "credits_pemdra.png", "credits_sordavex.png", "credits_miradel.png",
-    "credits_quenno.png", "tech2.png", "studio.png", "cdlabel.png", "cdoverlay.png",
-    "ledfont.png", "ledfont2.png", "hotoverlay3a.png", "hotoverlay3b.png", "numbers.png",
-    "spacebg2b.png", "space1.png", "space2.png", "space3.png", "signature2.png",
-    "signaturemask.png", "sigdate.png", "morvelt1.png", "morvelt2.png", "morveltbg.png",
-    "blackbg.png", "noise.png",
-};
+#define CATALOGUE_NAME(file, ...) file,
+const char* const kCatalogue[] = {CATALOGUE_PICTURES(CATALOGUE_NAME)};
+#undef CATALOGUE_NAME
 const int kCatalogueSize = sizeof(kCatalogue) / sizeof(kCatalogue[0]);
 
 const long long kPixelBudget = 96ll * 1024 * 1024;
@@ -77,8 +69,7 @@ std::map<std::string, DocEntry> ReadDocTable()
             cells.push_back(a == std::string::npos ? "" : cell.substr(a, b - a + 1));
         }
         // cells[0] is the empty text before the first bar.
-        if (cells.size() < 4 || cells[1].size() < 5 ||
-            cells[1].compare(cells[1].size() - 4, 4, ".png") != 0)
+        if (cells.size() < 4 || cells[1].size() < 5 || cells[1].compare(cells[1].size() - 4, 4, ".png") != 0)
             continue;
         DocEntry e;
         if (sscanf(cells[2].c_str(), "%ux%u", &e.w, &e.h) != 2)
@@ -175,31 +166,27 @@ TEST_F(TexgenTest, PixelsStayWithinTheBudgetAndTheReportedTotalIsRight)
         total += (long long)p.w * p.h * 4;
     }
     EXPECT_LE(total, kPixelBudget);
-    EXPECT_NE(output_.find(std::to_string(total) + " bytes of pixels"), std::string::npos)
-        << output_;
+    EXPECT_NE(output_.find(std::to_string(total) + " bytes of pixels"), std::string::npos) << output_;
 }
 
 TEST_F(TexgenTest, NamedPicturesOnlyAndUnknownNamesFail)
 {
     testutil::TempDir other;
     std::string out;
-    int rc = testutil::RunCommand(std::string(OSKAV_TEXGEN) + " " + other.path() +
-                                      " dot.png noise.png",
-                                  &out);
+    int rc =
+        testutil::RunCommand(std::string(OSKAV_TEXGEN) + " " + other.path() + " dot.png noise.png", &out);
     EXPECT_EQ(rc, 0) << out;
     std::set<std::string> written;
     for (const auto& e : std::filesystem::directory_iterator(other.path()))
         written.insert(e.path().filename().string());
     EXPECT_EQ(written, (std::set<std::string>{"dot.png", "noise.png"}));
 
-    rc = testutil::RunCommand(std::string(OSKAV_TEXGEN) + " " + other.path() + " nosuch.png",
-                              &out);
+    rc = testutil::RunCommand(std::string(OSKAV_TEXGEN) + " " + other.path() + " nosuch.png", &out);
     EXPECT_NE(rc, 0);
     EXPECT_NE(out.find("nosuch.png"), std::string::npos) << out;
 
     // An output folder that cannot be written is a failure, not silence.
-    rc = testutil::RunCommand(std::string(OSKAV_TEXGEN) + " " + other.path() +
-                                  "/missing/folder dot.png",
+    rc = testutil::RunCommand(std::string(OSKAV_TEXGEN) + " " + other.path() + "/missing/folder dot.png",
                               &out);
     EXPECT_NE(rc, 0) << out;
 }
@@ -254,14 +241,35 @@ TEST_F(TexgenTest, OpaquePicturesAreOpaqueAndLayersArePremultiplied)
 TEST_F(TexgenTest, FreeStandingLayersAreTransparentAtTheirBorder)
 {
     const char* const freestanding[] = {
-        "clock.png",        "mvt.png",          "mvt2.png",          "mvtnormal.png",
-        "introtext1.png",   "introtext1b.png",  "introtext2.png",    "oskavtitle2.png",
-        "dot.png",          "amp_chip.png",     "amp_heart.png",     "amp_headphones.png",
-        "wirehand3a.png",   "wirehand3b.png",   "flare2.png",        "credits_intro.png",
-        "credits_tavik.png", "credits_ostrevo.png", "credits_pemdra.png",
-        "credits_sordavex.png", "credits_miradel.png", "credits_quenno.png", "cdlabel.png",
-        "cdoverlay.png",    "signature2.png",   "signaturemask.png", "sigdate.png",
-        "morvelt1.png",     "morvelt2.png",
+        "clock.png",
+        "mvt.png",
+        "mvt2.png",
+        "mvtnormal.png",
+        "introtext1.png",
+        "introtext1b.png",
+        "introtext2.png",
+        "oskavtitle2.png",
+        "dot.png",
+        "amp_chip.png",
+        "amp_heart.png",
+        "amp_headphones.png",
+        "wirehand3a.png",
+        "wirehand3b.png",
+        "flare2.png",
+        "credits_intro.png",
+        "credits_tavik.png",
+        "credits_ostrevo.png",
+        "credits_pemdra.png",
+        "credits_sordavex.png",
+        "credits_miradel.png",
+        "credits_quenno.png",
+        "cdlabel.png",
+        "cdoverlay.png",
+        "signature2.png",
+        "signaturemask.png",
+        "sigdate.png",
+        "morvelt1.png",
+        "morvelt2.png",
     };
     for (const char* name : freestanding) {
         SCOPED_TRACE(name);
@@ -438,8 +446,7 @@ TEST_F(TexgenTest, PicturesStandUprightWithRowZeroAtTheTop)
     const Picture& clock = Get("clock.png");
     ASSERT_FALSE(clock.px.empty());
     double top_r = BoxMean(clock, 505, 40, 520, 90, 0), top_g = BoxMean(clock, 505, 40, 520, 90, 1);
-    double bot_r = BoxMean(clock, 505, 934, 520, 984, 0),
-           bot_g = BoxMean(clock, 505, 934, 520, 984, 1);
+    double bot_r = BoxMean(clock, 505, 934, 520, 984, 0), bot_g = BoxMean(clock, 505, 934, 520, 984, 1);
     EXPECT_GT(top_r, top_g + 60) << "no magenta bar at the top";
     EXPECT_LT(bot_r, bot_g) << "the bottom bar is magenta: upside down?";
 
@@ -598,8 +605,7 @@ TEST_F(TexgenTest, CreditCardsShareOneLayout)
     // both centred on x = 512; every card carries its own text.
     std::set<int> widths;
     for (const char* name : {"credits_tavik.png", "credits_ostrevo.png", "credits_pemdra.png",
-                             "credits_sordavex.png", "credits_miradel.png",
-                             "credits_quenno.png"}) {
+                             "credits_sordavex.png", "credits_miradel.png", "credits_quenno.png"}) {
         SCOPED_TRACE(name);
         const Picture& p = Get(name);
         ASSERT_FALSE(p.px.empty());

@@ -21,9 +21,11 @@ namespace {
 // The show's transition table: index, duration in script units.
 const int kShowDurations[10] = {0, 32, 8, 4, 8, 8, 16, 16, 16, 14};
 
-void ResetTiming() {
+void ResetTiming()
+{
     memset(&demo, 0, sizeof demo);
-    for (int i = 0; i < 10; i++) AddTransition(100 + i, kShowDurations[i], 0, 0.9f, 0.0f);
+    for (int i = 0; i < 10; i++)
+        AddTransition(100 + i, kShowDurations[i], 0, 0.9f, 0.0f);
 }
 
 struct Slot {
@@ -33,27 +35,32 @@ struct Slot {
     std::vector<int> states;  // stored units
 };
 
-void ExpectSlots(const std::vector<Slot>& slots) {
+void ExpectSlots(const std::vector<Slot>& slots)
+{
     for (const Slot& s : slots) {
         SCOPED_TRACE("slot " + std::to_string(s.slot));
         const s_event& e = demo.events[s.slot];
         EXPECT_EQ(s.start, e.start);
         EXPECT_EQ(s.transition, e.transition);
         ASSERT_EQ(static_cast<int>(s.states.size()), e.numstates);
-        for (size_t i = 0; i < s.states.size(); i++) EXPECT_EQ(s.states[i], e.states[i]) << "state " << i;
+        for (size_t i = 0; i < s.states.size(); i++)
+            EXPECT_EQ(s.states[i], e.states[i]) << "state " << i;
     }
 }
 
-int CountOf(const std::string& text, const std::string& what) {
+int CountOf(const std::string& text, const std::string& what)
+{
     int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
     return n;
 }
 
 // Scripts in a temporary directory mounted as the file system's root.
 class TimingScript : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ResetTiming();
         // The directory scan moves the working directory while it runs.
         char cwd[4096];
@@ -63,11 +70,13 @@ protected:
     }
     void TearDown() override { corefile_closeimage(); }
 
-    void Write(const std::string& script, const char* name = "timing.dat") {
+    void Write(const std::string& script, const char* name = "timing.dat")
+    {
         ASSERT_TRUE(testutil::WriteFile(dir_.file(name), script));
     }
     // Loads the script and returns what the load printed.
-    std::string Load(const std::string& script) {
+    std::string Load(const std::string& script)
+    {
         Write(script);
         testing::internal::CaptureStdout();
         LoadTiming("timing.dat");
@@ -85,11 +94,15 @@ struct StorageCase {
 };
 
 // A case is shown by its name in listings and failures, not as raw bytes.
-void PrintTo(const StorageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StorageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TimingStorage : public TimingScript, public ::testing::WithParamInterface<StorageCase> {};
 
-TEST_P(TimingStorage, StoresEventsAndStatesDoubled) {
+TEST_P(TimingStorage, StoresEventsAndStatesDoubled)
+{
     const StorageCase& c = GetParam();
     Load(c.script);
     EXPECT_EQ(c.numevents, demo.numevents);
@@ -103,29 +116,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StorageCase{"OneZeroEvent", "event 0 0 0 0\n", 1, {{0, 0, 0, {}}}},
         StorageCase{"ThirdSlotWithStates",
-                    "event 0 0 0 0\nevent 1 60 0 1\nevent 2 120 0 3\nstate 0 0\nstate 1 8\n", 3,
+                    "event 0 0 0 0\nevent 1 60 0 1\nevent 2 120 0 3\nstate 0 0\nstate 1 8\n",
+                    3,
                     {{0, 0, 0, {}}, {1, 120, 1, {}}, {2, 240, 3, {0, 16}}}},
         StorageCase{"StateOffsetUnderLaterStart", "event 0 100 0 0\nstate 0 5\n", 1, {{0, 200, 0, {10}}}},
         StorageCase{"KeywordsDifferInCaseOrLength",
                     "Event 0 10 0 0\nevents 0 11 0 0\nEVENT 0 12 0 0\neven 0 13 0 0\n"
                     "event 0 30 0 2\nState 0 1\nstates 0 2\nstat 0 3\nstate 0 4\n",
-                    1, {{0, 60, 2, {8}}}},
+                    1,
+                    {{0, 60, 2, {8}}}},
         StorageCase{"LeadingBlanksAndTabs", "   event 0 5 0 1\n\t \tstate 0 2\n", 1, {{0, 10, 1, {4}}}},
-        StorageCase{"ThirdAndStateNumberOnlyLogged", "event 0 7 -99 2\nstate 12345 1\nstate -4 3\n", 1,
+        StorageCase{"ThirdAndStateNumberOnlyLogged",
+                    "event 0 7 -99 2\nstate 12345 1\nstate -4 3\n",
+                    1,
                     {{0, 14, 2, {2, 6}}}},
-        StorageCase{"OtherLinesSkipped", "# comment\n\n   \nevent 0 1 0 0\n// state 0 1\nscene 1 2\n", 1,
+        StorageCase{"OtherLinesSkipped",
+                    "# comment\n\n   \nevent 0 1 0 0\n// state 0 1\nscene 1 2\n",
+                    1,
                     {{0, 2, 0, {}}}},
-        StorageCase{"MissingNumbersCarryOver", "event 0 10 0 1\nstate 0 3\nstate 1\nevent 1 20\nstate 2 4\n", 2,
+        StorageCase{"MissingNumbersCarryOver",
+                    "event 0 10 0 1\nstate 0 3\nstate 1\nevent 1 20\nstate 2 4\n",
+                    2,
                     // "state 1" keeps offset 3; "event 1 20" keeps transition 1.
                     {{0, 20, 1, {6, 6}}, {1, 40, 1, {8}}}},
         StorageCase{"CarriageReturns", "event 0 3 0 1\r\nstate 0 1\r\n", 1, {{0, 6, 1, {2}}}},
-        StorageCase{"LastLineWithoutBreak", "event 0 3 0 0\nevent 1 9 0 4", 2,
-                    {{0, 6, 0, {}}, {1, 18, 4, {}}}},
+        StorageCase{
+            "LastLineWithoutBreak", "event 0 3 0 0\nevent 1 9 0 4", 2, {{0, 6, 0, {}}, {1, 18, 4, {}}}},
         StorageCase{"LongLineSplit", kLongComment + "event 0 9 0 0\n", 1, {{0, 18, 0, {}}}},
         StorageCase{"EmptyScript", "", 0, {}}),
     [](const ::testing::TestParamInfo<StorageCase>& info) { return std::string(info.param.name); });
 
-TEST_F(TimingScript, EchoesEveryLineExactly) {
+TEST_F(TimingScript, EchoesEveryLineExactly)
+{
     const std::string script = "event 0 10 7 1\n# note\nstate 3 0\nstate 4 4\n";
     std::string log = Load(script);
     EXPECT_EQ("load timing timing.dat, size: " + std::to_string(script.size()) +
@@ -135,30 +157,33 @@ TEST_F(TimingScript, EchoesEveryLineExactly) {
 
 // Every kind of line that cannot be stored: the rest loads, each skipped
 // line is named once, and nothing lands outside the tables.
-TEST_F(TimingScript, BadLinesAreSkippedWithOneLineEach) {
-    std::string script =
-        "state 0 1\n"            // 1: before any event line
-        "event 0 5\n"            // 2: first event line lacks numbers
-        "state 0 1\n"            // 3: its event line was skipped
-        "event 0 10 0 1\n"       // 4: stored
-        "state 9\n"              // 5: first state line lacks its offset
-        "event 256 20 0 0\n"     // 6: index beyond the table
-        "state 0 1\n"            // 7: under a skipped event line
-        "event -1 20 0 0\n"      // 8: negative index
-        "event 1 30 0 10\n"      // 9: transition 10 is not registered: loaded with 0
-        "event 2 40 0 -1\n"      // 10: negative transition: loaded with 0
-        "event 3 1500000000 0 0\n"  // 11: start does not fit once doubled
-        "event 3 50 0 2\n";      // 12: stored
-    for (int i = 0; i < 33; i++) script += "state " + std::to_string(i) + " " + std::to_string(i) + "\n";
+TEST_F(TimingScript, BadLinesAreSkippedWithOneLineEach)
+{
+    std::string script = "state 0 1\n"               // 1: before any event line
+                         "event 0 5\n"               // 2: first event line lacks numbers
+                         "state 0 1\n"               // 3: its event line was skipped
+                         "event 0 10 0 1\n"          // 4: stored
+                         "state 9\n"                 // 5: first state line lacks its offset
+                         "event 256 20 0 0\n"        // 6: index beyond the table
+                         "state 0 1\n"               // 7: under a skipped event line
+                         "event -1 20 0 0\n"         // 8: negative index
+                         "event 1 30 0 10\n"         // 9: transition 10 is not registered: loaded with 0
+                         "event 2 40 0 -1\n"         // 10: negative transition: loaded with 0
+                         "event 3 1500000000 0 0\n"  // 11: start does not fit once doubled
+                         "event 3 50 0 2\n";         // 12: stored
+    for (int i = 0; i < 33; i++)
+        script += "state " + std::to_string(i) + " " + std::to_string(i) + "\n";
 
     std::string log = Load(script);
 
     EXPECT_EQ(4, demo.numevents);
     std::vector<int> states;
-    for (int i = 0; i < 32; i++) states.push_back(2 * i);
+    for (int i = 0; i < 32; i++)
+        states.push_back(2 * i);
     ExpectSlots({{0, 20, 1, {}}, {1, 60, 0, {}}, {2, 80, 0, {}}, {3, 100, 2, states}});
     static const s_event kEmpty = {};
-    for (int i = 4; i < TIMING_MAXEVENTS; i++) EXPECT_EQ(0, memcmp(&kEmpty, &demo.events[i], sizeof kEmpty)) << i;
+    for (int i = 4; i < TIMING_MAXEVENTS; i++)
+        EXPECT_EQ(0, memcmp(&kEmpty, &demo.events[i], sizeof kEmpty)) << i;
 
     EXPECT_EQ(1, CountOf(log, "timing.dat:1: state line skipped"));
     EXPECT_EQ(1, CountOf(log, "timing.dat:2: event line skipped"));
@@ -176,10 +201,12 @@ TEST_F(TimingScript, BadLinesAreSkippedWithOneLineEach) {
     EXPECT_EQ(32, CountOf(log, "- state:"));
 }
 
-TEST_F(TimingScript, AtMost255EventsAreStored) {
+TEST_F(TimingScript, AtMost255EventsAreStored)
+{
     demo.events[255].start = 777;
     std::string script;
-    for (int i = 0; i < 300; i++) script += "event " + std::to_string(i % 256) + " " + std::to_string(i) + " 0 0\n";
+    for (int i = 0; i < 300; i++)
+        script += "event " + std::to_string(i % 256) + " " + std::to_string(i) + " 0 0\n";
     script += "state 0 1\n";  // belongs to the last, skipped event line
     std::string log = Load(script);
     EXPECT_EQ(255, demo.numevents);
@@ -189,7 +216,8 @@ TEST_F(TimingScript, AtMost255EventsAreStored) {
     EXPECT_EQ(46, CountOf(log, "skipped"));
 }
 
-TEST_F(TimingScript, ReloadKeepsSlotsBeyondAndFailedReloadKeepsAll) {
+TEST_F(TimingScript, ReloadKeepsSlotsBeyondAndFailedReloadKeepsAll)
+{
     Load("event 0 0 0 0\nstate 0 3\nevent 1 10 0 1\nevent 2 20 0 2\nstate 0 4\n");
     ASSERT_EQ(3, demo.numevents);
     demo.events[0].state = 5;
@@ -213,7 +241,8 @@ TEST_F(TimingScript, ReloadKeepsSlotsBeyondAndFailedReloadKeepsAll) {
     ExpectSlots({{0, 4, 3, {}}, {1, 20, 1, {}}, {2, 40, 2, {8}}});
 }
 
-TEST_F(TimingScript, InitTimingKeepsTransitions) {
+TEST_F(TimingScript, InitTimingKeepsTransitions)
+{
     Load("event 0 0 0 0\nevent 1 10 0 1\n");
     demo.currentevent = 1;
     InitTiming();
@@ -226,16 +255,20 @@ TEST_F(TimingScript, InitTimingKeepsTransitions) {
 // ---------------------------------------------------------------- image mode
 
 // A resource image in the packed format with the files back to back.
-std::string MakeImage(const std::vector<std::pair<std::string, std::string>>& files) {
+std::string MakeImage(const std::vector<std::pair<std::string, std::string>>& files)
+{
     auto put = [](std::string* out, int32_t v) {
-        for (int i = 0; i < 4; i++) out->push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
+        for (int i = 0; i < 4; i++)
+            out->push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
     };
     size_t table = 12;
-    for (const auto& f : files) table += 12 + f.first.size();
+    for (const auto& f : files)
+        table += 12 + f.first.size();
     std::string image = "CORE";
     put(&image, static_cast<int32_t>(files.size()));
     size_t end = table;
-    for (const auto& f : files) end += f.second.size();
+    for (const auto& f : files)
+        end += f.second.size();
     put(&image, static_cast<int32_t>(end));
     size_t at = table;
     for (const auto& f : files) {
@@ -245,13 +278,15 @@ std::string MakeImage(const std::vector<std::pair<std::string, std::string>>& fi
         put(&image, static_cast<int32_t>(at));
         at += f.second.size();
     }
-    for (const auto& f : files) image += f.second;
+    for (const auto& f : files)
+        image += f.second;
     return image;
 }
 
 // Inside an image the next file's bytes follow the script directly; none of
 // them may be read as part of the script.
-TEST(TimingImage, ReadsStopAtTheScriptsEnd) {
+TEST(TimingImage, ReadsStopAtTheScriptsEnd)
+{
     struct Case {
         const char* name;
         std::string script;
@@ -262,7 +297,10 @@ TEST(TimingImage, ReadsStopAtTheScriptsEnd) {
         {"empty script", "", "event 5 99 0 0\n", 0, {}},
         // Read on, the last line would be "event 1 20 0"; cut at the
         // script's end it lacks numbers and keeps transition 1.
-        {"last line without break", "event 0 10 0 1\nevent 1 2", "0 0\nevent 5 99 0 0\n", 2,
+        {"last line without break",
+         "event 0 10 0 1\nevent 1 2",
+         "0 0\nevent 5 99 0 0\n",
+         2,
          {{0, 20, 1, {}}, {1, 4, 1, {}}}},
         {"whole lines", "event 0 10 0 1\nstate 0 1\n", "event 5 99 0 0\n", 1, {{0, 20, 1, {2}}}},
     };
@@ -277,7 +315,8 @@ TEST(TimingImage, ReadsStopAtTheScriptsEnd) {
         LoadTiming("Timing.DAT");
         std::string log = testing::internal::GetCapturedStdout();
         corefile_closeimage();
-        EXPECT_EQ(0u, log.find("load timing Timing.DAT, size: " + std::to_string(c.script.size()) + "\n")) << log;
+        EXPECT_EQ(0u, log.find("load timing Timing.DAT, size: " + std::to_string(c.script.size()) + "\n"))
+            << log;
         EXPECT_EQ(c.numevents, demo.numevents);
         ExpectSlots(c.slots);
     }
@@ -289,19 +328,21 @@ TEST(TimingImage, ReadsStopAtTheScriptsEnd) {
 // the play position the clock.
 class TimingEval : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ResetTiming();
-        AddEventTime(0, 0);       // slot 0 at 0: states at 0 and 16
+        AddEventTime(0, 0);  // slot 0 at 0: states at 0 and 16
         AddEventState(0, 0, 0);
         AddEventState(8, 0, 1);
-        AddEventTime(200, 1);     // slot 1 at 400, dissolve of 64 into it: states at 0 and 32
+        AddEventTime(200, 1);  // slot 1 at 400, dissolve of 64 into it: states at 0 and 32
         AddEventState(200, 1, 0);
         AddEventState(216, 1, 1);
-        AddEventTime(300, 0);     // slot 2 at 600, hard cut into it; no states
+        AddEventTime(300, 0);  // slot 2 at 600, hard cut into it; no states
     }
 };
 
-TEST_F(TimingEval, ClockSelectsEventsStatesAndBlend) {
+TEST_F(TimingEval, ClockSelectsEventsStatesAndBlend)
+{
     struct Case {
         int time;
         int current;
@@ -309,17 +350,10 @@ TEST_F(TimingEval, ClockSelectsEventsStatesAndBlend) {
         int transition;
         float blend;
     } cases[] = {
-        {0, 0, 0, 1, 0.0f},
-        {15, 0, 0, 1, 0.0f},
-        {16, 0, 1, 1, 0.0f},
-        {336, 0, 1, 1, 0.0f},
-        {337, 0, 1, 1, 1.0f / 64},
-        {338, 0, 1, 1, 2.0f / 64},
-        {399, 0, 1, 1, 63.0f / 64},
-        {400, 1, 0, 0, 0.0f},   // current at its start; a hard cut ahead stays 0
-        {431, 1, 0, 0, 0.0f},
-        {432, 1, 1, 0, 0.0f},
-        {599, 1, 1, 0, 0.0f},
+        {0, 0, 0, 1, 0.0f},         {15, 0, 0, 1, 0.0f},       {16, 0, 1, 1, 0.0f},
+        {336, 0, 1, 1, 0.0f},       {337, 0, 1, 1, 1.0f / 64}, {338, 0, 1, 1, 2.0f / 64},
+        {399, 0, 1, 1, 63.0f / 64}, {400, 1, 0, 0, 0.0f},  // current at its start; a hard cut ahead stays 0
+        {431, 1, 0, 0, 0.0f},       {432, 1, 1, 0, 0.0f},      {599, 1, 1, 0, 0.0f},
         {600, 2, -1, 0, 1.0f},  // the slot after the last event never held one
         {100000, 2, -1, 0, 1.0f},
     };
@@ -338,7 +372,8 @@ TEST_F(TimingEval, ClockSelectsEventsStatesAndBlend) {
     }
 }
 
-TEST_F(TimingEval, StateTimes) {
+TEST_F(TimingEval, StateTimes)
+{
     struct Case {
         int position;
         int divider;
@@ -358,27 +393,29 @@ TEST_F(TimingEval, StateTimes) {
     }
 }
 
-TEST_F(TimingEval, BlendFollowsTheIntegerClock) {
+TEST_F(TimingEval, BlendFollowsTheIntegerClock)
+{
     UpdateDemoTiming(4 * 337 + 3, 4);  // quotient 337.75
     EXPECT_EQ(337, demo.time);
     EXPECT_EQ(1.0f / 64, demo.blend);
     EXPECT_EQ(321.75f, demo.events[0].statetime);  // from the state at 16
 }
 
-TEST_F(TimingEval, ClockPrecisionAndRange) {
+TEST_F(TimingEval, ClockPrecisionAndRange)
+{
     struct Case {
         long position;
         int divider;
         int time;
     } cases[] = {
         {1504 * 100 + 1503, 1504, 100},
-        {-3, 4, 0},                  // truncated toward zero
+        {-3, 4, 0},  // truncated toward zero
         {-4, 4, -1},
-        {33554431, 2, 16777216},     // 16777215.5 rounds up in single precision
-        {INT_MAX, 1, INT_MAX},       // 2^31 as a float saturates
-        {5, 0, INT_MAX},             // a divider of 0 saturates instead of being undefined
+        {33554431, 2, 16777216},  // 16777215.5 rounds up in single precision
+        {INT_MAX, 1, INT_MAX},    // 2^31 as a float saturates
+        {5, 0, INT_MAX},          // a divider of 0 saturates instead of being undefined
         {-5, 0, INT_MIN},
-        {0, 0, 0},                   // 0/0
+        {0, 0, 0},  // 0/0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.position) + " / " + std::to_string(c.divider));
@@ -392,7 +429,8 @@ TEST_F(TimingEval, ClockPrecisionAndRange) {
     EXPECT_EQ(-1, demo.events[0].state);
 }
 
-TEST(TimingEvalEmpty, EmptyTableAndEventsBeforeTheFirstStart) {
+TEST(TimingEvalEmpty, EmptyTableAndEventsBeforeTheFirstStart)
+{
     ResetTiming();
     UpdateDemoTiming(50, 1);
     EXPECT_EQ(0, demo.currentevent);
@@ -423,13 +461,14 @@ TEST(TimingEvalEmpty, EmptyTableAndEventsBeforeTheFirstStart) {
     EXPECT_EQ(1.0f, demo.blend);
 }
 
-TEST(TimingLookup, LastMatchInTableOrder) {
+TEST(TimingLookup, LastMatchInTableOrder)
+{
     ResetTiming();
     AddEventTime(0, 0);
-    AddEventTime(50, 0);   // 100
-    AddEventTime(25, 0);   // 50: out of order
-    AddEventState(25, 1, 0);   // offset -50 from slot 1's start
-    AddEventState(60, 1, 1);   // offset 20
+    AddEventTime(50, 0);      // 100
+    AddEventTime(25, 0);      // 50: out of order
+    AddEventState(25, 1, 0);  // offset -50 from slot 1's start
+    AddEventState(60, 1, 1);  // offset 20
     struct Case {
         int time;
         int event;
@@ -444,7 +483,8 @@ TEST(TimingLookup, LastMatchInTableOrder) {
     }
 }
 
-TEST(TimingRamps, StepAndSmoothstep) {
+TEST(TimingRamps, StepAndSmoothstep)
+{
     const float inf = INFINITY;
     struct Case {
         float a, b, x;
@@ -476,7 +516,8 @@ TEST(TimingRamps, StepAndSmoothstep) {
     EXPECT_NEAR(0.028f, smoothstep(0.05f, 0.95f, 0.14f), 1e-5f);  // t = 0.1
 }
 
-TEST(TimingTables, AddingStaysInsideTheTables) {
+TEST(TimingTables, AddingStaysInsideTheTables)
+{
     ResetTiming();
     EXPECT_EQ(10, demo.numtransitions);
     EXPECT_EQ(107, demo.transitions[7].shader);
@@ -484,11 +525,14 @@ TEST(TimingTables, AddingStaysInsideTheTables) {
     EXPECT_EQ(0.9f, demo.transitions[7].smoothwidth);
 
     testing::internal::CaptureStdout();
-    for (int i = 10; i < 70; i++) AddTransition(i, 1, 2, 1.0f, -85.0f);
+    for (int i = 10; i < 70; i++)
+        AddTransition(i, 1, 2, 1.0f, -85.0f);
     AddEventTime(5, 64);  // registered only up to 63
-    for (int i = 1; i < 300; i++) AddEventTime(5 + i, 1);
+    for (int i = 1; i < 300; i++)
+        AddEventTime(5 + i, 1);
     AddEventState(5, 0, 0);
-    for (int i = 0; i < 40; i++) AddEventState(6, 1, i);
+    for (int i = 0; i < 40; i++)
+        AddEventState(6, 1, i);
     AddEventState(1, 255, 0);
     AddEventState(1, 256, 0);
     AddEventState(1, -1, 0);

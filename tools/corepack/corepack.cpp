@@ -36,18 +36,22 @@ struct s_command {
 
 // ---------------------------------------------------------------- internal functions
 
-static int fail(const std::string& file, const std::string& fault) {
+static int fail(const std::string& file, const std::string& fault)
+{
     fprintf(stderr, "corepack: %s: %s\n", file.c_str(), fault.c_str());
     return kExitBadInput;
 }
 
-static bool readwhole(const std::string& path, std::string* out) {
+static bool readwhole(const std::string& path, std::string* out)
+{
     FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
+    if (f == nullptr)
+        return false;
     out->clear();
     char buffer[65536];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out->append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        out->append(buffer, n);
     bool ok = ferror(f) == 0;
     fclose(f);
     return ok;
@@ -55,20 +59,25 @@ static bool readwhole(const std::string& path, std::string* out) {
 
 // Writes through a temporary file beside path, so that a failed run never
 // leaves a half-written output under the final name.
-static bool writewhole(const std::string& path, const std::string& bytes) {
+static bool writewhole(const std::string& path, const std::string& bytes)
+{
     std::string temporary = path + ".tmp";
     // A leftover (or a link) under the temporary name is removed, not followed.
     std::remove(temporary.c_str());
     FILE* f = fopen(temporary.c_str(), "wb");
-    if (f == nullptr) return false;
+    if (f == nullptr)
+        return false;
     bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
+    if (ok)
+        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temporary.c_str());
     return ok;
 }
 
-static std::string lowercase(const std::string& text) {
+static std::string lowercase(const std::string& text)
+{
     std::string out(text.size(), '\0');
     file_downcase(&out[0], text.c_str(), static_cast<int>(text.size()));
     return out;
@@ -77,10 +86,13 @@ static std::string lowercase(const std::string& text) {
 // Mounts path as a plain image, or failing that as an image appended to a
 // host file. On failure *why holds the reason that fits the file: the plain
 // image's fault, unless the file does not begin like an image at all.
-static bool mountany(const std::string& path, std::string* why) {
-    if (corefile_mountimage(path.c_str(), 0)) return true;
+static bool mountany(const std::string& path, std::string* why)
+{
+    if (corefile_mountimage(path.c_str(), 0))
+        return true;
     std::string plain = corefile_mounterror();
-    if (corefile_mountimage(path.c_str(), 1)) return true;
+    if (corefile_mountimage(path.c_str(), 1))
+        return true;
     if (plain.compare(0, 12, "not an image") != 0) {
         *why = plain;
     } else {
@@ -89,7 +101,8 @@ static bool mountany(const std::string& path, std::string* why) {
     return false;
 }
 
-static int32_t entrysize(uint32_t i) {
+static int32_t entrysize(uint32_t i)
+{
     uint32_t end = i + 1 < corefile_image.numfiles ? corefile_image.offsets[i + 1]
                                                    : static_cast<uint32_t>(corefile_image.romsize);
     return static_cast<int32_t>(end - corefile_image.offsets[i]);
@@ -98,54 +111,65 @@ static int32_t entrysize(uint32_t i) {
 // Reads entry i through a handle on its table index, so that entries that
 // no name lookup reaches (capitals, a wrong hash, a later duplicate) are read
 // all the same.
-static std::string readentry(uint32_t i) {
-    s_corefile handle = {nullptr, static_cast<int32_t>(i),
-                         static_cast<int32_t>(corefile_image.offsets[i]), entrysize(i),
-                         corefile_image.hashes[i]};
+static std::string readentry(uint32_t i)
+{
+    s_corefile handle = {nullptr, static_cast<int32_t>(i), static_cast<int32_t>(corefile_image.offsets[i]),
+                         entrysize(i), corefile_image.hashes[i]};
     std::string data(static_cast<size_t>(handle.size), '\0');
-    if (handle.size > 0) corefile_read(&data[0], handle.size, 1, &handle);
+    if (handle.size > 0)
+        corefile_read(&data[0], handle.size, 1, &handle);
     return data;
 }
 
-static bool hascapitals(const char* name) {
+static bool hascapitals(const char* name)
+{
     for (const char* p = name; *p; p++) {
-        if (*p >= 'A' && *p <= 'Z') return true;
+        if (*p >= 'A' && *p <= 'Z')
+            return true;
     }
     return false;
 }
 
 // A name that would land outside the extraction folder: absolute, or with a
 // ".." component (either separator counts, as the engine's paths use both).
-static bool unsafename(const char* name) {
-    if (name[0] == '\0' || name[0] == '/' || name[0] == '\\') return true;
+static bool unsafename(const char* name)
+{
+    if (name[0] == '\0' || name[0] == '/' || name[0] == '\\')
+        return true;
     const char* p = name;
     while (true) {
         size_t length = strcspn(p, "/\\");
-        if (length == 2 && p[0] == '.' && p[1] == '.') return true;
-        if (p[length] == '\0') return false;
+        if (length == 2 && p[0] == '.' && p[1] == '.')
+            return true;
+        if (p[length] == '\0')
+            return false;
         p += length + 1;
     }
 }
 
 // Whether writing name below outdir would pass through a link that is
 // already in outdir, which could lead anywhere.
-static bool followslink(const std::string& outdir, const std::string& name) {
+static bool followslink(const std::string& outdir, const std::string& name)
+{
     fs::path current = outdir;
     for (const fs::path& part : fs::path(name).parent_path()) {
         current /= part;
         std::error_code ec;
-        if (fs::is_symlink(current, ec)) return true;
+        if (fs::is_symlink(current, ec))
+            return true;
     }
     return false;
 }
 
 // ---------------------------------------------------------------- commands
 
-static int cmd_pack(char** args) {
+static int cmd_pack(char** args)
+{
     std::string dir = args[0];
     std::string outpath = args[1];
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return fail(dir, "not a directory");
+    if (!fs::is_directory(dir, ec))
+        return fail(dir, "not a directory");
 
     struct s_found {
         std::string stored;  // lowercased relative name
@@ -154,17 +178,22 @@ static int cmd_pack(char** args) {
     };
     std::vector<s_found> found;
     fs::recursive_directory_iterator it(dir, ec), end;
-    if (ec) return fail(dir, "cannot read: " + ec.message());
+    if (ec)
+        return fail(dir, "cannot read: " + ec.message());
     for (; it != end; it.increment(ec)) {
-        if (ec) break;
+        if (ec)
+            break;
         std::error_code statec;
-        if (!it->is_regular_file(statec)) continue;
+        if (!it->is_regular_file(statec))
+            continue;
         // The image being written may sit inside the folder it is made of.
-        if (fs::exists(outpath, statec) && fs::equivalent(it->path(), outpath, statec)) continue;
+        if (fs::exists(outpath, statec) && fs::equivalent(it->path(), outpath, statec))
+            continue;
         std::string relative = it->path().lexically_relative(dir).generic_string();
         found.push_back({lowercase(relative), relative, it->path()});
     }
-    if (ec) return fail(dir, "cannot read: " + ec.message());
+    if (ec)
+        return fail(dir, "cannot read: " + ec.message());
 
     std::sort(found.begin(), found.end(),
               [](const s_found& a, const s_found& b) { return a.stored < b.stored; });
@@ -177,14 +206,18 @@ static int cmd_pack(char** args) {
 
     std::vector<s_packentry> entries;
     for (const s_found& f : found) {
-        if (f.stored.size() > 255) return fail(f.path.string(), "name longer than 255 bytes");
+        if (f.stored.size() > 255)
+            return fail(f.path.string(), "name longer than 255 bytes");
         std::string data;
-        if (!readwhole(f.path.string(), &data)) return fail(f.path.string(), "cannot read");
+        if (!readwhole(f.path.string(), &data))
+            return fail(f.path.string(), "cannot read");
         entries.push_back(corepack_entry(f.stored, data));
     }
     std::string image, why;
-    if (!corepack_buildimage(entries, 0, &image, &why)) return fail(dir, why);
-    if (!writewhole(outpath, image)) return fail(outpath, "cannot write");
+    if (!corepack_buildimage(entries, 0, &image, &why))
+        return fail(dir, why);
+    if (!writewhole(outpath, image))
+        return fail(outpath, "cannot write");
 
     // Read back what was written through the engine's reader.
     if (!corefile_mountimage(outpath.c_str(), 0) || corefile_image.numfiles != entries.size()) {
@@ -194,10 +227,12 @@ static int cmd_pack(char** args) {
     return kExitOk;
 }
 
-static int cmd_list(char** args) {
+static int cmd_list(char** args)
+{
     std::string path = args[0];
     std::string why;
-    if (!mountany(path, &why)) return fail(path, why);
+    if (!mountany(path, &why))
+        return fail(path, why);
     for (uint32_t i = 0; i < corefile_image.numfiles; i++) {
         printf("%-40s %10d %10u\n", corefile_image.names[i], entrysize(i), corefile_image.offsets[i]);
     }
@@ -205,11 +240,13 @@ static int cmd_list(char** args) {
     return kExitOk;
 }
 
-static int cmd_extract(char** args) {
+static int cmd_extract(char** args)
+{
     std::string path = args[0];
     std::string outdir = args[1];
     std::string why;
-    if (!mountany(path, &why)) return fail(path, why);
+    if (!mountany(path, &why))
+        return fail(path, why);
 
     // Every name is checked before anything is written.
     for (uint32_t i = 0; i < corefile_image.numfiles; i++) {
@@ -230,7 +267,8 @@ static int cmd_extract(char** args) {
     for (uint32_t i = 0; i < corefile_image.numfiles; i++) {
         std::string name = corefile_image.names[i];
         // A later entry of the same name is never opened by the engine.
-        if (std::find(written.begin(), written.end(), name) != written.end()) continue;
+        if (std::find(written.begin(), written.end(), name) != written.end())
+            continue;
         fs::path target = fs::path(outdir) / name;
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
@@ -244,10 +282,12 @@ static int cmd_extract(char** args) {
     return kExitOk;
 }
 
-static int cmd_verify(char** args) {
+static int cmd_verify(char** args)
+{
     std::string path = args[0];
     std::string why;
-    if (!mountany(path, &why)) return fail(path, why);
+    if (!mountany(path, &why))
+        return fail(path, why);
     std::string fault;
     for (uint32_t i = 0; i < corefile_image.numfiles && fault.empty(); i++) {
         const char* name = corefile_image.names[i];
@@ -273,19 +313,23 @@ static int cmd_verify(char** args) {
     }
     uint32_t count = corefile_image.numfiles;
     corefile_closeimage();
-    if (!fault.empty()) return fail(path, fault);
+    if (!fault.empty())
+        return fail(path, fault);
     printf("%s: ok, %u files\n", path.c_str(), count);
     return kExitOk;
 }
 
-static int cmd_append(char** args) {
+static int cmd_append(char** args)
+{
     std::string hostpath = args[0];
     std::string imagepath = args[1];
     std::string outpath = args[2];
     std::string host;
-    if (!readwhole(hostpath, &host)) return fail(hostpath, "cannot read");
+    if (!readwhole(hostpath, &host))
+        return fail(hostpath, "cannot read");
     std::string why;
-    if (!mountany(imagepath, &why)) return fail(imagepath, why);
+    if (!mountany(imagepath, &why))
+        return fail(imagepath, why);
     std::vector<s_packentry> entries;
     for (uint32_t i = 0; i < corefile_image.numfiles; i++) {
         entries.push_back(s_packentry{corefile_image.names[i], corefile_image.hashes[i], readentry(i)});
@@ -293,8 +337,10 @@ static int cmd_append(char** args) {
     corefile_closeimage();
 
     std::string out;
-    if (!corepack_appendimage(host, entries, &out, &why)) return fail(hostpath, why);
-    if (!writewhole(outpath, out)) return fail(outpath, "cannot write");
+    if (!corepack_appendimage(host, entries, &out, &why))
+        return fail(hostpath, why);
+    if (!writewhole(outpath, out))
+        return fail(outpath, "cannot write");
     if (!corefile_mountimage(outpath.c_str(), 1)) {
         return fail(outpath, std::string("written file does not mount: ") + corefile_mounterror());
     }
@@ -306,13 +352,13 @@ static const s_command kCommands[] = {
     {"pack", "DIR OUT", "pack every file below DIR into the image OUT", 2, cmd_pack},
     {"list", "IMAGE", "name, size and data start of each entry", 1, cmd_list},
     {"extract", "IMAGE DIR", "write every entry below DIR", 2, cmd_extract},
-    {"verify", "IMAGE", "check that IMAGE is sound (exit 0) or name its first fault (exit 1)", 1,
-     cmd_verify},
+    {"verify", "IMAGE", "check that IMAGE is sound (exit 0) or name its first fault (exit 1)", 1, cmd_verify},
     {"append", "HOST IMAGE OUT", "write HOST followed by IMAGE, mountable as an appended image", 3,
      cmd_append},
 };
 
-static int usage(FILE* out) {
+static int usage(FILE* out)
+{
     fprintf(out, "usage: corepack COMMAND ARGUMENTS\n");
     for (const s_command& c : kCommands) {
         fprintf(out, "  corepack %-8s %-15s %s\n", c.name, c.arguments, c.help);
@@ -322,14 +368,16 @@ static int usage(FILE* out) {
 
 // ---------------------------------------------------------------- entry
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc >= 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
         usage(stdout);
         return kExitOk;
     }
     if (argc >= 2) {
         for (const s_command& c : kCommands) {
-            if (strcmp(argv[1], c.name) == 0 && argc - 2 == c.numargs) return c.run(argv + 2);
+            if (strcmp(argv[1], c.name) == 0 && argc - 2 == c.numargs)
+                return c.run(argv + 2);
         }
     }
     return usage(stderr);

@@ -20,10 +20,10 @@ s_packentry corepack_entry(const std::string& name, const std::string& data);
 // from base, the position the image will have in its file (0 for a plain
 // image). False, with the reason in why, when the entries cannot be stored:
 // a name longer than 255 bytes, or data ending at 2 GiB or beyond.
-bool corepack_buildimage(const std::vector<s_packentry>& entries, uint32_t base,
-                         std::string* image, std::string* why);
+bool corepack_buildimage(const std::vector<s_packentry>& entries, uint32_t base, std::string* image,
+                         std::string* why);
 
 // host followed by the image of entries, with its data starts counting from
 // the start of host, and the 4-byte trailer holding the image's start.
-bool corepack_appendimage(const std::string& host, const std::vector<s_packentry>& entries,
-                          std::string* out, std::string* why);
+bool corepack_appendimage(const std::string& host, const std::vector<s_packentry>& entries, std::string* out,
+                          std::string* why);

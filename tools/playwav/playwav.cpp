@@ -9,6 +9,7 @@
 #include "core/corefile/corefile.h"
 #include "platform/waveout.h"
 #include "sound/coresound.h"
+#include "platform/platform_time.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +24,6 @@
 static const double STALL_SECONDS = 2.0;
 
 // ---------------------------------------------------------------- internal functions
-
-static double seconds_now(void)
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 static void sleep_ms(int ms)
 {
@@ -51,7 +45,8 @@ int main(int argc, char** argv)
     double limit = 0.0;
     for (int i = 1; i < argc; i++) {
         if (strncmp(argv[i], "--device=", 9) == 0) {
-            if (!waveout_setdevicebyname(argv[i] + 9)) return usage();
+            if (!waveout_setdevicebyname(argv[i] + 9))
+                return usage();
         } else if (strncmp(argv[i], "--seconds=", 10) == 0) {
             limit = atof(argv[i] + 10);
         } else if (argv[i][0] == '-' || path) {
@@ -60,7 +55,8 @@ int main(int argc, char** argv)
             path = argv[i];
         }
     }
-    if (!path) return usage();
+    if (!path)
+        return usage();
 
     std::string dir = ".", name = path;
     size_t slash = name.rfind('/');
@@ -77,8 +73,7 @@ int main(int argc, char** argv)
     if (waveout_openhandles() == 0) {
         // Only a device chosen by name can fail to open; the default falls
         // back to the silent device.
-        fprintf(stderr, "playwav: the %s device cannot be opened\n",
-                waveout_devicename(waveout_getdevice()));
+        fprintf(stderr, "playwav: the %s device cannot be opened\n", waveout_devicename(waveout_getdevice()));
         Soundsystem_CloseAudio();
         return 1;
     }
@@ -96,17 +91,19 @@ int main(int argc, char** argv)
 
     Soundsystem_PlayMusic(&sound, 0);
     bool manual = waveout_openeddevice() == WAVEOUT_DEVICE_MANUAL;
-    double start = seconds_now();
+    double start = platform_now_s();
     double moved = start;
     int32_t last = 0;
     int status = 0;
     // Music in stereo output is never stopped by the mixer; the play
     // position tells when the data has been played.
     while ((uint32_t)Soundsystem_GetSoundOffset(sound) < sound.samples) {
-        double now = seconds_now();
-        if (limit > 0.0 && now - start >= limit) break;
+        double now = platform_now_s();
+        if (limit > 0.0 && now - start >= limit)
+            break;
         if (manual) {
-            if (!waveout_manual_complete(1)) break;
+            if (!waveout_manual_complete(1))
+                break;
             continue;
         }
         sleep_ms(20);
@@ -121,7 +118,7 @@ int main(int argc, char** argv)
         }
     }
     printf("playwav: played %d frames in %.2f s\n", Soundsystem_GetSoundOffset(sound),
-           seconds_now() - start);
+           platform_now_s() - start);
     Soundsystem_StopMusic(&sound);
     Soundsystem_CloseAudio();
     Soundsystem_DeleteSound(&sound);

@@ -158,7 +158,8 @@ int main(int argc, char** argv)
     Soundsystem_CloseAudio();
     quiet_end(saved);
 
-    printf("band levels at %d frames per second: mean, share at %.0f, share below %.1f\n", fps, kCeiling, kFloor);
+    printf("band levels at %d frames per second: mean, share at %.0f, share below %.1f\n", fps, kCeiling,
+           kFloor);
     printf("%-12s %6s", "", "frames");
     for (int b = 0; b < kBands; b++)
         printf("  %-17s", kBandNames[b]);

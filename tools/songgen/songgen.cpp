@@ -3,9 +3,12 @@
 //   songgen render SCORE OUT.wav   render the song to a 16-bit stereo WAV
 //   songgen sections SCORE         list the sections: bars, seconds, script units
 //   songgen check SCORE            parse the score and report its size
+//   songgen tones SONG.wav         the steady tones above 4 kHz, window by window
 
 #include "tools/songgen/songgen_render.h"
 #include "tools/songgen/songgen_score.h"
+#include "tools/songgen/songgen_tones.h"
+#include "platform/platform_time.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,13 +25,6 @@ struct command {
 };
 
 // ---------------------------------------------------------------- internal functions
-
-static double now_seconds(void)
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 static int load(const char* path, sg_song* song)
 {
@@ -55,7 +51,7 @@ static int cmd_render(char** argv)
     }
     fclose(f);
     remove(probe.c_str());
-    double t0 = now_seconds();
+    double t0 = platform_now_s();
     std::vector<int16_t> samples;
     sg_render_song(&song, &samples);
     uint32_t frames = (uint32_t)(samples.size() / 2);
@@ -64,7 +60,7 @@ static int cmd_render(char** argv)
         return 1;
     }
     printf("songgen: %s: %u frames (%.2f s) rendered in %.2f s\n", argv[1], frames, (double)frames / SG_RATE,
-           now_seconds() - t0);
+           platform_now_s() - t0);
     return 0;
 }
 
@@ -78,10 +74,12 @@ static int cmd_sections(char** argv)
     printf("%-12s %5s %5s %5s %9s %9s %6s\n", "section", "scene", "bars", "bar", "start s", "end s", "units");
     for (const sg_section& s : song.sections) {
         printf("%-12s %5d %5d %5d %9.3f %9.3f %6d\n", s.name.c_str(), s.scene, s.bars, s.startbar,
-               s.startbar * bar / SG_RATE, (s.startbar + s.bars) * bar / SG_RATE, s.startbar * song.stepsperbar);
+               s.startbar * bar / SG_RATE, (s.startbar + s.bars) * bar / SG_RATE,
+               s.startbar * song.stepsperbar);
     }
-    printf("end at bar %d: %.3f s, unit %d; rendering %.3f s\n", song.totalbars, song.totalbars * bar / SG_RATE,
-           song.totalbars * song.stepsperbar, (double)sg_song_frames(&song) / SG_RATE);
+    printf("end at bar %d: %.3f s, unit %d; rendering %.3f s\n", song.totalbars,
+           song.totalbars * bar / SG_RATE, song.totalbars * song.stepsperbar,
+           (double)sg_song_frames(&song) / SG_RATE);
     return 0;
 }
 
@@ -96,10 +94,39 @@ static int cmd_check(char** argv)
     return 0;
 }
 
+static int cmd_tones(char** argv)
+{
+    std::vector<int16_t> samples;
+    std::string error;
+    if (!sg_wav_read(argv[0], &samples, &error)) {
+        fprintf(stderr, "songgen: %s\n", error.c_str());
+        return 1;
+    }
+    double t0 = platform_now_s();
+    sg_tonescan scan;
+    sg_tones_scan(samples.data(), samples.size() / 2, &scan);
+    printf("%-8s  %s\n", "window",
+           "strongest peaks from 4 to 20 kHz: Hz, dB over the median within 500 Hz, dBFS");
+    for (const sg_tonewindow& w : scan.windows) {
+        printf("%6.0f s %c", w.start, w.numpeaks > 0 && w.peaks[0].excess > SG_TONE_LIMIT ? '!' : ' ');
+        for (int p = 0; p < w.numpeaks; p++)
+            printf("  %7.1f %5.1f %6.1f", w.peaks[p].hz, w.peaks[p].excess, w.peaks[p].level);
+        printf("\n");
+    }
+    const size_t n = scan.windows.size();
+    printf(
+        "songgen: %s: %zu windows of %.0f s, %d over %.0f dB (%.1f %%); worst %.1f dB at %.1f Hz; scanned in "
+        "%.2f s\n",
+        argv[0], n, SG_TONE_WINDOW, scan.failing, SG_TONE_LIMIT, n ? 100.0 * scan.failing / (double)n : 0.0,
+        scan.worst, scan.worsthz, platform_now_s() - t0);
+    return 0;
+}
+
 static const command kCommands[] = {
     {"render", 2, "SCORE OUT.wav   render the song to a 16-bit stereo WAV", cmd_render},
     {"sections", 1, "SCORE         list the sections: bars, seconds, script units", cmd_sections},
     {"check", 1, "SCORE            parse the score and report its size", cmd_check},
+    {"tones", 1, "SONG.wav         the steady tones above 4 kHz, window by window", cmd_tones},
 };
 
 static int usage(void)

@@ -21,9 +21,19 @@ static const int kStereoSpread = 23;
 static const float kReverbInputGain = 0.015f;
 static const float kReverbOutputGain = 3.0f;
 
-// Ratios of the six detuned square waves behind the hat: inharmonic, so the
+// Ratios of the six square oscillators behind the metal: inharmonic, so the
 // sum sounds metallic rather than like a chord.
 static const double kHatRatios[6] = {1.0, 1.4828, 1.8016, 2.5464, 2.6302, 3.8971};
+// The lower band of the metal against the upper one: the clang under the
+// sizzle.
+static const double kHatBodyLevel = 0.8;
+// A shaker's bead is a click that dies in about a millisecond.
+static const double kBeadDecay = 0.0012;
+// The wooden tick's second mode, over its first (a free bar's ratio); wood
+// damps it faster than the first.
+static const double kTickRatio = 2.76;
+static const double kTickUpperDecay = 0.35;
+static const double kTickUpperLevel = 0.25;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -54,26 +64,6 @@ static double advance(double phase, double inc)
     return p >= 1.0 ? wrap01(p) : p;
 }
 
-// A sine from phase 0 by the two-term recurrence s[n+1] = 2 cos(w) s[n] -
-// s[n-1]: exact enough over a drum hit and far cheaper than sin() per sample.
-struct sine {
-    double c, s0, s1;
-    explicit sine(double hz)
-    {
-        double w = 2.0 * kPi * hz / SG_RATE;
-        c = 2.0 * std::cos(w);
-        s0 = 0.0;
-        s1 = std::sin(w);
-    }
-    double value() const { return s0; }
-    void next()
-    {
-        double s2 = c * s1 - s0;
-        s0 = s1;
-        s1 = s2;
-    }
-};
-
 // Short fade at the end of a drum hit so that a cut tail never clicks.
 static float tail_fade(int i, int length)
 {
@@ -100,9 +90,7 @@ float sg_osc_next(sg_osc* o, int wave, float pulsewidth, sg_noise* noise)
     const double dt = o->inc;
     double v;
     switch (wave) {
-    case SG_WAVE_SAW:
-        v = 2.0 * t - 1.0 - polyblep(t, dt);
-        break;
+    case SG_WAVE_SAW: v = 2.0 * t - 1.0 - polyblep(t, dt); break;
     case SG_WAVE_SQUARE:
         v = (t < pulsewidth ? 1.0 : -1.0) + polyblep(t, dt) - polyblep(wrap01(t + 1.0 - pulsewidth), dt);
         break;
@@ -110,12 +98,8 @@ float sg_osc_next(sg_osc* o, int wave, float pulsewidth, sg_noise* noise)
         // Its harmonics fall at 12 dB per octave: aliasing stays inaudible.
         v = t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t;
         break;
-    case SG_WAVE_SINE:
-        v = std::sin(2.0 * kPi * t);
-        break;
-    default:
-        v = noise ? sg_noise_next(noise) : 0.0;
-        break;
+    case SG_WAVE_SINE: v = std::sin(2.0 * kPi * t); break;
+    default: v = noise ? sg_noise_next(noise) : 0.0; break;
     }
     o->phase = advance(t, dt);
     return (float)v;
@@ -276,33 +260,87 @@ void sg_hat(const sg_drum* d, float* out, int length, float velocity, uint32_t s
 {
     sg_noise n;
     sg_noise_seed(&n, seed);
+    // Each hit detunes every oscillator on its own and starts it at its own
+    // phase: a struck plate never rings quite the same way twice, and
+    // partials that came back at the same frequencies with every sixteenth
+    // would add up to a steady whistle.
+    sg_osc osc[6];
+    double hz[6];
+    for (int k = 0; k < 6; k++) {
+        hz[k] = d->metal * kHatRatios[k] * (1.0 + d->jitter * sg_noise_next(&n));
+        osc[k].phase = 0.5 + 0.5 * sg_noise_next(&n);
+        sg_osc_set(&osc[k], hz[k]);
+    }
+    sg_svf upper, upper2, lower, hp;
+    sg_svf_reset(&upper);
+    sg_svf_reset(&upper2);
+    sg_svf_reset(&lower);
+    sg_svf_reset(&hp);
+    sg_svf_set(&upper, d->freq, d->resonance);
+    sg_svf_set(&upper2, d->freq, d->resonance);
+    sg_svf_set(&hp, d->freq * 0.6, 0.0);
+    sg_svf_set(&lower, d->body > 0.0f ? d->body : 1000.0, 0.3);
+    const double bodylevel = d->body > 0.0f ? kHatBodyLevel : 0.0;
+    // exp(-t / decay) of each band, one multiplication per sample.
+    const double fallu = std::exp(-1.0 / (d->decay * SG_RATE));
+    const double falll = d->bodydecay > 0.0f ? std::exp(-1.0 / (d->bodydecay * SG_RATE)) : 0.0;
+    double envu = 1.0, envl = 1.0;
+    // Unit power for every source, so that noise, ring and the band levels
+    // mean the same whatever the mix.
+    const double sumnorm = 1.0 / std::sqrt(6.0), pairnorm = 1.0 / std::sqrt(3.0), noisenorm = std::sqrt(3.0);
+    for (int i = 0; i < length; i++) {
+        double t = (double)i / SG_RATE;
+        // The partials sink as the plate rings down, the way a struck plate
+        // is a little sharp while it swings wide.
+        const double bend = 1.0 - d->glide * (1.0 - envu);
+        float sq[6];
+        for (int k = 0; k < 6; k++) {
+            sg_osc_set(&osc[k], hz[k] * bend);
+            sq[k] = sg_osc_next(&osc[k], SG_WAVE_SQUARE, 0.5f, nullptr);
+        }
+        const double sum = (sq[0] + sq[1] + sq[2] + sq[3] + sq[4] + sq[5]) * sumnorm;
+        const double pairs = (sq[0] * sq[1] + sq[2] * sq[3] + sq[4] * sq[5]) * pairnorm;
+        const double metal = (1.0 - d->ring) * sum + d->ring * pairs;
+        const float src = (float)(d->noise * noisenorm * sg_noise_next(&n) + (1.0 - d->noise) * metal);
+        // Two band-passes in a row keep the sizzle within about an octave:
+        // heard as the metal rather than as hiss over the whole top.
+        float band =
+            sg_svf_process(&upper2, sg_svf_process(&upper, src, SG_FILTER_BANDPASS), SG_FILTER_BANDPASS);
+        double v = sg_svf_process(&hp, band, SG_FILTER_HIGHPASS) * envu;
+        if (bodylevel > 0.0)
+            v += bodylevel * sg_svf_process(&lower, src, SG_FILTER_BANDPASS) * envl;
+        double rise = t < 0.0005 ? t / 0.0005 : 1.0;
+        out[i] += (float)(velocity * v * rise) * tail_fade(i, length);
+        envu *= fallu;
+        envl *= falll;
+    }
+}
+
+void sg_shaker(const sg_drum* d, float* out, int length, float velocity, uint32_t seed)
+{
+    sg_noise n;
+    sg_noise_seed(&n, seed);
     sg_svf bp, hp;
     sg_svf_reset(&bp);
     sg_svf_reset(&hp);
-    sg_svf_set(&bp, d->freq, 0.3);
-    sg_svf_set(&hp, d->freq * 0.7, 0.0);
-    double phase[6] = {0, 0, 0, 0, 0, 0};
-    sine ring[2] = {sine(d->ring1), sine(d->ring2)};
-    // exp(-t / decay), one multiplication per sample.
-    const double fall = std::exp(-1.0 / (d->decay * SG_RATE));
-    double decay = 1.0;
+    sg_svf_set(&bp, d->freq, d->resonance);
+    sg_svf_set(&hp, d->freq * 0.5, 0.0);
+    const double chance = d->grains / SG_RATE;
+    const double beadfall = std::exp(-1.0 / (kBeadDecay * SG_RATE));
+    const double attack = d->attack > 0.0f ? d->attack : 0.0005;
+    double bead = 0.0;
     for (int i = 0; i < length; i++) {
         double t = (double)i / SG_RATE;
-        double metal = 0.0;
-        for (int k = 0; k < 6; k++) {
-            phase[k] = advance(phase[k], 310.0 * kHatRatios[k] / SG_RATE);
-            metal += phase[k] < 0.5 ? 1.0 : -1.0;
-        }
-        float src = (float)(d->noise * sg_noise_next(&n) + (1.0 - d->noise) * metal / 6.0);
-        double v = sg_svf_process(&hp, sg_svf_process(&bp, src, SG_FILTER_BANDPASS), SG_FILTER_HIGHPASS);
-        // Two ringing modes of the metal: pure partials that the filters
-        // would otherwise smear into noise.
-        v += d->ringlevel * (ring[0].value() + ring[1].value());
-        ring[0].next();
-        ring[1].next();
-        double rise = t < 0.0005 ? t / 0.0005 : 1.0;
-        out[i] += (float)(velocity * 2.0 * v * rise * decay) * tail_fade(i, length);
-        decay *= fall;
+        // A bead strikes at random instants, each as hard as chance has it.
+        double draw = 0.5 + 0.5 * sg_noise_next(&n);
+        if (draw < chance)
+            bead += draw / chance;
+        double x = sg_noise_next(&n) * (0.25 + bead);
+        double v = sg_svf_process(&hp, sg_svf_process(&bp, (float)x, SG_FILTER_BANDPASS), SG_FILTER_HIGHPASS);
+        // The shake swells in (the beads gather speed), then dies away.
+        double shape = t < attack ? (t / attack) * (t / attack) : std::exp(-(t - attack) / d->decay);
+        out[i] += (float)(velocity * v * shape) * tail_fade(i, length);
+        bead *= beadfall;
     }
 }
 
@@ -331,13 +369,18 @@ void sg_tick(const sg_drum* d, float* out, int length, float velocity, uint32_t 
 {
     sg_noise n;
     sg_noise_seed(&n, seed);
+    // The second mode lies high: it moves a little from hit to hit, so a
+    // clock ticking for bars on end does not hold it as a whistle.
+    const double upper = d->freq * kTickRatio * (1.0 + d->jitter * sg_noise_next(&n));
     double p1 = 0.0, p2 = 0.0;
     for (int i = 0; i < length; i++) {
         double t = (double)i / SG_RATE;
         p1 += d->freq / SG_RATE;
-        p2 += d->freq * 2.76 / SG_RATE;
-        // A wooden body (two inharmonic partials) and a click of noise.
-        double body = (std::sin(2.0 * kPi * p1) + 0.4 * std::sin(2.0 * kPi * p2)) * std::exp(-t / d->decay);
+        p2 += upper / SG_RATE;
+        // A wooden body (two inharmonic modes) and a click of noise.
+        double body =
+            std::sin(2.0 * kPi * p1) * std::exp(-t / d->decay) +
+            kTickUpperLevel * std::sin(2.0 * kPi * p2) * std::exp(-t / (d->decay * kTickUpperDecay));
         double click = 0.5 * sg_noise_next(&n) * std::exp(-t / 0.0015);
         out[i] += (float)(velocity * (body + click)) * tail_fade(i, length);
     }

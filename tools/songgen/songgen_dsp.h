@@ -47,25 +47,33 @@ struct sg_adsr {
 
 // Topology-preserving state-variable filter (two poles, 12 dB per octave).
 struct sg_svf {
-    double ic1, ic2;        // integrator states
-    double a1, a2, a3, k;   // coefficients from sg_svf_set
+    double ic1, ic2;       // integrator states
+    double a1, a2, a3, k;  // coefficients from sg_svf_set
 };
 
 // Drum voice settings; each kind reads the fields it names.
 struct sg_drum {
-    float freq;      // kick: start pitch; snare: body pitch; tick: pitch; hat/clap: filter centre
-    float freq_end;  // kick: end pitch
-    float sweep;     // kick: pitch fall time constant, seconds
-    float decay;     // main amplitude decay, seconds
-    float noise;     // snare: noise level against the body; kick: click level; hat: noise
-                     // against the metallic squares
-    float drive;     // kick: soft saturation amount (1 = none)
-    float ring1, ring2; // hat: two ringing partials, Hz
-    float ringlevel; // hat: their level against the filtered source
+    float freq;       // kick: start pitch; snare: body pitch; tick: pitch; hat: centre of the
+                      // upper band; clap, shaker: filter centre
+    float freq_end;   // kick: end pitch
+    float sweep;      // kick: pitch fall time constant, seconds
+    float decay;      // main amplitude decay, seconds (hat: of the upper band)
+    float noise;      // snare: noise level against the body; kick: click level; hat: noise
+                      // against the metal
+    float drive;      // kick: soft saturation amount (1 = none)
+    float metal;      // hat: pitch of the lowest of the six square oscillators, Hz
+    float body;       // hat: centre of the lower band, Hz (0: no lower band)
+    float bodydecay;  // hat: decay of the lower band, seconds
+    float jitter;     // hat, tick: how far each hit detunes each partial, as a fraction
+    float glide;      // hat: how far the partials fall over a hit, as a fraction
+    float ring;       // hat: share of the ring-modulated pairs in the metal, 0..1
+    float resonance;  // hat, shaker: resonance of the (upper) band, 0..1
+    float attack;     // shaker: rise time of the shake, seconds
+    float grains;     // shaker: beads striking the shell per second
 };
 
 // Freeverb-style stereo reverb: eight damped combs and four allpasses per side.
-#define SG_REVERB_COMBS 8
+#define SG_REVERB_COMBS     8
 #define SG_REVERB_ALLPASSES 4
 struct sg_reverb {
     float* comb[2][SG_REVERB_COMBS];
@@ -115,9 +123,15 @@ float sg_svf_process(sg_svf* f, float x, int type);
 // Each renders length samples of one hit (mono) into out, adding.
 void sg_kick(const sg_drum* d, float* out, int length, float velocity, uint32_t seed);
 void sg_snare(const sg_drum* d, float* out, int length, float velocity, uint32_t seed);
+// Metal: six detuned square oscillators (and their ring-modulated pairs)
+// and noise, through an upper and a lower band, each with its own decay.
+// Every hit detunes the oscillators anew and they may fall in pitch over the
+// hit, so repeated hits never pile up on one frequency.
 void sg_hat(const sg_drum* d, float* out, int length, float velocity, uint32_t seed);
 void sg_clap(const sg_drum* d, float* out, int length, float velocity, uint32_t seed);
 void sg_tick(const sg_drum* d, float* out, int length, float velocity, uint32_t seed);
+// Beads in a shell: band-passed noise in grains, swelling in over attack.
+void sg_shaker(const sg_drum* d, float* out, int length, float velocity, uint32_t seed);
 
 // ---------------------------------------------------------------- effects
 

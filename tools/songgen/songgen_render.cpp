@@ -3,6 +3,8 @@
 
 #include "tools/songgen/songgen_render.h"
 
+#include "sound/wavfile.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +32,7 @@ struct mixbuses {
     std::vector<float> left, right;  // dry
     std::vector<float> reverb;       // mono sends
     std::vector<float> delay;
-    std::vector<float> duck;         // side-chain level per block, 0..1
+    std::vector<float> duck;  // side-chain level per block, 0..1
     long long frames;
 };
 
@@ -104,9 +106,15 @@ static float duck_gain(const sg_song* song, const sg_instrument* in, const mixbu
 {
     if (in->duck <= 0.0f)
         return 1.0f;
-    size_t b = (size_t)(frame / kBlock);
-    float d = b < m->duck.size() ? m->duck[b] : 0.0f;
-    float g = 1.0f - in->duck * song->duckdepth * d;
+    // The level is known at the middle of each block; between those points
+    // it is drawn straight, since a gain that stepped every block would
+    // click on every kick while the duck falls.
+    const double x = ((double)frame - kBlock / 2) / kBlock;
+    const long long b = (long long)std::floor(x);
+    const double frac = x - (double)b;
+    auto at = [m](long long k) { return k >= 0 && (size_t)k < m->duck.size() ? m->duck[(size_t)k] : 0.0f; };
+    const double d = at(b) + (at(b + 1) - at(b)) * frac;
+    float g = (float)(1.0 - in->duck * song->duckdepth * d);
     return g < 0.0f ? 0.0f : g;
 }
 
@@ -131,8 +139,9 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
         ratio[i] = std::pow(2.0, spreadpos * in->detune * 0.5 / 1200.0);
         // Free-running phases: unison voices that start in phase cancel
         // and flange at the note's onset.
-        osc[i].phase = n > 1 ? (double)(hash32((uint32_t)e.start + (uint32_t)i, (uint32_t)e.note) >> 8) / 16777216.0
-                             : 0.0;
+        osc[i].phase =
+            n > 1 ? (double)(hash32((uint32_t)e.start + (uint32_t)i, (uint32_t)e.note) >> 8) / 16777216.0
+                  : 0.0;
         pan_gains(in->pan + in->spread * (float)spreadpos, &gl[i], &gr[i]);
     }
     const float norm = 1.0f / std::sqrt((float)n);
@@ -168,12 +177,12 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
                 sg_osc_set(&osc[k], hz * ratio[k]);
             sg_osc_set(&sub, hz * 0.5);
             double fenv = sg_adsr_level(&in->fenvshape, t, gate);
-            double cutoff = in->cutoff * sg_automation_at(song, e.instrument, SG_PARAM_CUTOFF, af) * keyfactor *
-                            std::pow(2.0, in->fenv * fenv);
+            double cutoff = in->cutoff * sg_automation_at(song, e.instrument, SG_PARAM_CUTOFF, af) *
+                            keyfactor * std::pow(2.0, in->fenv * fenv);
             sg_svf_set(&fl, cutoff, in->resonance);
             sg_svf_set(&fr, cutoff, in->resonance);
             float g = in->gain * e.velocity * sg_automation_at(song, e.instrument, SG_PARAM_GAIN, af);
-            ampgain = g * duck_gain(song, in, m, frame);
+            ampgain = g;
             revsend = in->reverb * sg_automation_at(song, e.instrument, SG_PARAM_REVERB, af);
             delsend = in->delay * sg_automation_at(song, e.instrument, SG_PARAM_DELAY, af);
         }
@@ -197,7 +206,7 @@ static void render_voice(const sg_song* song, const sg_event& e, mixbuses* m)
         }
         l = sg_svf_process(&fl, l, in->filter);
         r = sg_svf_process(&fr, r, in->filter);
-        float env = (env0 + envstep * (float)(i % kBlock)) * ampgain;
+        float env = (env0 + envstep * (float)(i % kBlock)) * ampgain * duck_gain(song, in, m, frame);
         l *= env;
         r *= env;
         m->left[(size_t)frame] += l;
@@ -224,6 +233,7 @@ static void render_hit(const sg_song* song, const sg_event& e, std::vector<float
     case SG_KIND_SNARE: sg_snare(&in->drum, out, (int)length, e.velocity, seed); break;
     case SG_KIND_HAT: sg_hat(&in->drum, out, (int)length, e.velocity, seed); break;
     case SG_KIND_CLAP: sg_clap(&in->drum, out, (int)length, e.velocity, seed); break;
+    case SG_KIND_SHAKER: sg_shaker(&in->drum, out, (int)length, e.velocity, seed); break;
     default: sg_tick(&in->drum, out, (int)length, e.velocity, seed); break;
     }
     float gl, gr;
@@ -257,7 +267,8 @@ std::vector<sg_event> sg_song_events(const sg_song* song)
             std::vector<size_t> open;
             for (int s = 0; s < steps; s++) {
                 int transpose = 0;
-                const sg_step* st = step_at(song, &play, s / song->stepsperbar, s % song->stepsperbar, &transpose);
+                const sg_step* st =
+                    step_at(song, &play, s / song->stepsperbar, s % song->stepsperbar, &transpose);
                 long long at = ((long long)sec.startbar * song->stepsperbar + s) * step;
                 if (st->type == 2) {
                     for (size_t k : open)
@@ -368,60 +379,46 @@ void sg_render_song(const sg_song* song, std::vector<int16_t>* samples)
     }
 }
 
-void sg_wav_header(unsigned char h[44], uint32_t frames, int channels, int rate)
-{
-    const uint32_t data = frames * (uint32_t)channels * 2u;
-    auto put32 = [h](int at, uint32_t v) {
-        for (int i = 0; i < 4; i++)
-            h[at + i] = (unsigned char)(v >> (8 * i));
-    };
-    auto put16 = [h](int at, uint32_t v) {
-        h[at] = (unsigned char)v;
-        h[at + 1] = (unsigned char)(v >> 8);
-    };
-    memcpy(h, "RIFF", 4);
-    put32(4, 36u + data);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, (uint32_t)channels);
-    put32(24, (uint32_t)rate);
-    put32(28, (uint32_t)rate * (uint32_t)channels * 2u);
-    put16(32, (uint32_t)channels * 2u);
-    put16(34, 16);
-    memcpy(h + 36, "data", 4);
-    put32(40, data);
-}
-
 int sg_wav_write(const char* path, const int16_t* samples, uint32_t frames, int channels, int rate)
 {
-    unsigned char h[44];
-    sg_wav_header(h, frames, channels, rate);
     // Written under a temporary name and renamed: a build that stops half
     // way never leaves a short file that looks finished.
     const std::string temp = std::string(path) + ".part";
-    FILE* f = fopen(temp.c_str(), "wb");
-    if (!f)
-        return 0;
-    bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
-    // Little-endian samples, as the format wants: written byte by byte so
-    // the file is the same on any host, a chunk at a time.
-    const size_t total = (size_t)frames * (size_t)channels;
-    std::vector<unsigned char> bytes(2 * 65536);
-    for (size_t at = 0; ok && at < total; at += 65536) {
-        size_t count = total - at < 65536 ? total - at : 65536;
-        for (size_t i = 0; i < count; i++) {
-            uint16_t v = (uint16_t)samples[at + i];
-            bytes[2 * i] = (unsigned char)(v & 0xFF);
-            bytes[2 * i + 1] = (unsigned char)(v >> 8);
-        }
-        ok = fwrite(bytes.data(), 1, 2 * count, f) == 2 * count;
-    }
-    if (fclose(f) != 0)
-        ok = false;
+    bool ok = wavfile_write(temp.c_str(), samples, frames, channels, rate) != 0;
     if (ok && rename(temp.c_str(), path) != 0)
         ok = false;
     if (!ok)
         remove(temp.c_str());
     return ok ? 1 : 0;
+}
+
+int sg_wav_read(const char* path, std::vector<int16_t>* samples, std::string* error)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        *error = std::string(path) + ": cannot read the file";
+        return 0;
+    }
+    unsigned char h[44], want[44];
+    bool ok = fread(h, 1, sizeof h, f) == sizeof h;
+    // Every field but the sizes must be the ones this tool writes.
+    uint32_t data =
+        ok ? (uint32_t)h[40] | (uint32_t)h[41] << 8 | (uint32_t)h[42] << 16 | (uint32_t)h[43] << 24 : 0;
+    wavfile_header(want, 2, 16, SG_RATE, data / 4u * 4u);
+    if (!ok || memcmp(h, want, sizeof h) != 0) {
+        fclose(f);
+        *error = std::string(path) + ": not a 16-bit stereo 44100 Hz WAV with the canonical header";
+        return 0;
+    }
+    std::vector<unsigned char> bytes(data);
+    ok = fread(bytes.data(), 1, data, f) == data;
+    fclose(f);
+    if (!ok) {
+        *error = std::string(path) + ": the file is shorter than its header says";
+        return 0;
+    }
+    samples->resize(data / 2);
+    for (size_t i = 0; i < samples->size(); i++)
+        (*samples)[i] = (int16_t)(uint16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return 1;
 }

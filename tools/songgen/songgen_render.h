@@ -12,8 +12,8 @@
 struct sg_event {
     int instrument;
     long long start;
-    long long gate;   // frames the note is held (drums: 0)
-    int note;         // MIDI note number (drums: 0)
+    long long gate;  // frames the note is held (drums: 0)
+    int note;        // MIDI note number (drums: 0)
     float velocity;
 };
 
@@ -29,7 +29,10 @@ float sg_automation_at(const sg_song* song, int instrument, int param, long long
 // Renders the whole song: sg_song_frames(song) interleaved stereo frames.
 void sg_render_song(const sg_song* song, std::vector<int16_t>* samples);
 
-// The canonical 44-byte PCM header for frames of 16-bit samples.
-void sg_wav_header(unsigned char header[44], uint32_t frames, int channels, int rate);
-// Writes header and samples; returns 1, or 0 when the file cannot be written.
+// Writes the samples as a WAV file (the engine's WAV layout), complete or not
+// at all; returns 1, or 0 when the file cannot be written.
 int sg_wav_write(const char* path, const int16_t* samples, uint32_t frames, int channels, int rate);
+// Reads a WAV this tool writes (the canonical header, 16-bit stereo at
+// 44100 Hz) into interleaved samples; returns 1, or 0 with the reason in
+// *error when the file cannot be read or has another layout.
+int sg_wav_read(const char* path, std::vector<int16_t>* samples, std::string* error);

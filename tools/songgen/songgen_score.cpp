@@ -91,7 +91,13 @@ static void default_instrument(sg_instrument* in, const std::string& name)
     in->cutoff = 8000.0f;
     in->fenvshape = {0.005f, 0.3f, 0.0f, 0.1f};
     in->vibratorate = 5.0f;
-    in->drum = {60.0f, 45.0f, 0.04f, 0.3f, 0.3f, 1.0f, 0.0f, 0.0f, 0.0f};
+    in->drum = sg_drum();
+    in->drum.freq = 60.0f;
+    in->drum.freq_end = 45.0f;
+    in->drum.sweep = 0.04f;
+    in->drum.decay = 0.3f;
+    in->drum.noise = 0.3f;
+    in->drum.drive = 1.0f;
     in->length = 0.5f;
     in->gain = 0.5f;
 }
@@ -116,11 +122,16 @@ static int set_song_key(parser* p, const std::string& key, const std::string& va
 {
     sg_song* s = p->song;
     const floatkey floats[] = {
-        {"tail", &s->tailseconds},         {"mastergain", &s->mastergain},
-        {"ceiling", &s->ceiling},          {"reverbsize", &s->reverbsize},
-        {"reverbdamp", &s->reverbdamp},    {"reverbreturn", &s->reverbreturn},
-        {"delayfeedback", &s->delayfeedback}, {"delayreturn", &s->delayreturn},
-        {"duckdepth", &s->duckdepth},      {"duckrelease", &s->duckrelease},
+        {"tail", &s->tailseconds},
+        {"mastergain", &s->mastergain},
+        {"ceiling", &s->ceiling},
+        {"reverbsize", &s->reverbsize},
+        {"reverbdamp", &s->reverbdamp},
+        {"reverbreturn", &s->reverbreturn},
+        {"delayfeedback", &s->delayfeedback},
+        {"delayreturn", &s->delayreturn},
+        {"duckdepth", &s->duckdepth},
+        {"duckrelease", &s->duckrelease},
     };
     for (const floatkey& f : floats) {
         if (key == f.key)
@@ -141,8 +152,8 @@ static int set_song_key(parser* p, const std::string& key, const std::string& va
 static int set_instrument_key(parser* p, sg_instrument* in, const std::string& key, const std::string& value)
 {
     if (key == "kind") {
-        const char* kinds[] = {"synth", "kick", "snare", "hat", "clap", "tick"};
-        for (int k = 0; k < 6; k++)
+        const char* kinds[] = {"synth", "kick", "snare", "hat", "clap", "tick", "shaker"};
+        for (int k = 0; k < 7; k++)
             if (value == kinds[k]) {
                 in->kind = k;
                 return 1;
@@ -177,7 +188,18 @@ static int set_instrument_key(parser* p, sg_instrument* in, const std::string& k
     float v;
     if (!parse_float(value, &v))
         return fail(p, "not a number: " + value);
-    // Shared names: "decay" and "noise" mean the same thing to synths and drums.
+    // Shared names: "attack", "decay", "noise" and "resonance" mean the same
+    // thing to synths and drums.
+    if (key == "attack") {
+        in->amp.attack = v;
+        in->drum.attack = v;
+        return 1;
+    }
+    if (key == "resonance") {
+        in->resonance = v;
+        in->drum.resonance = v;
+        return 1;
+    }
     if (key == "decay") {
         in->amp.decay = v;
         in->drum.decay = v;
@@ -189,22 +211,39 @@ static int set_instrument_key(parser* p, sg_instrument* in, const std::string& k
         return 1;
     }
     const floatkey floats[] = {
-        {"detune", &in->detune},          {"spread", &in->spread},
-        {"pw", &in->pulsewidth},          {"sub", &in->sub},
-        {"attack", &in->amp.attack},      {"sustain", &in->amp.sustain},
-        {"release", &in->amp.release},    {"cutoff", &in->cutoff},
-        {"resonance", &in->resonance},    {"fenv", &in->fenv},
-        {"fattack", &in->fenvshape.attack}, {"fdecay", &in->fenvshape.decay},
-        {"fsustain", &in->fenvshape.sustain}, {"frelease", &in->fenvshape.release},
-        {"keytrack", &in->keytrack},      {"vibrato", &in->vibrato},
-        {"vibratorate", &in->vibratorate}, {"octave", &in->octave},
-        {"freq", &in->drum.freq},         {"freqend", &in->drum.freq_end},
-        {"sweep", &in->drum.sweep},       {"drive", &in->drum.drive},
-        {"ring1", &in->drum.ring1},       {"ring2", &in->drum.ring2},
-        {"ringlevel", &in->drum.ringlevel},
-        {"length", &in->length},          {"gain", &in->gain},
-        {"pan", &in->pan},                {"reverb", &in->reverb},
-        {"delay", &in->delay},            {"duck", &in->duck},
+        {"detune", &in->detune},
+        {"spread", &in->spread},
+        {"pw", &in->pulsewidth},
+        {"sub", &in->sub},
+        {"sustain", &in->amp.sustain},
+        {"release", &in->amp.release},
+        {"cutoff", &in->cutoff},
+        {"fenv", &in->fenv},
+        {"fattack", &in->fenvshape.attack},
+        {"fdecay", &in->fenvshape.decay},
+        {"fsustain", &in->fenvshape.sustain},
+        {"frelease", &in->fenvshape.release},
+        {"keytrack", &in->keytrack},
+        {"vibrato", &in->vibrato},
+        {"vibratorate", &in->vibratorate},
+        {"octave", &in->octave},
+        {"freq", &in->drum.freq},
+        {"freqend", &in->drum.freq_end},
+        {"sweep", &in->drum.sweep},
+        {"drive", &in->drum.drive},
+        {"metal", &in->drum.metal},
+        {"body", &in->drum.body},
+        {"bodydecay", &in->drum.bodydecay},
+        {"jitter", &in->drum.jitter},
+        {"glide", &in->drum.glide},
+        {"ring", &in->drum.ring},
+        {"grains", &in->drum.grains},
+        {"length", &in->length},
+        {"gain", &in->gain},
+        {"pan", &in->pan},
+        {"reverb", &in->reverb},
+        {"delay", &in->delay},
+        {"duck", &in->duck},
     };
     for (const floatkey& f : floats) {
         if (key == f.key) {
@@ -289,18 +328,26 @@ static int add_pattern_steps(parser* p, const std::vector<std::string>& words)
 }
 
 // Closes the open pattern: its steps must fill its bars exactly.
-// Times the voices divide by or count down from: a drum's decay (and a
-// kick's sweep) must be above zero, no time may be negative.
+// Settings the voices divide by or count down from: a drum's decay (and a
+// kick's sweep) must be above zero, no time, rate or amount may be negative.
 static int check_instrument(parser* p, const sg_instrument* in)
 {
     const struct {
         const char* name;
         float value;
     } times[] = {
-        {"attack", in->amp.attack},        {"decay", in->amp.decay},
-        {"release", in->amp.release},      {"fattack", in->fenvshape.attack},
-        {"fdecay", in->fenvshape.decay},   {"frelease", in->fenvshape.release},
-        {"length", in->length},            {"sweep", in->drum.sweep},
+        {"attack", in->amp.attack},
+        {"decay", in->amp.decay},
+        {"release", in->amp.release},
+        {"fattack", in->fenvshape.attack},
+        {"fdecay", in->fenvshape.decay},
+        {"frelease", in->fenvshape.release},
+        {"length", in->length},
+        {"sweep", in->drum.sweep},
+        {"bodydecay", in->drum.bodydecay},
+        {"grains", in->drum.grains},
+        {"jitter", in->drum.jitter},
+        {"glide", in->drum.glide},
     };
     for (const auto& t : times) {
         if (t.value < 0.0f)
@@ -308,6 +355,10 @@ static int check_instrument(parser* p, const sg_instrument* in)
     }
     if (in->kind != SG_KIND_SYNTH && in->drum.decay <= 0.0f)
         return fail(p, "instrument " + in->name + ": a drum needs a decay above 0");
+    // Detuned or bent by half, a partial is near zero or its octave: no
+    // longer the instrument.
+    if (in->drum.jitter >= 0.5f || in->drum.glide >= 0.5f)
+        return fail(p, "instrument " + in->name + ": jitter and glide must stay below 0.5");
     if (in->kind == SG_KIND_KICK && in->drum.sweep <= 0.0f)
         return fail(p, "instrument " + in->name + ": a kick needs a sweep above 0");
     return 1;
@@ -482,8 +533,7 @@ static int parse_line(parser* p, const std::vector<std::string>& w, const std::s
         return 1;
     }
     switch (p->block) {
-    case BLOCK_PATTERN:
-        return add_pattern_steps(p, w);
+    case BLOCK_PATTERN: return add_pattern_steps(p, w);
     case BLOCK_SONG:
     case BLOCK_INSTRUMENT:
         if (w.size() % 2 != 0)
@@ -495,8 +545,7 @@ static int parse_line(parser* p, const std::vector<std::string>& w, const std::s
                 return 0;
         }
         return 1;
-    default:
-        return fail(p, "unexpected line starting with " + head);
+    default: return fail(p, "unexpected line starting with " + head);
     }
 }
 

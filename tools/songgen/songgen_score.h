@@ -39,6 +39,7 @@ enum {
     SG_KIND_HAT,
     SG_KIND_CLAP,
     SG_KIND_TICK,
+    SG_KIND_SHAKER,
 };
 
 enum {
@@ -58,40 +59,40 @@ struct sg_instrument {
     int kind;
     // synth voice
     int wave;
-    int unison;        // oscillators per note
-    float detune;      // cents between the outermost unison oscillators
-    float spread;      // stereo width of the unison oscillators, 0..1
-    float pulsewidth;  // square wave duty, 0..1
-    float sub;         // level of a sine one octave below
-    float noise;       // level of noise added to the oscillators
-    sg_adsr amp;       // amplitude envelope
-    int filter;        // SG_FILTER_*
-    float cutoff;      // Hz
-    float resonance;   // 0..1
-    float fenv;        // filter envelope depth, octaves
-    sg_adsr fenvshape; // filter envelope
-    float keytrack;    // 0..1: how far the cutoff follows the note's pitch
-    float vibrato;     // depth in cents
-    float vibratorate; // Hz
-    float octave;      // transposition in octaves
+    int unison;         // oscillators per note
+    float detune;       // cents between the outermost unison oscillators
+    float spread;       // stereo width of the unison oscillators, 0..1
+    float pulsewidth;   // square wave duty, 0..1
+    float sub;          // level of a sine one octave below
+    float noise;        // level of noise added to the oscillators
+    sg_adsr amp;        // amplitude envelope
+    int filter;         // SG_FILTER_*
+    float cutoff;       // Hz
+    float resonance;    // 0..1
+    float fenv;         // filter envelope depth, octaves
+    sg_adsr fenvshape;  // filter envelope
+    float keytrack;     // 0..1: how far the cutoff follows the note's pitch
+    float vibrato;      // depth in cents
+    float vibratorate;  // Hz
+    float octave;       // transposition in octaves
     // drums
     sg_drum drum;
-    float length;      // seconds rendered per hit
+    float length;  // seconds rendered per hit
     // mix
     float gain;
-    float pan;         // -1 left .. 1 right
-    float reverb;      // send level
-    float delay;       // send level
-    float duck;        // 0..1: depth of the side-chain ducking it takes
-    int sidechain;     // 1: its hits duck the others
+    float pan;      // -1 left .. 1 right
+    float reverb;   // send level
+    float delay;    // send level
+    float duck;     // 0..1: depth of the side-chain ducking it takes
+    int sidechain;  // 1: its hits duck the others
 };
 
 struct sg_step {
-    int type;               // 0 silence, 1 new note(s), 2 hold
-    int notes[SG_MAXCHORD]; // note numbers (MIDI)
+    int type;                // 0 silence, 1 new note(s), 2 hold
+    int notes[SG_MAXCHORD];  // note numbers (MIDI)
     int numnotes;
     float velocity;
-    int ratchet;            // drum hits in the step
+    int ratchet;  // drum hits in the step
 };
 
 struct sg_pattern {
@@ -102,8 +103,8 @@ struct sg_pattern {
 };
 
 struct sg_patternref {
-    int pattern;   // index into patterns, -1 for a silent bar
-    int transpose; // semitones
+    int pattern;    // index into patterns, -1 for a silent bar
+    int transpose;  // semitones
 };
 
 struct sg_play {
@@ -113,32 +114,32 @@ struct sg_play {
 
 struct sg_automation {
     int instrument;
-    int param;     // SG_PARAM_*
+    int param;  // SG_PARAM_*
     float from, to;
-    int bar0, bar1; // absolute bars of the song
-    int holdbar;    // end of its section: the end value holds until then
+    int bar0, bar1;  // absolute bars of the song
+    int holdbar;     // end of its section: the end value holds until then
 };
 
 struct sg_section {
     std::string name;
     int bars;
-    int scene;      // -1 when not given
-    int startbar;   // absolute
+    int scene;     // -1 when not given
+    int startbar;  // absolute
     std::vector<sg_play> plays;
 };
 
 struct sg_song {
     // settings
-    int stepframes;     // sample frames per step
+    int stepframes;  // sample frames per step
     int stepsperbar;
     int stepsperbeat;
     float tailseconds;  // rendered after the last bar, for the echoes to die
     float mastergain;
-    float ceiling;      // dBFS, the limiter's
-    float reverbsize;   // comb feedback
+    float ceiling;     // dBFS, the limiter's
+    float reverbsize;  // comb feedback
     float reverbdamp;
-    float reverbreturn; // level of the reverb in the mix
-    int delaysteps;     // echo time in steps
+    float reverbreturn;  // level of the reverb in the mix
+    int delaysteps;      // echo time in steps
     float delayfeedback;
     float delayreturn;
     float duckdepth;    // scale of every instrument's duck

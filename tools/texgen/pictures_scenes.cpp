@@ -49,8 +49,7 @@ static s_rgb white()
 // Cosine palette through cyan, magenta and amber for iridescence.
 static s_rgb sheen(float t)
 {
-    return {0.55f + 0.45f * std::cos(2 * PI * (t + 0.00f)),
-            0.55f + 0.45f * std::cos(2 * PI * (t + 0.33f)),
+    return {0.55f + 0.45f * std::cos(2 * PI * (t + 0.00f)), 0.55f + 0.45f * std::cos(2 * PI * (t + 0.33f)),
             0.55f + 0.45f * std::cos(2 * PI * (t + 0.67f))};
 }
 
@@ -106,9 +105,8 @@ void pic_fibres(s_canvas* c, int)
     for (int i = 0; i < 40; i++) {
         float y0 = hashf(i, 1, 31) * c->h, y3 = hashf(i, 2, 31) * c->h;
         float ym = 288 + (hashf(i, 3, 31) - 0.5f) * 90;
-        std::vector<float> pts =
-            bezier_points(-20, y0, 330, ym + (y0 - 288) * 0.25f, 690, ym + (y3 - 288) * 0.25f,
-                          1044, y3, 1.0f);
+        std::vector<float> pts = bezier_points(-20, y0, 330, ym + (y0 - 288) * 0.25f, 690,
+                                               ym + (y3 - 288) * 0.25f, 1044, y3, 1.0f);
         s_mask dist = path_distance(c->w, c->h, pts, 16);
         s_rgb col = (i % 3 == 0) ? magenta : cyan;
         float bright = 0.55f + 0.45f * hashf(i, 4, 31);
@@ -186,8 +184,8 @@ void pic_scopeoverlay(s_canvas* c, int)
     float sz = font_size_for_cap(FACE_BOOK, 14);
     font_draw(&labels, FACE_BOOK, sz, "CH1  2 V/div", 100, 690, ALIGN_LEFT, 2);
     font_draw(&labels, FACE_BOOK, sz, "TIME  5 ms/div", 1180, 690, ALIGN_RIGHT, 2);
-    font_draw(&labels, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 16), "MORVELT  SCOPE", 640, 40,
-              ALIGN_CENTER, 8);
+    font_draw(&labels, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 16), "MORVELT  SCOPE", 640, 40, ALIGN_CENTER,
+              8);
     canvas_over(c, labels, rgb_mix(phosphor, white(), 0.4f), 0.85f);
 }
 
@@ -226,9 +224,8 @@ void pic_amplifier(s_canvas* c, int)
     for (int i = 0; i <= 12; i++) {
         float a = -PI * 0.78f + (PI * 0.56f) * i / 12;
         float l = (i % 3 == 0) ? 16 : 9;
-        mask_segment(a > -PI * 0.35f ? &hot : &scale, vx + std::cos(a) * vr,
-                     vy + std::sin(a) * vr, vx + std::cos(a) * (vr - l),
-                     vy + std::sin(a) * (vr - l), 1.2f);
+        mask_segment(a > -PI * 0.35f ? &hot : &scale, vx + std::cos(a) * vr, vy + std::sin(a) * vr,
+                     vx + std::cos(a) * (vr - l), vy + std::sin(a) * (vr - l), 1.2f);
     }
     font_draw(&scale, FACE_BOLD, font_size_for_cap(FACE_BOLD, 20), "VU", vx, 318, ALIGN_CENTER, 2);
     paint_glow(c, scale, 3, cyan, 0.6f, 0.0f);
@@ -237,8 +234,7 @@ void pic_amplifier(s_canvas* c, int)
     canvas_over(c, hot, rgb_mix(magenta, white(), 0.3f), 0.95f);
     s_mask needle = mask_make(c->w, c->h);
     mask_segment(&needle, vx + std::cos(-PI * 0.64f) * 50, vy + std::sin(-PI * 0.64f) * 50,
-                 vx + std::cos(-PI * 0.64f) * (vr + 6), vy + std::sin(-PI * 0.64f) * (vr + 6),
-                 1.3f);
+                 vx + std::cos(-PI * 0.64f) * (vr + 6), vy + std::sin(-PI * 0.64f) * (vr + 6), 1.3f);
     canvas_over(c, needle, rgb_hex(0xfff4e0), 0.9f);
     // Icon sockets and knobs.
     const float kx[3] = {520, 680, 840};
@@ -266,19 +262,16 @@ void pic_amplifier(s_canvas* c, int)
             }
         float a = -PI * 0.5f + (i - 1) * 0.9f;
         s_mask mark = mask_make(c->w, c->h);
-        mask_segment(&mark, kx[i] + std::cos(a) * 18, 330 + std::sin(a) * 18,
-                     kx[i] + std::cos(a) * 42, 330 + std::sin(a) * 42, 2.5f);
+        mask_segment(&mark, kx[i] + std::cos(a) * 18, 330 + std::sin(a) * 18, kx[i] + std::cos(a) * 42,
+                     330 + std::sin(a) * 42, 2.5f);
         canvas_over(c, mark, rgb_mix(cyan, white(), 0.5f), 1.0f);
         s_mask label = mask_make(c->w, c->h);
-        font_draw(&label, FACE_BOOK, font_size_for_cap(FACE_BOOK, 11), names[i], kx[i], 402,
-                  ALIGN_CENTER, 3);
+        font_draw(&label, FACE_BOOK, font_size_for_cap(FACE_BOOK, 11), names[i], kx[i], 402, ALIGN_CENTER, 3);
         canvas_over(c, label, rgb_hex(0x9fb4d0), 0.9f);
     }
     s_mask brand = mask_make(c->w, c->h);
-    font_draw(&brand, FACE_BOLD, font_size_for_cap(FACE_BOLD, 22), "MORVELT", 985, 150,
-              ALIGN_RIGHT, 6);
-    font_draw(&brand, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 12), "AMPLIFIER", 985, 172,
-              ALIGN_RIGHT, 6);
+    font_draw(&brand, FACE_BOLD, font_size_for_cap(FACE_BOLD, 22), "MORVELT", 985, 150, ALIGN_RIGHT, 6);
+    font_draw(&brand, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 12), "AMPLIFIER", 985, 172, ALIGN_RIGHT, 6);
     canvas_over(c, brand, rgb_hex(0xb8c8e0), 0.85f);
     s_mask led = mask_make(c->w, c->h);
     mask_disc(&led, 960, 330, 7);
@@ -329,8 +322,7 @@ void pic_ampicon(s_canvas* c, int arg)
                 rim.v[(size_t)y * c->w + x] = clamp01(2.5f - std::fabs(d + 5));
             }
         paint_glow(c, fill, 10, magenta, 0.9f, 0.5f);
-        paint_vgrad(c, fill, rgb_mix(magenta, white(), 0.25f), rgb_scale(magenta, 0.55f), 40, 220,
-                    1.0f);
+        paint_vgrad(c, fill, rgb_mix(magenta, white(), 0.25f), rgb_scale(magenta, 0.55f), 40, 220, 1.0f);
         canvas_over(c, rim, rgb_mix(magenta, white(), 0.7f), 0.9f);
     } else {
         s_mask band = mask_make(c->w, c->h), cups = mask_make(c->w, c->h);
@@ -430,10 +422,10 @@ static float bone_sd(const s_bone& k, float px, float py, float* along, float* a
 static std::vector<s_bone> hand_bones(bool pressed)
 {
     std::vector<s_bone> bones;
-    bones.push_back({{384, 1040}, {384, 900}, 78, 82});   // wrist
-    bones.push_back({{336, 850}, {326, 650}, 50, 46});    // palm, thumb side
-    bones.push_back({{432, 850}, {446, 660}, 50, 42});    // palm, little side
-    bones.push_back({{384, 860}, {386, 640}, 56, 50});    // palm, middle
+    bones.push_back({{384, 1040}, {384, 900}, 78, 82});  // wrist
+    bones.push_back({{336, 850}, {326, 650}, 50, 46});   // palm, thumb side
+    bones.push_back({{432, 850}, {446, 660}, 50, 42});   // palm, little side
+    bones.push_back({{384, 860}, {386, 640}, 56, 50});   // palm, middle
     const s_pt knuckle[4] = {{300, 604}, {364, 588}, {428, 596}, {488, 624}};
     const float angle[4] = {-0.16f, -0.04f, 0.08f, 0.22f};
     const float seglen[4][3] = {{118, 70, 52}, {132, 80, 56}, {122, 74, 52}, {96, 58, 44}};
@@ -550,8 +542,7 @@ void pic_hand(s_canvas* c, int arg)
             float inside = clamp01(0.5f - d);
             float outline = clamp01(1.6f - std::fabs(d + 1.0f));
             float r = line(rings, x, y, 0.45f) * inside;
-            float m = line(meridian, x, y, 0.45f) * inside * clear[i] *
-                      smoothstep01(0.0f, 6.0f, -d);
+            float m = line(meridian, x, y, 0.45f) * inside * clear[i] * smoothstep01(0.0f, 6.0f, -d);
             lines.v[i] = std::max(outline, std::max(r * 0.85f, m * 0.75f));
             dots.v[i] = clamp01(r * m * 2.0f);
             body.v[i] = inside;
@@ -583,12 +574,9 @@ void pic_flare(s_canvas* c, int)
             s_rgb streakcol = rgb_mix(rgb_mix(white(), cyan, clamp01(std::fabs(dx) / 60)), magenta,
                                       clamp01(std::fabs(dx) / 256));
             s_rgb col = rgb_scale(white(), core * 1.2f);
-            col.r += (magenta.r * 0.6f + 0.4f) * halo + streakcol.r * streak + spikes * 0.7f +
-                     cyan.r * ring;
-            col.g += (magenta.g * 0.6f + 0.4f) * halo + streakcol.g * streak + spikes * 0.7f +
-                     cyan.g * ring;
-            col.b += (magenta.b * 0.6f + 0.4f) * halo + streakcol.b * streak + spikes * 0.7f +
-                     cyan.b * ring;
+            col.r += (magenta.r * 0.6f + 0.4f) * halo + streakcol.r * streak + spikes * 0.7f + cyan.r * ring;
+            col.g += (magenta.g * 0.6f + 0.4f) * halo + streakcol.g * streak + spikes * 0.7f + cyan.g * ring;
+            col.b += (magenta.b * 0.6f + 0.4f) * halo + streakcol.b * streak + spikes * 0.7f + cyan.b * ring;
             col = rgb_scale(col, window);
             col = {std::min(col.r, 1.0f), std::min(col.g, 1.0f), std::min(col.b, 1.0f)};
             put(c, x, y, col, std::max(col.r, std::max(col.g, col.b)));
@@ -614,8 +602,8 @@ void pic_credits(s_canvas* c, int arg)
     if (arg == 0) {
         font_draw(&big, FACE_CONDBOLD, font_size_for_cap(FACE_CONDBOLD, 90), "CREDITS", 512, 130,
                   ALIGN_CENTER, 14);
-        font_draw(&small, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 34), "Oskavelde by Morvelt",
-                  512, 200, ALIGN_CENTER, 3);
+        font_draw(&small, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 34), "Oskavelde by Morvelt", 512, 200,
+                  ALIGN_CENTER, 3);
         paint_glow(c, big, 8, cyan, 0.9f, 0.5f);
         canvas_over(c, big, rgb_mix(cyan, white(), 0.45f), 1.0f);
         paint_glow(c, small, 3, magenta, 0.5f, 0.3f);
@@ -623,10 +611,9 @@ void pic_credits(s_canvas* c, int arg)
         return;
     }
     const s_credit& k = credits[arg];
-    font_draw(&small, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 32), k.role, 512, 72,
-              ALIGN_CENTER, 12);
-    font_draw(&big, FACE_CONDBOLD, font_size_for_cap(FACE_CONDBOLD, 100), k.handle, 512, 200,
-              ALIGN_CENTER, 2);
+    font_draw(&small, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 32), k.role, 512, 72, ALIGN_CENTER, 12);
+    font_draw(&big, FACE_CONDBOLD, font_size_for_cap(FACE_CONDBOLD, 100), k.handle, 512, 200, ALIGN_CENTER,
+              2);
     paint_glow(c, small, 3, cyan, 0.7f, 0.3f);
     canvas_over(c, small, rgb_mix(cyan, white(), 0.4f), 1.0f);
     paint_glow(c, big, 10, magenta, 0.8f, 0.5f);
@@ -715,8 +702,8 @@ void pic_studio(s_canvas* c, int)
         for (int x = 0; x < c->w; x++) {
             float fy = y + 0.5f, t = (fy - ty) / (by - ty);
             float xl = tl + (bl - tl) * t, xr = tr + (br - tr) * t;
-            float cov = clamp01(x + 0.5f - xl + 0.5f) * clamp01(xr - x - 0.5f + 0.5f) *
-                        clamp01(fy - ty + 0.5f);
+            float cov =
+                clamp01(x + 0.5f - xl + 0.5f) * clamp01(xr - x - 0.5f + 0.5f) * clamp01(fy - ty + 0.5f);
             s_rgb col = rgb_mix(rgb_hex(0x1a1410), rgb_hex(0x08080c), t);
             over_px(c, x, y, col, cov);
         }
@@ -787,8 +774,7 @@ void pic_cdlabel(s_canvas* c, int)
             float label = clamp01(360 - r + 0.5f) * clamp01(r - 110 + 0.5f);
             float ang = std::atan2(dy, dx);
             // Clear plastic at the rim and the clamping ring.
-            s_rgb plastic = rgb_mix(rgb_hex(0x5a6a88), rgb_hex(0xc8d8f0),
-                                    0.5f + 0.5f * std::sin(r * 0.9f));
+            s_rgb plastic = rgb_mix(rgb_hex(0x5a6a88), rgb_hex(0xc8d8f0), 0.5f + 0.5f * std::sin(r * 0.9f));
             float pa = 0.35f;
             s_rgb lab = rgb_mix(rgb_hex(PAL_GROUND), rgb_hex(PAL_GROUND_DEEP), (r - 110) / 250);
             float band = smoothstep01(200, 215, r) * (1 - smoothstep01(318, 333, r));
@@ -806,10 +792,10 @@ void pic_cdlabel(s_canvas* c, int)
     paint_glow(c, rings, 3, cyan, 0.5f, 0.0f);
     canvas_over(c, rings, rgb_mix(cyan, white(), 0.3f), 0.9f);
     s_mask title = mask_make(c->w, c->h), small = mask_make(c->w, c->h);
-    font_draw_arc(&title, FACE_BOLD, font_size_for_cap(FACE_BOLD, 46), "OSKAVELDE", cx, cy, 250,
-                  -PI / 2, true, 10);
-    font_draw_arc(&small, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 24), "MORVELT  \xb7  2024", cx,
-                  cy, 276, PI / 2, false, 8);
+    font_draw_arc(&title, FACE_BOLD, font_size_for_cap(FACE_BOLD, 46), "OSKAVELDE", cx, cy, 250, -PI / 2,
+                  true, 10);
+    font_draw_arc(&small, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 24), "MORVELT  \xb7  2024", cx, cy, 276,
+                  PI / 2, false, 8);
     logo_emblem(&small, cx, cy + 165, 36);
     paint_glow(c, title, 5, magenta, 0.8f, 0.0f);
     canvas_over(c, title, rgb_hex(PAL_TEXT), 1.0f);
@@ -876,16 +862,14 @@ void pic_hotoverlay(s_canvas* c, int arg)
                 // Soft knee: the core stays below white so the LEDs show
                 // through it.
                 float v = (1.0f - std::exp(-(band * 0.6f + spots * 0.7f) * 1.6f)) * 0.78f * edge;
-                s_rgb col = rgb_mix(magenta, rgb_mix(amber, white(), 0.35f),
-                                    smoothstep01(0.15f, 0.95f, v));
+                s_rgb col = rgb_mix(magenta, rgb_mix(amber, white(), 0.35f), smoothstep01(0.15f, 0.95f, v));
                 put(c, x, y, rgb_scale(col, v), v);
             } else {
                 float ex = std::min(fx, c->w - fx) / 60, ey = std::min(fy, c->h - fy) / 45;
                 float dark = (1 - clamp01(std::min(ex, ey))) * 0.85f;
                 float scan = (y % 4 == 3) ? 0.18f : 0.0f;
                 float band = fx * 0.6f + fy;
-                float refl = smoothstep01(120, 170, band) * (1 - smoothstep01(200, 290, band)) *
-                             0.12f;
+                float refl = smoothstep01(120, 170, band) * (1 - smoothstep01(200, 290, band)) * 0.12f;
                 float a = clamp01(std::max(dark, scan) + refl);
                 put(c, x, y, rgb_scale(white(), refl), a);
             }
@@ -1020,8 +1004,8 @@ void pic_mountains(s_canvas* c, int arg)
             // Strata: faint lines that follow the ridge down the slope.
             float strata = depth / (near ? 26 : 18);
             float sf = strata - std::floor(strata);
-            float line = clamp01(1 - std::fabs(sf - 0.5f) * 2 * (near ? 13 : 9)) *
-                         0.18f * std::exp(-depth / 140);
+            float line =
+                clamp01(1 - std::fabs(sf - 0.5f) * 2 * (near ? 13 : 9)) * 0.18f * std::exp(-depth / 140);
             s_rgb lit = rgb_mix(rim, white(), clamp01(light - 0.6f));
             col.r += lit.r * (light + line);
             col.g += lit.g * (light + line);

@@ -16,11 +16,12 @@ void logo_emblem(s_mask* m, float cx, float cy, float r)
     mask_ring(m, cx, cy, r * 0.92f, r * 0.07f);
     // The M drawn as one waveform: a signal that becomes the letter.
     std::vector<float> w = {
-        cx - r * 0.80f, cy + r * 0.05f, cx - r * 0.60f, cy + r * 0.05f,
-        cx - r * 0.45f, cy - r * 0.45f, cx - r * 0.22f, cy + r * 0.12f,
-        cx,             cy - r * 0.20f, cx + r * 0.22f, cy + r * 0.12f,
-        cx + r * 0.45f, cy - r * 0.45f, cx + r * 0.60f, cy + r * 0.05f,
-        cx + r * 0.80f, cy + r * 0.05f,
+        cx - r * 0.80f, cy + r * 0.05f, cx - r * 0.60f,
+        cy + r * 0.05f, cx - r * 0.45f, cy - r * 0.45f,
+        cx - r * 0.22f, cy + r * 0.12f, cx,
+        cy - r * 0.20f, cx + r * 0.22f, cy + r * 0.12f,
+        cx + r * 0.45f, cy - r * 0.45f, cx + r * 0.60f,
+        cy + r * 0.05f, cx + r * 0.80f, cy + r * 0.05f,
     };
     mask_polyline(m, w, r * 0.075f, false);
     // The legs of the M, so the letter reads.
@@ -28,8 +29,7 @@ void logo_emblem(s_mask* m, float cx, float cy, float r)
     mask_segment(m, cx + r * 0.45f, cy - r * 0.45f, cx + r * 0.45f, cy + r * 0.50f, r * 0.075f);
 }
 
-void paint_vgrad(s_canvas* c, const s_mask& m, s_rgb top, s_rgb bottom, float y0, float y1,
-                 float alpha)
+void paint_vgrad(s_canvas* c, const s_mask& m, s_rgb top, s_rgb bottom, float y0, float y1, float alpha)
 {
     for (int y = 0; y < c->h; y++) {
         s_rgb col = rgb_mix(top, bottom, clamp01((y - y0) / (y1 - y0)));
@@ -105,12 +105,11 @@ void pic_clock(s_canvas* c, int)
         float a = h * 2 * PI / 12 - PI / 2;
         char txt[4];
         snprintf(txt, sizeof txt, "%d", h);
-        font_draw(&numerals, FACE_BOLD, size, txt, cx + std::cos(a) * 362,
-                  cy + std::sin(a) * 362 + 28, ALIGN_CENTER);
+        font_draw(&numerals, FACE_BOLD, size, txt, cx + std::cos(a) * 362, cy + std::sin(a) * 362 + 28,
+                  ALIGN_CENTER);
     }
     s_mask brand = mask_make(c->w, c->h);
-    font_draw(&brand, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 22), "MORVELT", cx, 652,
-              ALIGN_CENTER, 9.0f);
+    font_draw(&brand, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 22), "MORVELT", cx, 652, ALIGN_CENTER, 9.0f);
     mask_ring(&brand, cx, cy, 130, 1.0f, 0.45f);
     mask_disc(&brand, cx, cy, 14);
 
@@ -153,8 +152,8 @@ void pic_mvt(s_canvas* c, int)
     s_logo l = logo_masks(c->w, c->h);
     s_mask all = l.emblem;
     mask_max(&all, l.word);
-    paint_vgrad(c, all, rgb_hex(0xffffff), rgb_mix(rgb_hex(PAL_CYAN), rgb_hex(0xffffff), 0.45f),
-                90, 420, 1.0f);
+    paint_vgrad(c, all, rgb_hex(0xffffff), rgb_mix(rgb_hex(PAL_CYAN), rgb_hex(0xffffff), 0.45f), 90, 420,
+                1.0f);
 }
 
 void pic_mvt2(s_canvas* c, int)
@@ -275,8 +274,8 @@ void pic_introbg(s_canvas* c, int)
 }
 
 // A line of text with a soft glow of its colour, centred.
-static void text_card(s_canvas* c, e_face face, float cap, const char* text, float tracking,
-                      float baseline, s_rgb col, s_rgb glow)
+static void text_card(s_canvas* c, e_face face, float cap, const char* text, float tracking, float baseline,
+                      s_rgb col, s_rgb glow)
 {
     s_mask m = mask_make(c->w, c->h);
     // Room for the glow at both ends: the card fades out before its edges.
@@ -309,8 +308,8 @@ void pic_title(s_canvas* c, int)
     mask_segment(&line, 240, 320, 1296, 320, 1.5f);
     paint_glow(c, m, 14, rgb_hex(PAL_MAGENTA), 0.7f, 0.5f);
     paint_glow(c, m, 4, rgb_hex(PAL_CYAN), 0.6f, 0.5f);
-    paint_vgrad(c, m, rgb_hex(0xffffff), rgb_mix(rgb_hex(PAL_CYAN), rgb_hex(0xffffff), 0.35f), 100,
-                290, 1.0f);
+    paint_vgrad(c, m, rgb_hex(0xffffff), rgb_mix(rgb_hex(PAL_CYAN), rgb_hex(0xffffff), 0.35f), 100, 290,
+                1.0f);
     paint_glow(c, line, 4, rgb_hex(PAL_CYAN), 1.0f, 0.5f);
     canvas_over(c, line, rgb_hex(PAL_TEXT), 0.9f);
 }
@@ -355,12 +354,11 @@ static std::vector<std::vector<float>> signature_strokes()
 {
     std::vector<std::vector<float>> strokes = {
         // M, then "orvelt" in one line
-        {80, 345, 105, 250, 125, 150, 140, 200, 160, 300, 180, 210, 205, 150, 218, 230,
-         232, 330, 252, 318, 270, 290, 285, 268, 305, 280, 300, 325, 278, 330, 268, 300,
-         290, 272, 320, 278, 335, 300, 345, 272, 360, 285, 376, 275, 392, 285, 404, 330,
-         418, 300, 432, 272, 446, 300, 470, 290, 466, 268, 448, 275, 444, 310, 465, 332,
-         492, 318, 515, 250, 535, 150, 525, 128, 510, 160, 512, 260, 525, 330, 548, 322,
-         562, 260, 574, 185, 572, 260, 576, 322, 592, 333, 618, 315},
+        {80,  345, 105, 250, 125, 150, 140, 200, 160, 300, 180, 210, 205, 150, 218, 230, 232, 330, 252,
+         318, 270, 290, 285, 268, 305, 280, 300, 325, 278, 330, 268, 300, 290, 272, 320, 278, 335, 300,
+         345, 272, 360, 285, 376, 275, 392, 285, 404, 330, 418, 300, 432, 272, 446, 300, 470, 290, 466,
+         268, 448, 275, 444, 310, 465, 332, 492, 318, 515, 250, 535, 150, 525, 128, 510, 160, 512, 260,
+         525, 330, 548, 322, 562, 260, 574, 185, 572, 260, 576, 322, 592, 333, 618, 315},
         // the t's cross
         {548, 232, 578, 228, 612, 222},
         // underline flourish
@@ -438,8 +436,7 @@ void pic_signaturemask(s_canvas* c, int)
     for (const s_penpoint& p : signature_path()) {
         float r = pen_radius(p.pressure) + reach;
         for (int y = std::max(0, (int)(p.y - r)); y <= std::min(c->h - 1, (int)(p.y + r)); y++)
-            for (int x = std::max(0, (int)(p.x - r)); x <= std::min(c->w - 1, (int)(p.x + r));
-                 x++) {
+            for (int x = std::max(0, (int)(p.x - r)); x <= std::min(c->w - 1, (int)(p.x + r)); x++) {
                 if (std::hypot(x + 0.5f - p.x, y + 0.5f - p.y) > r)
                     continue;
                 size_t i = (size_t)y * c->w + x;
@@ -467,8 +464,7 @@ void pic_signaturemask(s_canvas* c, int)
 void pic_sigdate(s_canvas* c, int)
 {
     s_mask m = mask_make(c->w, c->h);
-    font_draw(&m, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 48), "12.10.2024", 256, 64 + 24,
-              ALIGN_CENTER, 6);
+    font_draw(&m, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 48), "12.10.2024", 256, 64 + 24, ALIGN_CENTER, 6);
     paint_glow(c, m, 4, rgb_hex(PAL_AMBER), 0.9f, 0.4f);
     canvas_over(c, m, rgb_mix(rgb_hex(PAL_AMBER), rgb_hex(0xffffff), 0.35f), 1.0f);
 }
@@ -481,12 +477,11 @@ void pic_morvelt1(s_canvas* c, int)
     float size = fit_size(FACE_BOLD, 170, "MORVELT", 940, 10);
     font_draw(&m, FACE_BOLD, size, "MORVELT", 512, 256 + 60, ALIGN_CENTER, 10);
     s_mask sub = mask_make(c->w, c->h);
-    font_draw(&sub, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 30), "thank you for watching", 512,
-              395, ALIGN_CENTER, 4);
+    font_draw(&sub, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 30), "thank you for watching", 512, 395,
+              ALIGN_CENTER, 4);
     paint_glow(c, m, 16, rgb_hex(PAL_MAGENTA), 0.6f, 0.4f);
     paint_glow(c, m, 5, rgb_hex(PAL_CYAN), 0.5f, 0.4f);
-    paint_vgrad(c, m, rgb_hex(0xffffff), rgb_mix(rgb_hex(PAL_CYAN), rgb_hex(0xffffff), 0.4f), 150,
-                330, 1.0f);
+    paint_vgrad(c, m, rgb_hex(0xffffff), rgb_mix(rgb_hex(PAL_CYAN), rgb_hex(0xffffff), 0.4f), 150, 330, 1.0f);
     paint_glow(c, sub, 3, rgb_hex(PAL_CYAN), 0.6f, 0.3f);
     canvas_over(c, sub, rgb_hex(PAL_TEXT), 0.95f);
 }
@@ -497,8 +492,7 @@ void pic_morvelt2(s_canvas* c, int)
     logo_emblem(&m, 256, 256, 205);
     paint_glow(c, m, 14, rgb_hex(PAL_MAGENTA), 0.8f, 0.5f);
     paint_glow(c, m, 4, rgb_hex(PAL_CYAN), 0.5f, 0.5f);
-    paint_vgrad(c, m, rgb_hex(0xffffff), rgb_mix(rgb_hex(PAL_CYAN), rgb_hex(0xffffff), 0.4f), 40,
-                470, 1.0f);
+    paint_vgrad(c, m, rgb_hex(0xffffff), rgb_mix(rgb_hex(PAL_CYAN), rgb_hex(0xffffff), 0.4f), 40, 470, 1.0f);
 }
 
 void pic_morveltbg(s_canvas* c, int)

@@ -12,6 +12,8 @@
 
 #include <lodepng.h>
 
+#include "demo/catalogue.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,60 +32,10 @@
 static const long long TEXGEN_PIXEL_BUDGET = 96ll * 1024 * 1024;
 
 // ---- the catalogue, in the show's load order ----
-const s_picture texgen_pictures[] = {
-    {"clock.png", 1024, 1024, pic_clock, 0, KIND_LAYER},
-    {"mvt.png", 1024, 512, pic_mvt, 0, KIND_LAYER, 12},
-    {"mvt2.png", 1024, 512, pic_mvt2, 0, KIND_LAYER, 12},
-    {"mvtnormal.png", 1024, 512, pic_mvtnormal, 0, KIND_DATA},
-    {"introbg.png", 1024, 1024, pic_introbg, 0, KIND_OPAQUE},
-    {"introtext1.png", 1024, 256, pic_introtext, 0, KIND_LAYER, 12},
-    {"introtext1b.png", 1024, 256, pic_introtext, 1, KIND_LAYER, 12},
-    {"introtext2.png", 1024, 256, pic_introtext, 2, KIND_LAYER, 12},
-    {"oskavtitle2.png", 1536, 384, pic_title, 0, KIND_LAYER, 12},
-    {"dot.png", 256, 256, pic_dot, 0, KIND_LAYER, 12},
-    {"rgbline.png", 1024, 64, pic_rgbline, 0, KIND_LAYER},
-    {"nocables1a.png", 1024, 576, pic_cables, 0, KIND_LAYER},
-    {"nocables1b.png", 1024, 576, pic_fibres, 0, KIND_LAYER},
-    {"scopeoverlay.png", 1280, 720, pic_scopeoverlay, 0, KIND_LAYER},
-    {"bramel1b.png", 1024, 512, pic_amplifier, 0, KIND_LAYER},
-    {"amp_chip.png", 256, 256, pic_ampicon, 0, KIND_LAYER, 12},
-    {"amp_heart.png", 256, 256, pic_ampicon, 1, KIND_LAYER, 12},
-    {"amp_headphones.png", 256, 256, pic_ampicon, 2, KIND_LAYER, 12},
-    {"neon1.png", 512, 512, pic_neon, 0, KIND_OPAQUE},
-    {"neon2.png", 512, 512, pic_neon, 1, KIND_OPAQUE},
-    {"neon3.png", 512, 512, pic_neon, 2, KIND_OPAQUE},
-    {"wirehand3a.png", 768, 1024, pic_hand, 0, KIND_LAYER, 12},
-    {"wirehand3b.png", 768, 1024, pic_hand, 1, KIND_LAYER, 12},
-    {"flare2.png", 512, 512, pic_flare, 0, KIND_LAYER, 12},
-    {"credits_intro.png", 1024, 256, pic_credits, 0, KIND_LAYER, 12},
-    {"credits_tavik.png", 1024, 256, pic_credits, 1, KIND_LAYER, 12},
-    {"credits_ostrevo.png", 1024, 256, pic_credits, 2, KIND_LAYER, 12},
-    {"credits_pemdra.png", 1024, 256, pic_credits, 3, KIND_LAYER, 12},
-    {"credits_sordavex.png", 1024, 256, pic_credits, 4, KIND_LAYER, 12},
-    {"credits_miradel.png", 1024, 256, pic_credits, 5, KIND_LAYER, 12},
-    {"credits_quenno.png", 1024, 256, pic_credits, 6, KIND_LAYER, 12},
-    {"tech2.png", 512, 512, pic_grid, 0, KIND_LAYER},
-    {"studio.png", 1280, 720, pic_studio, 0, KIND_OPAQUE},
-    {"cdlabel.png", 768, 768, pic_cdlabel, 0, KIND_LAYER, 12},
-    {"cdoverlay.png", 512, 512, pic_cdoverlay, 0, KIND_LAYER, 12},
-    {"ledfont.png", 128, 96, pic_ledfont, 0, KIND_DATA},
-    {"ledfont2.png", 256, 192, pic_ledfont, 1, KIND_DATA},
-    {"hotoverlay3a.png", 512, 256, pic_hotoverlay, 0, KIND_LAYER},
-    {"hotoverlay3b.png", 512, 256, pic_hotoverlay, 1, KIND_LAYER},
-    {"numbers.png", 1024, 128, pic_numbers, 0, KIND_LAYER},
-    {"spacebg2b.png", 1024, 1024, pic_spacebg, 0, KIND_OPAQUE},
-    {"space1.png", 1536, 432, pic_mountains, 0, KIND_LAYER},
-    {"space2.png", 1536, 432, pic_mountains, 1, KIND_LAYER},
-    {"space3.png", 512, 512, pic_ground, 0, KIND_OPAQUE},
-    {"signature2.png", 1024, 512, pic_signature, 0, KIND_LAYER, 12},
-    {"signaturemask.png", 1024, 512, pic_signaturemask, 0, KIND_DATA},
-    {"sigdate.png", 512, 128, pic_sigdate, 0, KIND_LAYER, 12},
-    {"morvelt1.png", 1024, 512, pic_morvelt1, 0, KIND_LAYER, 12},
-    {"morvelt2.png", 512, 512, pic_morvelt2, 0, KIND_LAYER, 12},
-    {"morveltbg.png", 960, 540, pic_morveltbg, 0, KIND_OPAQUE},
-    {"blackbg.png", 64, 64, pic_blackbg, 0, KIND_OPAQUE},
-    {"noise.png", 256, 256, pic_noise, 0, KIND_DATA},
-};
+#define TEXGEN_PICTURE(file, global, width, height, wrap, generator, variant, kind, fade) \
+    {file, width, height, generator, variant, kind, fade},
+const s_picture texgen_pictures[] = {CATALOGUE_PICTURES(TEXGEN_PICTURE)};
+#undef TEXGEN_PICTURE
 const int texgen_numpictures = sizeof(texgen_pictures) / sizeof(texgen_pictures[0]);
 
 static const char* const kind_names[] = {"layer", "opaque", "data"};
@@ -195,8 +147,7 @@ static void run_jobs(std::vector<s_job>* jobs, const std::string& outdir, int th
 }
 
 // Box-filters an RGBA8 picture down by an integer factor.
-static std::vector<unsigned char> shrink(const unsigned char* px, int w, int h, int f, int* ow,
-                                         int* oh)
+static std::vector<unsigned char> shrink(const unsigned char* px, int w, int h, int f, int* ow, int* oh)
 {
     *ow = w / f;
     *oh = h / f;
@@ -216,8 +167,7 @@ static std::vector<unsigned char> shrink(const unsigned char* px, int w, int h, 
 // One picture of all the catalogue's files in DIR: each scaled down into a
 // cell over a dark checkerboard (layers composited premultiplied, data
 // pictures shown as their colour channels), its name under it.
-static int make_sheet(const std::string& dir, const std::string& outpath,
-                      std::vector<const s_picture*> pics)
+static int make_sheet(const std::string& dir, const std::string& outpath, std::vector<const s_picture*> pics)
 {
     if (pics.empty())
         for (int i = 0; i < texgen_numpictures; i++)
@@ -234,8 +184,7 @@ static int make_sheet(const std::string& dir, const std::string& outpath,
     for (int i = 0; i < count; i++) {
         const s_picture& p = *pics[i];
         int cx = i % cols * cell, cy = i / cols * (cell + label);
-        font_draw(&names, FACE_BOOK, 13.0f, p.name, cx + cell * 0.5f, cy + cell + 16.0f,
-                  ALIGN_CENTER);
+        font_draw(&names, FACE_BOOK, 13.0f, p.name, cx + cell * 0.5f, cy + cell + 16.0f, ALIGN_CENTER);
         unsigned char* px = nullptr;
         unsigned w = 0, h = 0;
         std::string path = dir + "/" + p.name;
@@ -319,8 +268,8 @@ int main(int argc, char** argv)
     long long total = 0;
     for (int i = 0; i < texgen_numpictures; i++)
         total += pixel_bytes(texgen_pictures[i]);
-    printf("texgen: %d pictures, %lld bytes of pixels (%.1f MiB of %.0f MiB)\n",
-           texgen_numpictures, total, total / 1048576.0, TEXGEN_PIXEL_BUDGET / 1048576.0);
+    printf("texgen: %d pictures, %lld bytes of pixels (%.1f MiB of %.0f MiB)\n", texgen_numpictures, total,
+           total / 1048576.0, TEXGEN_PIXEL_BUDGET / 1048576.0);
     if (total > TEXGEN_PIXEL_BUDGET) {
         printf("texgen: the pictures exceed the pixel budget\n");
         return 1;
@@ -352,14 +301,14 @@ int main(int argc, char** argv)
         draw += j.drawtime;
         write += j.writetime;
         if (times)
-            printf("%-22s %5dx%-5d draw %7.1f ms  png %7.1f ms\n", j.pic->name, j.pic->width,
-                   j.pic->height, j.drawtime * 1000.0, j.writetime * 1000.0);
+            printf("%-22s %5dx%-5d draw %7.1f ms  png %7.1f ms\n", j.pic->name, j.pic->width, j.pic->height,
+                   j.drawtime * 1000.0, j.writetime * 1000.0);
     }
     // Processor time is the steadier figure on a shared machine.
     if (times)
         printf("texgen: %zu pictures in %.2f s on %d threads, %.2f s of processor time "
                "(draw %.2f s, png %.2f s)\n",
-               jobs.size(), seconds_since(t0), threads,
-               (double)(std::clock() - cpu0) / CLOCKS_PER_SEC, draw, write);
+               jobs.size(), seconds_since(t0), threads, (double)(std::clock() - cpu0) / CLOCKS_PER_SEC, draw,
+               write);
     return failed ? 1 : 0;
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "gfx/savepng.h"
+
 // ---- colour ----
 
 s_rgb rgb_hex(unsigned hex)
@@ -140,31 +142,12 @@ bool canvas_write_png(const s_canvas& c, const std::string& path, bool dither, u
 
 bool png_write(const std::vector<unsigned char>& pix, int w, int h, const std::string& path)
 {
-    unsigned char* png = nullptr;
-    size_t size = 0;
-    // A short window without lazy matching encodes three to four times
-    // faster than LodePNG's defaults and costs about 5 % in file size: the
-    // dithered pictures hold few long repeats anyway.
-    LodePNGState state;
-    lodepng_state_init(&state);
-    state.encoder.zlibsettings.windowsize = 256;
-    state.encoder.zlibsettings.nicematch = 32;
-    state.encoder.zlibsettings.lazymatching = 0;
-    unsigned err = lodepng_encode(&png, &size, pix.data(), w, h, &state);
-    lodepng_state_cleanup(&state);
-    if (err) {
-        printf("texgen: cannot encode %s: %s\n", path.c_str(), lodepng_error_text(err));
-        free(png);
-        return false;
-    }
-    FILE* f = fopen(path.c_str(), "wb");
-    bool ok = f && fwrite(png, 1, size, f) == size;
-    if (f && fclose(f) != 0)
-        ok = false;
-    free(png);
-    if (!ok)
+    int result = SavePNG(path.c_str(), pix.data(), w, h, 4, SAVEPNG_PICTURE);
+    if (result > 0)
+        printf("texgen: cannot encode %s: %s\n", path.c_str(), lodepng_error_text((unsigned)result));
+    else if (result < 0)
         printf("texgen: cannot write %s\n", path.c_str());
-    return ok;
+    return result == 0;
 }
 
 // ---- masks ----
@@ -188,8 +171,7 @@ void mask_max_at(s_mask* m, int x, int y, float v)
 }
 
 // Runs fn(x, y, px, py) over the pixels of a box, clipped to the mask.
-template <typename F>
-static void for_box(s_mask* m, float x0, float y0, float x1, float y1, F fn)
+template <typename F> static void for_box(s_mask* m, float x0, float y0, float x1, float y1, F fn)
 {
     int ix0 = std::max(0, (int)std::floor(x0));
     int iy0 = std::max(0, (int)std::floor(y0));
@@ -202,11 +184,10 @@ static void for_box(s_mask* m, float x0, float y0, float x1, float y1, F fn)
 
 void mask_disc(s_mask* m, float cx, float cy, float r, float value)
 {
-    for_box(m, cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1,
-            [&](int x, int y, float px, float py) {
-                float d = std::hypot(px - cx, py - cy) - r;
-                mask_max_at(m, x, y, clamp01(0.5f - d) * value);
-            });
+    for_box(m, cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1, [&](int x, int y, float px, float py) {
+        float d = std::hypot(px - cx, py - cy) - r;
+        mask_max_at(m, x, y, clamp01(0.5f - d) * value);
+    });
 }
 
 void mask_ring(s_mask* m, float cx, float cy, float r, float hw, float value)
@@ -247,8 +228,8 @@ static float segment_distance(float px, float py, float x0, float y0, float x1, 
 void mask_segment(s_mask* m, float x0, float y0, float x1, float y1, float hw, float value)
 {
     float o = hw + 1;
-    for_box(m, std::min(x0, x1) - o, std::min(y0, y1) - o, std::max(x0, x1) + o,
-            std::max(y0, y1) + o, [&](int x, int y, float px, float py) {
+    for_box(m, std::min(x0, x1) - o, std::min(y0, y1) - o, std::max(x0, x1) + o, std::max(y0, y1) + o,
+            [&](int x, int y, float px, float py) {
                 float d = segment_distance(px, py, x0, y0, x1, y1) - hw;
                 mask_max_at(m, x, y, clamp01(0.5f - d) * value);
             });
@@ -280,8 +261,7 @@ void mask_roundbox(s_mask* m, float x0, float y0, float x1, float y1, float r, f
     });
 }
 
-void mask_roundbox_outline(s_mask* m, float x0, float y0, float x1, float y1, float r, float hw,
-                           float value)
+void mask_roundbox_outline(s_mask* m, float x0, float y0, float x1, float y1, float r, float hw, float value)
 {
     float o = hw + 1;
     for_box(m, x0 - o, y0 - o, x1 + o, y1 + o, [&](int x, int y, float px, float py) {
@@ -475,11 +455,10 @@ std::vector<float> spline_points(const std::vector<float>& c, float step)
     return out;
 }
 
-std::vector<float> bezier_points(float x0, float y0, float x1, float y1, float x2, float y2,
-                                 float x3, float y3, float step)
+std::vector<float> bezier_points(float x0, float y0, float x1, float y1, float x2, float y2, float x3,
+                                 float y3, float step)
 {
-    float len = std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) +
-                std::hypot(x3 - x2, y3 - y2);
+    float len = std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) + std::hypot(x3 - x2, y3 - y2);
     int steps = std::max(2, (int)std::ceil(len / step));
     std::vector<float> out;
     for (int s = 0; s <= steps; s++) {

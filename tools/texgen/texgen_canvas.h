@@ -61,15 +61,12 @@ void mask_max_at(s_mask* m, int x, int y, float v);
 // units with pixel centres at +0.5.
 void mask_disc(s_mask* m, float cx, float cy, float r, float value = 1.0f);
 void mask_ring(s_mask* m, float cx, float cy, float r, float halfwidth, float value = 1.0f);
-void mask_segment(s_mask* m, float x0, float y0, float x1, float y1, float halfwidth,
-                  float value = 1.0f);
-void mask_polyline(s_mask* m, const std::vector<float>& xy, float halfwidth, bool closed,
-                   float value = 1.0f);
-void mask_roundbox(s_mask* m, float x0, float y0, float x1, float y1, float radius,
-                   float value = 1.0f);
+void mask_segment(s_mask* m, float x0, float y0, float x1, float y1, float halfwidth, float value = 1.0f);
+void mask_polyline(s_mask* m, const std::vector<float>& xy, float halfwidth, bool closed, float value = 1.0f);
+void mask_roundbox(s_mask* m, float x0, float y0, float x1, float y1, float radius, float value = 1.0f);
 // Outline of a rounded box, stroke centred on its edge.
-void mask_roundbox_outline(s_mask* m, float x0, float y0, float x1, float y1, float radius,
-                           float halfwidth, float value = 1.0f);
+void mask_roundbox_outline(s_mask* m, float x0, float y0, float x1, float y1, float radius, float halfwidth,
+                           float value = 1.0f);
 // Arc of a ring from angle a0 to a1 (radians, 0 = right, clockwise as y grows down).
 void mask_arc(s_mask* m, float cx, float cy, float r, float halfwidth, float a0, float a1,
               float value = 1.0f);
@@ -99,8 +96,8 @@ float fbm_turned(float x, float y, int octaves, uint32_t seed);
 // step pixels apart.
 std::vector<float> spline_points(const std::vector<float>& ctrl, float step);
 // Cubic Bezier from p0 to p3.
-std::vector<float> bezier_points(float x0, float y0, float x1, float y1, float x2, float y2,
-                                 float x3, float y3, float step);
+std::vector<float> bezier_points(float x0, float y0, float x1, float y1, float x2, float y2, float x3,
+                                 float y3, float step);
 // Distance from every pixel to the nearest point of a path, up to maxdist
 // (pixels farther keep maxdist).
 s_mask path_distance(int w, int h, const std::vector<float>& pts, float maxdist);

@@ -38,8 +38,7 @@ static bool open_face(const char* file, FT_Face* face)
         if (FT_New_Face(font_library, path.c_str(), 0, face) == 0)
             return true;
     }
-    printf("texgen: font %s not found (install fonts-dejavu-core and fonts-dejavu-extra)\n",
-           file);
+    printf("texgen: font %s not found (install fonts-dejavu-core and fonts-dejavu-extra)\n", file);
     return false;
 }
 
@@ -55,8 +54,7 @@ static bool render_glyph(FT_Face f, FT_UInt index, float penx, float peny)
     float fx = penx - std::floor(penx), fy = peny - std::floor(peny);
     // FreeType's y axis points up; the fractional part moves the outline
     // so that subpixel positions stay exact.
-    FT_Outline_Translate(&slot->outline, (FT_Pos)std::lround(fx * 64.0f),
-                         (FT_Pos)std::lround(-fy * 64.0f));
+    FT_Outline_Translate(&slot->outline, (FT_Pos)std::lround(fx * 64.0f), (FT_Pos)std::lround(-fy * 64.0f));
     return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
 }
 
@@ -127,8 +125,8 @@ float font_measure(e_face face, float size, const char* text, float tracking)
     return w + tracking * (count > 1 ? count - 1 : 0);
 }
 
-float font_draw(s_mask* m, e_face face, float size, const char* text, float x, float y,
-                e_align align, float tracking, float value)
+float font_draw(s_mask* m, e_face face, float size, const char* text, float x, float y, e_align align,
+                float tracking, float value)
 {
     float w = font_measure(face, size, text, tracking);
     float pen = align == ALIGN_LEFT ? x : (align == ALIGN_CENTER ? x - w * 0.5f : x - w);
@@ -153,8 +151,8 @@ float font_draw(s_mask* m, e_face face, float size, const char* text, float x, f
     return w;
 }
 
-void font_draw_arc(s_mask* m, e_face face, float size, const char* text, float cx, float cy,
-                   float r, float a, bool outward, float tracking)
+void font_draw_arc(s_mask* m, e_face face, float size, const char* text, float cx, float cy, float r, float a,
+                   bool outward, float tracking)
 {
     FT_Face f = font_faces[face];
     float total = font_measure(face, size, text, tracking);

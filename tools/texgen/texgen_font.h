@@ -5,10 +5,10 @@
 #include "tools/texgen/texgen_canvas.h"
 
 enum e_face {
-    FACE_BOOK,           // DejaVu Sans
-    FACE_BOLD,           // DejaVu Sans Bold: titles, the logo
-    FACE_CONDBOLD,       // DejaVu Sans Condensed Bold: credits, LED dots
-    FACE_LIGHT,          // DejaVu Sans ExtraLight: small lines
+    FACE_BOOK,      // DejaVu Sans
+    FACE_BOLD,      // DejaVu Sans Bold: titles, the logo
+    FACE_CONDBOLD,  // DejaVu Sans Condensed Bold: credits, LED dots
+    FACE_LIGHT,     // DejaVu Sans ExtraLight: small lines
     FACE_COUNT
 };
 
@@ -26,14 +26,14 @@ float font_size_for_cap(e_face face, float cap);
 float font_measure(e_face face, float size, const char* text, float tracking = 0.0f);
 // Draws a line of text into a mask, antialiased, baseline at y. x is the
 // left edge, the centre or the right edge per align. Returns its width.
-float font_draw(s_mask* m, e_face face, float size, const char* text, float x, float y,
-                e_align align, float tracking = 0.0f, float value = 1.0f);
+float font_draw(s_mask* m, e_face face, float size, const char* text, float x, float y, e_align align,
+                float tracking = 0.0f, float value = 1.0f);
 // Draws text along a circle around (cx, cy) at radius r (the baseline),
 // centred on angle a (radians, 0 = right, growing clockwise). Letters stand
 // upright on the outside of the circle when outward is true (read clockwise
 // along the top), else on its inside (read along the bottom).
-void font_draw_arc(s_mask* m, e_face face, float size, const char* text, float cx, float cy,
-                   float r, float a, bool outward, float tracking = 0.0f);
+void font_draw_arc(s_mask* m, e_face face, float size, const char* text, float cx, float cy, float r, float a,
+                   bool outward, float tracking = 0.0f);
 // Renders one character hinted and without antialiasing, the way a dot
 // matrix shows it: bits[y * cellw + x] is 1 for a lit dot. The glyph is
 // centred in a cell of cellw x cellh with its baseline on row baseline.

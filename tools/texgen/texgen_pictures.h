@@ -32,21 +32,19 @@ extern const int texgen_numpictures;
 
 // The palette of the whole show.
 #define PAL_GROUND_DEEP 0x05070f
-#define PAL_GROUND 0x0b1430
-#define PAL_CYAN 0x20e8ff
-#define PAL_MAGENTA 0xff2bd6
-#define PAL_AMBER 0xffb040
-#define PAL_TEXT 0xeafcff
+#define PAL_GROUND      0x0b1430
+#define PAL_CYAN        0x20e8ff
+#define PAL_MAGENTA     0xff2bd6
+#define PAL_AMBER       0xffb040
+#define PAL_TEXT        0xeafcff
 
 // Shared pieces.
 // Coverage of the group's emblem: a ring with an M-shaped waveform inside.
 void logo_emblem(s_mask* m, float cx, float cy, float r);
 // Vertical colour gradient over a coverage mask (over operator).
-void paint_vgrad(s_canvas* c, const s_mask& m, s_rgb top, s_rgb bottom, float y0, float y1,
-                 float alpha);
+void paint_vgrad(s_canvas* c, const s_mask& m, s_rgb top, s_rgb bottom, float y0, float y1, float alpha);
 // A copy of m blurred and added as light of colour col.
-void paint_glow(s_canvas* c, const s_mask& m, float sigma, s_rgb col, float gain,
-                float alphagain);
+void paint_glow(s_canvas* c, const s_mask& m, float sigma, s_rgb col, float gain, float alphagain);
 
 // pictures_title.cpp
 void pic_clock(s_canvas* c, int arg);

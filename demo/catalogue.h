@@ -1,0 +1,98 @@
+#pragma once
+// The show's catalogue, written once: every shader file with the global that
+// holds its program, and every picture with its global, its size, the wrap
+// mode the player sets after loading it and what the picture generator
+// draws for it. In load order, which is the order of the program handles.
+// The player's loader, the picture generator, the build's picture rules
+// (which read the picture lines of this file) and the tests expand these
+// lists; nothing else names the files.
+//
+//   SHADER(file, global)
+//   PICTURE(file, global, width, height, wrap, generator, variant, kind, fade)
+//
+// wrap: WRAP_KEEP (as created: repeat on both axes), WRAP_BORDER_ST,
+// WRAP_BORDER_S (border along S, repeat along T), WRAP_MIRROR_ST,
+// WRAP_REPEAT_ST, WRAP_EDGE_ST. kind and fade are the generator's: how the
+// picture's channels are meant (KIND_LAYER premultiplied with coverage,
+// KIND_OPAQUE, KIND_DATA exact values) and the border in pixels over which a
+// free-standing layer fades out.
+
+// clang-format off
+#define CATALOGUE_SHADERS(SHADER) \
+    SHADER("post.glsl", shader_post) \
+    SHADER("blur.glsl", shader_blur) \
+    SHADER("fx_clock.glsl", shader_fx_clogg) \
+    SHADER("fx_logo.glsl", shader_fx_logo) \
+    SHADER("fx_intronew.glsl", shader_fx_intro) \
+    SHADER("fx_fiber2.glsl", shader_fx_fiber) \
+    SHADER("fx_waves.glsl", shader_fx_waves) \
+    SHADER("fx_hands2.glsl", shader_fx_hands) \
+    SHADER("fx_credits.glsl", shader_fx_credits) \
+    SHADER("fx_cd.glsl", shader_fx_cd) \
+    SHADER("fx_greetings.glsl", shader_fx_greetings) \
+    SHADER("fx_scape.glsl", shader_fx_scape) \
+    SHADER("fx_signature.glsl", shader_fx_signature) \
+    SHADER("fx_outro.glsl", shader_fx_outro) \
+    SHADER("transition_dissolve.glsl", transition_dissolve) \
+    SHADER("transition_flash.glsl", transition_flash) \
+    SHADER("transition_linearwipe.glsl", transition_linearwipe) \
+    SHADER("transition_linearwipe2.glsl", transition_linearwipe2) \
+    SHADER("transition_lumawipe.glsl", transition_lumawipe) \
+    SHADER("transition_aperture.glsl", transition_aperture) \
+    SHADER("transition_radialwipe.glsl", transition_radialwipe) \
+    SHADER("transition_boxwipe.glsl", transition_boxwipe)
+
+#define CATALOGUE_PICTURES(PICTURE) \
+    PICTURE("clock.png", bmp_clock, 1024, 1024, WRAP_KEEP, pic_clock, 0, KIND_LAYER, 0) \
+    PICTURE("mvt.png", bmp_mvt, 1024, 512, WRAP_BORDER_ST, pic_mvt, 0, KIND_LAYER, 12) \
+    PICTURE("mvt2.png", bmp_mvt2, 1024, 512, WRAP_BORDER_ST, pic_mvt2, 0, KIND_LAYER, 12) \
+    PICTURE("mvtnormal.png", bmp_mvtnormal, 1024, 512, WRAP_BORDER_ST, pic_mvtnormal, 0, KIND_DATA, 0) \
+    PICTURE("introbg.png", bmp_introbg, 1024, 1024, WRAP_MIRROR_ST, pic_introbg, 0, KIND_OPAQUE, 0) \
+    PICTURE("introtext1.png", bmp_intro1, 1024, 256, WRAP_KEEP, pic_introtext, 0, KIND_LAYER, 12) \
+    PICTURE("introtext1b.png", bmp_intro2, 1024, 256, WRAP_KEEP, pic_introtext, 1, KIND_LAYER, 12) \
+    PICTURE("introtext2.png", bmp_intro3, 1024, 256, WRAP_KEEP, pic_introtext, 2, KIND_LAYER, 12) \
+    PICTURE("oskavtitle2.png", bmp_title2, 1536, 384, WRAP_KEEP, pic_title, 0, KIND_LAYER, 12) \
+    PICTURE("dot.png", bmp_dot, 256, 256, WRAP_BORDER_S, pic_dot, 0, KIND_LAYER, 12) \
+    PICTURE("rgbline.png", bmp_line, 1024, 64, WRAP_BORDER_ST, pic_rgbline, 0, KIND_LAYER, 0) \
+    PICTURE("nocables1a.png", bmp_nocables, 1024, 576, WRAP_BORDER_ST, pic_cables, 0, KIND_LAYER, 0) \
+    PICTURE("nocables1b.png", bmp_nocables2, 1024, 576, WRAP_BORDER_ST, pic_fibres, 0, KIND_LAYER, 0) \
+    PICTURE("scopeoverlay.png", bmp_scopeoverlay, 1280, 720, WRAP_BORDER_ST, pic_scopeoverlay, 0, KIND_LAYER, 0) \
+    PICTURE("bramel1b.png", bmp_bramel1, 1024, 512, WRAP_BORDER_ST, pic_amplifier, 0, KIND_LAYER, 0) \
+    PICTURE("amp_chip.png", bmp_wave1, 256, 256, WRAP_REPEAT_ST, pic_ampicon, 0, KIND_LAYER, 12) \
+    PICTURE("amp_heart.png", bmp_wave2, 256, 256, WRAP_REPEAT_ST, pic_ampicon, 1, KIND_LAYER, 12) \
+    PICTURE("amp_headphones.png", bmp_wave3, 256, 256, WRAP_REPEAT_ST, pic_ampicon, 2, KIND_LAYER, 12) \
+    PICTURE("neon1.png", bmp_neon1, 512, 512, WRAP_MIRROR_ST, pic_neon, 0, KIND_OPAQUE, 0) \
+    PICTURE("neon2.png", bmp_neon2, 512, 512, WRAP_MIRROR_ST, pic_neon, 1, KIND_OPAQUE, 0) \
+    PICTURE("neon3.png", bmp_neon3, 512, 512, WRAP_MIRROR_ST, pic_neon, 2, KIND_OPAQUE, 0) \
+    PICTURE("wirehand3a.png", bmp_hands1, 768, 1024, WRAP_BORDER_ST, pic_hand, 0, KIND_LAYER, 12) \
+    PICTURE("wirehand3b.png", bmp_hands2, 768, 1024, WRAP_BORDER_ST, pic_hand, 1, KIND_LAYER, 12) \
+    PICTURE("flare2.png", bmp_flare, 512, 512, WRAP_EDGE_ST, pic_flare, 0, KIND_LAYER, 12) \
+    PICTURE("credits_intro.png", bmp_credits0, 1024, 256, WRAP_BORDER_ST, pic_credits, 0, KIND_LAYER, 12) \
+    PICTURE("credits_tavik.png", bmp_credits1, 1024, 256, WRAP_BORDER_ST, pic_credits, 1, KIND_LAYER, 12) \
+    PICTURE("credits_ostrevo.png", bmp_credits2, 1024, 256, WRAP_BORDER_ST, pic_credits, 2, KIND_LAYER, 12) \
+    PICTURE("credits_pemdra.png", bmp_credits3, 1024, 256, WRAP_BORDER_ST, pic_credits, 3, KIND_LAYER, 12) \
+    PICTURE("credits_sordavex.png", bmp_credits4, 1024, 256, WRAP_BORDER_ST, pic_credits, 4, KIND_LAYER, 12) \
+    PICTURE("credits_miradel.png", bmp_credits5, 1024, 256, WRAP_BORDER_ST, pic_credits, 5, KIND_LAYER, 12) \
+    PICTURE("credits_quenno.png", bmp_credits6, 1024, 256, WRAP_BORDER_ST, pic_credits, 6, KIND_LAYER, 12) \
+    PICTURE("tech2.png", bmp_grid, 512, 512, WRAP_KEEP, pic_grid, 0, KIND_LAYER, 0) \
+    PICTURE("studio.png", bmp_studio, 1280, 720, WRAP_KEEP, pic_studio, 0, KIND_OPAQUE, 0) \
+    PICTURE("cdlabel.png", bmp_label, 768, 768, WRAP_KEEP, pic_cdlabel, 0, KIND_LAYER, 12) \
+    PICTURE("cdoverlay.png", bmp_cdoverlay, 512, 512, WRAP_KEEP, pic_cdoverlay, 0, KIND_LAYER, 12) \
+    PICTURE("ledfont.png", bmp_ledfont, 128, 96, WRAP_KEEP, pic_ledfont, 0, KIND_DATA, 0) \
+    PICTURE("ledfont2.png", bmp_ledfont2, 256, 192, WRAP_KEEP, pic_ledfont, 1, KIND_DATA, 0) \
+    PICTURE("hotoverlay3a.png", bmp_hotoverlay, 512, 256, WRAP_BORDER_ST, pic_hotoverlay, 0, KIND_LAYER, 0) \
+    PICTURE("hotoverlay3b.png", bmp_hotoverlay2, 512, 256, WRAP_BORDER_ST, pic_hotoverlay, 1, KIND_LAYER, 0) \
+    PICTURE("numbers.png", bmp_numbers, 1024, 128, WRAP_KEEP, pic_numbers, 0, KIND_LAYER, 0) \
+    PICTURE("spacebg2b.png", bmp_spacebg, 1024, 1024, WRAP_BORDER_S, pic_spacebg, 0, KIND_OPAQUE, 0) \
+    PICTURE("space1.png", bmp_space, 1536, 432, WRAP_BORDER_ST, pic_mountains, 0, KIND_LAYER, 0) \
+    PICTURE("space2.png", bmp_space2, 1536, 432, WRAP_BORDER_ST, pic_mountains, 1, KIND_LAYER, 0) \
+    PICTURE("space3.png", bmp_space3, 512, 512, WRAP_KEEP, pic_ground, 0, KIND_OPAQUE, 0) \
+    PICTURE("signature2.png", bmp_signature, 1024, 512, WRAP_BORDER_ST, pic_signature, 0, KIND_LAYER, 12) \
+    PICTURE("signaturemask.png", bmp_signaturemask, 1024, 512, WRAP_BORDER_ST, pic_signaturemask, 0, KIND_DATA, 0) \
+    PICTURE("sigdate.png", bmp_sigdate, 512, 128, WRAP_BORDER_ST, pic_sigdate, 0, KIND_LAYER, 12) \
+    PICTURE("morvelt1.png", bmp_outro1, 1024, 512, WRAP_KEEP, pic_morvelt1, 0, KIND_LAYER, 12) \
+    PICTURE("morvelt2.png", bmp_outro2, 512, 512, WRAP_KEEP, pic_morvelt2, 0, KIND_LAYER, 12) \
+    PICTURE("morveltbg.png", bmp_outro3, 960, 540, WRAP_KEEP, pic_morveltbg, 0, KIND_OPAQUE, 0) \
+    PICTURE("blackbg.png", bmp_blackbg, 64, 64, WRAP_KEEP, pic_blackbg, 0, KIND_OPAQUE, 0) \
+    PICTURE("noise.png", bmp_noise, 256, 256, WRAP_KEEP, pic_noise, 0, KIND_DATA, 0)
+// clang-format on

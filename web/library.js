@@ -1,0 +1,17 @@
+// The page's side of the player's C functions (demo/main_web.cpp). The page
+// (page.js) provides Module.oskavAudio, Module.oskavFrame and
+// Module.oskavEnded.
+mergeInto(LibraryManager.library, {
+    webaudio_write: function(samples, frames) {
+        Module.oskavAudio.write(HEAP16.subarray(samples >> 1, (samples >> 1) + frames * 2), frames);
+    },
+    webaudio_heard: function() {
+        return Module.oskavAudio.heard();
+    },
+    webpage_frame: function(number, png, size) {
+        Module.oskavFrame(number, HEAPU8.slice(png, png + size));
+    },
+    webpage_ended: function(status) {
+        Module.oskavEnded(status);
+    },
+});
