@@ -16,10 +16,11 @@ if [ "${1:-}" = "--busy" ]; then
     BUSY=$!
     trap 'kill "$BUSY"' EXIT
 fi
-# The end marker (event 12) in script units; one unit is two rows of
-# (131 * 2 * 44100 / 60) / 64 frames at the show's tempo.
-marker=$(awk '$1 == "event" && $2 == 12 { print $3 }' data/timing.dat)
-length=$(awk -v m="$marker" 'BEGIN { printf "%.3f", m * 2 * (131 * 2 * 44100 / 60 / 64) / 44100 }')
+# The show's length: the end marker's (event 12) time, as the player reads
+# the image (the Linux build's player, which the Windows build sits beside).
+length=$(build/oskav --image build/oskav.dat --timing |
+    awk '$1 == "event" && $2 == 12 { sub(/^start_s=/, "", $3); printf "%.3f", $3 }')
+[ -n "$length" ] || { echo "windows-clock.sh: no end marker in the show's timing (build/oskav --timing)" >&2; exit 1; }
 log=$(mktemp)
 start=""
 # The music starts right after the timing script's last line is echoed.

@@ -24,7 +24,8 @@ double seconds(int frames)
 // its done message. They complete in ring order on the device thread, paced
 // by the sound: 100 buffers (1.16 s of sound) take at least that long, less
 // the cushion the device keeps at the system (at most 0.2 s and one buffer)
-// and the four buffers queued at the end. (How close to real time the
+// and the four buffers queued at the end; what the device reports as not
+// heard yet accounts for that cushion. (How close to real time the
 // pace stays is measured, not tested: see the README's Windows notes.)
 TEST_F(WinmmDeviceTest, DriversRingCompletesInOrderAtThePaceOfSound)
 {
@@ -46,8 +47,16 @@ TEST_F(WinmmDeviceTest, DriversRingCompletesInOrderAtThePaceOfSound)
                                               [&] { return listener.done >= kBuffers; }))
             << listener.done << " of " << kBuffers << " buffers done";
     }
+    // What has been heard by now: all that was written less what the device
+    // says is not played yet. The music's clock is this, so it must not run
+    // ahead of the time that has passed (by more than a buffer's rounding);
+    // counting the cushion as heard put it 0.2 s ahead.
+    const uint64_t unheard = waveout_unheardframes(handle);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GT(took, seconds(kBuffers * 512 - 8820 - 512 - 4 * 512) - 0.02);
+    ASSERT_LE(unheard, (uint64_t)kBuffers * 512);
+    EXPECT_LE(seconds(kBuffers * 512 - (int)unheard), took + seconds(2 * 512))
+        << unheard << " frames not heard yet after " << took << " s";
 
     std::lock_guard<std::mutex> guard(listener.lock);
     int done = 0;

@@ -183,7 +183,7 @@ TEST_F(WavLayoutTest, WavcanonWritesThePlainFileOrRefusesWithAFix)
     ASSERT_TRUE(testutil::WriteFile(dir.file("in.wav"), in));
     std::string out;
     std::string tool = std::string("'") + OSKAV_WAVCANON + "' ";
-    EXPECT_EQ(testutil::RunCommand(tool + "'" + dir.file("in.wav") + "' '" + dir.file("out.wav") + "'", &out),
+    ASSERT_EQ(testutil::RunCommand(tool + "'" + dir.file("in.wav") + "' '" + dir.file("out.wav") + "'", &out),
               0)
         << out;
     EXPECT_EQ(testutil::ReadFile(dir.file("out.wav")).substr(44), pcm);
