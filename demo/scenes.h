@@ -13,3 +13,7 @@ enum { SCENES_NUMSCENES = 12 };
 // A short name of the scene of event index, for the author's overlay
 // ("end" for the end marker, "-" outside the table).
 const char* SceneName(int index);
+// The program global scene index draws with and the number of picture units
+// it fills, 0..n-1 (null and 0 outside the table).
+int* SceneShader(int index);
+int SceneUnits(int index);

@@ -1,43 +1,17 @@
-// Graphics layer: window and context, bitmaps and textures, frame buffers and
-// the quad, shader programs and uniforms.
+// Graphics layer on the desktop, OpenGL 2.0 through GLFW and GLEW: the
+// window and its fixed-function state, the quad drawn from client arrays,
+// and the calls gfx_core.cpp leaves to the backend.
 
-#include "gfx/gfx.h"
-#include "gfx/shaderlog.h"
+#include "gfx/gfx_internal.h"
 
-#include <GL/glew.h>
+// The OpenGL declarations come from gfx_internal.h.
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <stddef.h>
 #include <unistd.h>
-
-// ---------------------------------------------------------------- constants
-
-// The right and bottom texture coordinates stop just short of the edge; the
-// two factors differ on purpose and the shaders are tuned to them.
-static const float kRightEdge = 0.99999f;
-static const float kBottomEdge = 0.9999f;
-
-static const int kShaderLogSize = 512;
-static const int kProgramLogSize = 2048;
 
 // ---------------------------------------------------------------- module state
 
-GLFWwindow* GFX_window = NULL;
-
-s_framebuffer GFX_framebuffers[GFX_MAXFRAMEBUFFERS];
-s_framebufferdata GFX_framebufferdata[GFX_MAXFRAMEBUFFERS];
-int GFX_numframebuffers = 0;
-s_framebuffer* GFX_FrameBuffer = NULL;
-const unsigned char quad_index[6] = {0, 3, 2, 0, 2, 1};
-
-s_shader GFX_shader[GFX_MAXSHADERS];
-int GFX_numshaders = 0;
-// Whether each record's stages compiled and its program linked.
-static bool shader_usable[GFX_MAXSHADERS];
-// The built-in programs, made on first use; 0 before.
-static GLuint builtin_program[2];
 const char* vv_default = "#version 120\n"
                          "varying vec2 texCoord;\n"
                          "void main() {\n"
@@ -45,95 +19,10 @@ const char* vv_default = "#version 120\n"
                          "gl_Position = ftransform();\n"
                          "}";
 
+// Four 8-bit components.
+const GLint gfx_bitmapformat = 4;
+
 // ---------------------------------------------------------------- internal functions
-
-static bool valid_shader(int handle)
-{
-    return handle >= 0 && handle < GFX_numshaders;
-}
-
-static bool valid_framebuffer(int handle)
-{
-    return handle >= 0 && handle < GFX_numframebuffers;
-}
-
-static void upload_pixels(const s_bitmap& bitmap)
-{
-    // Internal format 4: four 8-bit components.
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, bitmap.width, bitmap.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 bitmap.pixels);
-}
-
-// Prints a shader object's info log when it has one; warnings count too.
-static void validateShader(GLuint shader, const char* label)
-{
-    char log[kShaderLogSize];
-    memset(log, 0, sizeof log);
-    GLsizei length = 0;
-    glGetShaderInfoLog(shader, kShaderLogSize, &length, log);
-    if (length > 0)
-        printf("Shader %d,%s,compiler error: %s\n", (int)shader, label != NULL ? label : "", log);
-}
-
-static void validateProgram(GLuint program)
-{
-    char log[kProgramLogSize];
-    memset(log, 0, sizeof log);
-    GLsizei length = 0;
-    glGetProgramInfoLog(program, kProgramLogSize, &length, log);
-    if (length > 0)
-        printf("Program %d,link error: %s\n", (int)program, log);
-
-    glValidateProgram(program);
-    GLint status = 0;
-    glGetProgramiv(program, GL_VALIDATE_STATUS, &status);
-    if (status == 0)
-        printf("Error validating shader %d\n", (int)program);
-}
-
-static bool compiled(GLuint shader)
-{
-    GLint status = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    return status != 0;
-}
-
-static bool linked(GLuint program)
-{
-    GLint status = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &status);
-    return status != 0;
-}
-
-static void shader_log(GLuint shader, char* log, int size)
-{
-    log[0] = 0;
-    glGetShaderInfoLog(shader, size, NULL, log);
-}
-
-static void delete_objects(GLuint program, GLuint vertex, GLuint fragment)
-{
-    glDetachShader(program, fragment);
-    glDetachShader(program, vertex);
-    glDeleteShader(fragment);
-    glDeleteShader(vertex);
-    glDeleteProgram(program);
-}
-
-// ---------------------------------------------------------------- video and context
-
-// GLFW's last complaint, for the start-up's failure message.
-static char glfw_error[256];
-
-static void remember_glfw_error(int code, const char* text)
-{
-    snprintf(glfw_error, sizeof glfw_error, "%s (GLFW error 0x%x)", text != NULL ? text : "", code);
-}
-
-const char* GFX_LastError()
-{
-    return glfw_error;
-}
 
 static GLFWwindow* open_window(int width, int height, const char* title, bool fullscreen)
 {
@@ -153,10 +42,39 @@ static GLFWwindow* open_window(int width, int height, const char* title, bool fu
     return window;
 }
 
+// ---------------------------------------------------------------- backend calls
+
+int gfx_wrapmode(int mode)
+{
+    return mode;
+}
+
+// The frame buffer objects of the EXT extension, which OpenGL 2.0 drivers have.
+GLuint gfx_newframebuffer(GLuint texture, GLenum* status)
+{
+    GLuint fbo = 0;
+    glGenFramebuffersEXT(1, &fbo);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+    *status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    return fbo;
+}
+
+void gfx_bindframebuffer(GLuint fbo)
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
+}
+
+void gfx_fragmentsource(GLuint shader, const char* text)
+{
+    glShaderSource(shader, 1, &text, NULL);
+}
+
+// ---------------------------------------------------------------- video and context
+
 int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
 {
-    glfw_error[0] = 0;
-    glfwSetErrorCallback(remember_glfw_error);
+    gfx_catchglfwerrors();
     // A display that is busy (a virtual server resetting, a compositor
     // restarting) can refuse one connection; a few tries ride that out.
     const int kAttempts = 4;
@@ -193,238 +111,12 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
     return 0;
 }
 
-void GFX_SwapBuffers()
-{
-    glfwSwapBuffers(GFX_window);
-    glfwPollEvents();
-}
-
-double GFX_GetTime()
-{
-    return glfwGetTime();
-}
-
 void GFX_CaptureCursor()
 {
     glfwSetInputMode(GFX_window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
 }
 
-void GFX_SetKeyCallback(GFX_keyfn fn)
-{
-    glfwSetKeyCallback(GFX_window, fn);
-}
-
-int GFX_WindowShouldClose()
-{
-    return glfwWindowShouldClose(GFX_window);
-}
-
-void GFX_SetWindowShouldClose(int close)
-{
-    glfwSetWindowShouldClose(GFX_window, close);
-}
-
-void GFX_Terminate()
-{
-    glfwTerminate();
-}
-
-void GFX_PollEvents()
-{
-    glfwPollEvents();
-}
-
-void GFX_Finish()
-{
-    glFinish();
-}
-
-void GFX_ReadPixels(int x, int y, int w, int h, void* rgba)
-{
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-}
-
-void GFX_SetWindowTarget(int width, int height)
-{
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    int fw = 0, fh = 0;
-    glfwGetFramebufferSize(GFX_window, &fw, &fh);
-    if ((fw == width && fh == height) || fw <= 0 || fh <= 0)
-        return;
-    glViewport(0, 0, fw, fh);
-    glClear(GL_COLOR_BUFFER_BIT);
-    int w = fw, h = (int)((long long)fw * height / width);
-    if (h > fh) {
-        h = fh;
-        w = (int)((long long)fh * width / height);
-    }
-    glViewport((fw - w) / 2, (fh - h) / 2, w, h);
-}
-
-// ---------------------------------------------------------------- bitmaps and textures
-
-int GFX_CreateTexture(s_bitmap bitmap)
-{
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    upload_pixels(bitmap);
-    return (int)texture;
-}
-
-void GFX_UpdateTexture(s_bitmap bitmap)
-{
-    glBindTexture(GL_TEXTURE_2D, bitmap.textureid);
-    upload_pixels(bitmap);
-}
-
-void GFX_UpdateBitmap(s_bitmap bitmap)
-{
-    GFX_UpdateTexture(bitmap);
-}
-
-void GFX_DeleteTexture(s_bitmap bitmap)
-{
-    GLuint texture = bitmap.textureid;
-    glDeleteTextures(1, &texture);
-}
-
-void GFX_BindTexture(int texture)
-{
-    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
-}
-
-void GFX_BindTextureChannel(int texture, int channel)
-{
-    if (channel >= 0 && channel < GFX_NUMCHANNELS)
-        glActiveTexture(GL_TEXTURE0 + channel);
-    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
-}
-
-void GFX_SetTextureWrap(int s, int t)
-{
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, s);
-    if (t != 0)
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t);
-}
-
-void GFX_CreateBitmap(int width, int height, s_bitmap* bitmap)
-{
-    bitmap->width = width;
-    bitmap->height = height;
-    bitmap->reserved1 = 0;
-    bitmap->texwidth = width;
-    bitmap->texheight = height;
-    bitmap->pixelcount = (int32_t)((int64_t)width * height);
-    bitmap->size = (int32_t)((int64_t)width * height * 4);
-    bitmap->pixels = (uint32_t*)malloc((size_t)width * (size_t)height * 4);
-    bitmap->s0 = 0.0f;
-    bitmap->t0 = 0.0f;
-    bitmap->s1 = (float)width * kRightEdge / (float)bitmap->texwidth;
-    bitmap->t1 = (float)height * kBottomEdge / (float)bitmap->texheight;
-    bitmap->reserved4 = 0;
-    // The pixels are not drawn yet: the texture gets its storage only, and
-    // its picture with the first GFX_UpdateBitmap (copying the uninitialised
-    // memory would cost a whole upload per picture at start-up).
-    s_bitmap storage = *bitmap;
-    storage.pixels = NULL;
-    bitmap->textureid = (uint32_t)GFX_CreateTexture(storage);
-    printf("bitmap textureid: %d\n", (int)bitmap->textureid);
-}
-
-void GFX_DeleteBitmap(s_bitmap* bitmap)
-{
-    if (bitmap->pixels == NULL)
-        return;
-    printf("deleting bitmap\n");
-    GFX_DeleteTexture(*bitmap);
-    free(bitmap->pixels);
-    // Forget the released objects so that deleting the record again is harmless.
-    bitmap->pixels = NULL;
-    bitmap->textureid = 0;
-}
-
-void GFX_DrawPixel(int x, int y, int colour, s_bitmap bitmap)
-{
-    if (bitmap.pixels == NULL || x < 0 || x >= bitmap.width || y < 0 || y >= bitmap.height)
-        return;
-    // 0xAARRGGBB becomes the bytes R, G, B, A in memory, the upload's order.
-    uint32_t c = (uint32_t)colour;
-    bitmap.pixels[(size_t)x + (size_t)y * (size_t)bitmap.width] =
-        (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c << 16) & 0xFF0000u);
-}
-
-void GFX_DrawBitmap(int x, int y, s_bitmap bitmap)
-{
-    glBindTexture(GL_TEXTURE_2D, bitmap.textureid);
-    GFX_DrawQuad((float)x, (float)y, (float)bitmap.width, (float)bitmap.height, bitmap.s0, bitmap.t0,
-                 bitmap.s1, bitmap.t1);
-}
-
-// ---------------------------------------------------------------- frame buffers and quads
-
-int GFX_CreateFrameBuffer(int width, int height, int unused)
-{
-    (void)unused;
-    if (GFX_numframebuffers >= GFX_MAXFRAMEBUFFERS) {
-        printf("cannot create frame buffer: all %d are in use\n", GFX_MAXFRAMEBUFFERS);
-        return -1;
-    }
-    int n = GFX_numframebuffers;
-    GFX_framebuffers[n].width = width;
-    GFX_framebuffers[n].height = height;
-    GFX_framebuffers[n].index = n;
-
-    glActiveTexture(GL_TEXTURE0);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    GFX_framebufferdata[n].texture = texture;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    // Passes cover a frame buffer of the same size: sample pixel for pixel.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
-
-    GLuint fbo = 0;
-    glGenFramebuffersEXT(1, &fbo);
-    GFX_framebufferdata[n].fbo = fbo;
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
-    GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
-    if (status != GL_FRAMEBUFFER_COMPLETE_EXT)
-        printf("glCheckFramebufferStatus: error %p", (void*)(uintptr_t)status);
-
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    GFX_numframebuffers++;
-    return n;
-}
-
-void GFX_SetFrameBuffer(int handle)
-{
-    if (!valid_framebuffer(handle))
-        return;
-    GFX_FrameBuffer = &GFX_framebuffers[handle];
-    const s_framebufferdata& data = GFX_framebufferdata[GFX_FrameBuffer->index];
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, data.fbo);
-    glBindTexture(GL_TEXTURE_2D, data.texture);
-    glViewport(0, 0, GFX_FrameBuffer->width, GFX_FrameBuffer->height);
-}
-
-void GFX_DrawFrameBuffer(int x, int y, int w, int h, int handle)
-{
-    if (!valid_framebuffer(handle))
-        return;
-    glBindTexture(GL_TEXTURE_2D, GFX_framebufferdata[handle].texture);
-    // A frame buffer's first row is its bottom row: t runs from 1 at the top.
-    GFX_DrawQuad((float)x, (float)y, (float)w, (float)h, 0, 1, 1, 0);
-}
+// ---------------------------------------------------------------- quads
 
 void GFX_DrawQuad(float x, float y, float w, float h, float s0, float t0, float s1, float t1)
 {
@@ -433,186 +125,4 @@ void GFX_DrawQuad(float x, float y, float w, float h, float s0, float t0, float 
     glVertexPointer(3, GL_FLOAT, 0, vertices);
     glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, quad_index);
-}
-
-// ---------------------------------------------------------------- shader programs
-
-int GFX_InitShader(const char* vertex, const char* fragment)
-{
-    // Checked before any object is made, so a refused call leaks nothing.
-    if (vertex == NULL || fragment == NULL) {
-        printf("Either vertex shader or fragment shader file not found.");
-        return -1;
-    }
-    if (GFX_numshaders >= GFX_MAXSHADERS) {
-        printf("cannot create shader program: all %d are in use\n", GFX_MAXSHADERS);
-        return -1;
-    }
-    int n = GFX_numshaders;
-    s_shader& record = GFX_shader[n];
-    record.vertex = glCreateShader(GL_VERTEX_SHADER);
-    record.fragment = glCreateShader(GL_FRAGMENT_SHADER);
-
-    glShaderSource(record.vertex, 1, &vertex, NULL);
-    glShaderSource(record.fragment, 1, &fragment, NULL);
-
-    glCompileShader(record.vertex);
-    validateShader(record.vertex, "vertexshader");
-    glCompileShader(record.fragment);
-    validateShader(record.fragment, "fragmentshader");
-
-    record.program = glCreateProgram();
-    glAttachShader(record.program, record.fragment);
-    glAttachShader(record.program, record.vertex);
-    glLinkProgram(record.program);
-    validateProgram(record.program);
-    shader_usable[n] = compiled(record.vertex) && compiled(record.fragment) && linked(record.program);
-
-    GFX_numshaders++;
-    return n;
-}
-
-int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char* message, int size,
-                      int* line)
-{
-    if (message != NULL && size > 0)
-        message[0] = 0;
-    if (line != NULL)
-        *line = 0;
-    if (!valid_shader(handle) || vertex == NULL || fragment == NULL)
-        return 0;
-    s_shader fresh;
-    fresh.vertex = glCreateShader(GL_VERTEX_SHADER);
-    fresh.fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(fresh.vertex, 1, &vertex, NULL);
-    glShaderSource(fresh.fragment, 1, &fragment, NULL);
-    glCompileShader(fresh.vertex);
-    glCompileShader(fresh.fragment);
-    fresh.program = glCreateProgram();
-    glAttachShader(fresh.program, fresh.fragment);
-    glAttachShader(fresh.program, fresh.vertex);
-    glLinkProgram(fresh.program);
-
-    if (!compiled(fresh.vertex) || !compiled(fresh.fragment) || !linked(fresh.program)) {
-        char log[kProgramLogSize];
-        if (!compiled(fresh.fragment))
-            shader_log(fresh.fragment, log, sizeof log);
-        else if (!compiled(fresh.vertex))
-            shader_log(fresh.vertex, log, sizeof log);
-        else
-            glGetProgramInfoLog(fresh.program, sizeof log, NULL, log);
-        gfx_firstcomplaint(log, message, size, line);
-        delete_objects(fresh.program, fresh.vertex, fresh.fragment);
-        return 0;
-    }
-    validateShader(fresh.vertex, "vertexshader");
-    validateShader(fresh.fragment, "fragmentshader");
-    validateProgram(fresh.program);
-    s_shader& record = GFX_shader[handle];
-    delete_objects(record.program, record.vertex, record.fragment);
-    record = fresh;
-    shader_usable[handle] = true;
-    return 1;
-}
-
-int GFX_ShaderUsable(int handle)
-{
-    return valid_shader(handle) && shader_usable[handle];
-}
-
-void GFX_BindBuiltinShader(int which)
-{
-    static const char* const fragments[2] = {
-        "#version 120\n"
-        "varying vec2 texCoord;\n"
-        "uniform sampler2D texture0;\n"
-        "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n",
-        "#version 120\n"
-        "void main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }\n",
-    };
-    if (which != GFX_BUILTIN_COPY && which != GFX_BUILTIN_BLACK)
-        return;
-    if (builtin_program[which] == 0) {
-        GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
-        GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
-        glShaderSource(vertex, 1, &vv_default, NULL);
-        glShaderSource(fragment, 1, &fragments[which], NULL);
-        glCompileShader(vertex);
-        glCompileShader(fragment);
-        GLuint program = glCreateProgram();
-        glAttachShader(program, fragment);
-        glAttachShader(program, vertex);
-        glLinkProgram(program);
-        // The program keeps its stages alive for as long as it lives.
-        glDeleteShader(fragment);
-        glDeleteShader(vertex);
-        glUseProgram(program);
-        glUniform1i(glGetUniformLocation(program, "texture0"), 0);
-        builtin_program[which] = program;
-    }
-    glUseProgram(builtin_program[which]);
-}
-
-void GFX_DeleteShader(int handle)
-{
-    if (!valid_shader(handle))
-        return;
-    const s_shader& record = GFX_shader[handle];
-    delete_objects(record.program, record.vertex, record.fragment);
-    shader_usable[handle] = false;
-}
-
-void GFX_BindShader(int handle)
-{
-    glUseProgram(valid_shader(handle) ? GFX_shader[handle].program : 0);
-}
-
-void GFX_UnbindShader()
-{
-    glUseProgram(0);
-}
-
-// Binds the program and looks the name up anew; -1 when the handle names no
-// program (nothing is bound then) or the program has no such uniform.
-static GLint uniform_location(int handle, const char* name)
-{
-    if (!valid_shader(handle))
-        return -1;
-    GFX_BindShader(handle);
-    return glGetUniformLocation(GFX_shader[handle].program, name);
-}
-
-void GFX_SetShaderUniform1i(int handle, const char* name, int value)
-{
-    GLint location = uniform_location(handle, name);
-    if (location >= 0)
-        glUniform1i(location, value);
-}
-
-void GFX_SetShaderUniform1f(int handle, const char* name, float value)
-{
-    GLint location = uniform_location(handle, name);
-    if (location >= 0)
-        glUniform1f(location, value);
-}
-
-void GFX_SetShaderUniform2f(int handle, const char* name, float a, float b)
-{
-    GLint location = uniform_location(handle, name);
-    if (location >= 0)
-        glUniform2f(location, a, b);
-}
-
-void GFX_SetShaderUniform3f(int handle, const char* name, float a, float b, float c)
-{
-    GLint location = uniform_location(handle, name);
-    if (location >= 0)
-        glUniform3f(location, a, b, c);
-}
-
-void GFX_SetShaderUniform4f(int handle, const char* name, float a, float b, float c, float d)
-{
-    GLint location = uniform_location(handle, name);
-    if (location >= 0)
-        glUniform4f(location, a, b, c, d);
 }

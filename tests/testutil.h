@@ -41,3 +41,16 @@ std::string BuildDir();
 std::string SourceDir();
 
 }  // namespace testutil
+
+// ---------------------------------------------------------------- heap
+
+#include <cstddef>
+
+namespace testutil {
+
+// Bytes the process holds on the heap right now: malloc's figure, or the
+// address sanitizer's in its builds, where its allocator replaces malloc's
+// and malloc's own figures stay empty.
+size_t HeapInUse();
+
+}  // namespace testutil

@@ -6,7 +6,6 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <string>
@@ -21,26 +20,9 @@
 #include "tests/show/testimage.h"
 #include "tests/testutil.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's heap figure (GCC ships no header for it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#endif
-
 using namespace showtest;
 
 namespace {
-
-// Bytes the process holds on the heap right now (the sanitizer's allocator
-// replaces malloc's in sanitizer builds, and malloc's own figures then stay
-// empty).
-size_t HeapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 class ShowFaults : public ::testing::Test {
 protected:
@@ -195,7 +177,7 @@ TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBou
             ASSERT_NO_FATAL_FAILURE(ExpectShadersInTable());
         }
         if (i % 10 == 9)
-            heap.push_back((long long)HeapInUse());
+            heap.push_back((long long)testutil::HeapInUse());
         // The core file system's own blocks come back to the same count.
         ASSERT_EQ(wrap_meminuse(), core_start) << "after " << i + 1 << " presses";
     }

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
+#include "demo/resources.h"
+#include "demo/scenes.h"
 #include "gfx/gfx.h"
 #include "tests/testutil.h"
 
@@ -22,34 +25,35 @@ namespace {
 
 struct ShaderFile {
     const char* name;
-    int units;  // texture units the pass binds for it (scenes: its pictures)
+    int units;  // texture units the pass binds for it (scenes: its pictures); -1 unknown
     bool scene;
 };
 
-const ShaderFile kFiles[] = {
-    {"post.glsl", 1, false},
-    {"blur.glsl", 1, false},
-    {"fx_clock.glsl", 1, true},
-    {"fx_logo.glsl", 4, true},
-    {"fx_intronew.glsl", 7, true},
-    {"fx_fiber2.glsl", 4, true},
-    {"fx_waves.glsl", 5, true},
-    {"fx_hands2.glsl", 5, true},
-    {"fx_credits.glsl", 10, true},
-    {"fx_cd.glsl", 4, true},
-    {"fx_greetings.glsl", 4, true},
-    {"fx_scape.glsl", 6, true},
-    {"fx_signature.glsl", 4, true},
-    {"fx_outro.glsl", 3, true},
-    {"transition_dissolve.glsl", 2, false},
-    {"transition_flash.glsl", 2, false},
-    {"transition_linearwipe.glsl", 2, false},
-    {"transition_linearwipe2.glsl", 2, false},
-    {"transition_lumawipe.glsl", 2, false},
-    {"transition_aperture.glsl", 2, false},
-    {"transition_radialwipe.glsl", 2, false},
-    {"transition_boxwipe.glsl", 2, false},
-};
+// What the show gives each catalogue shader: a scene's program the pictures
+// its entry of the scene table puts on units 0..n-1, the blur and post
+// passes their input on unit 0, a transition its two frame buffers on units
+// 0 and 1.
+ShaderFile Describe(const char* name, const int* global)
+{
+    for (int i = 0; i < SCENES_NUMSCENES; i++)
+        if (SceneShader(i) == global)
+            return {name, SceneUnits(i), true};
+    if (global == &shader_post || global == &shader_blur)
+        return {name, 1, false};
+    if (strncmp(name, "transition_", 11) == 0)
+        return {name, 2, false};
+    return {name, -1, false};
+}
+
+// The catalogue's shaders in its order.
+std::vector<ShaderFile> CatalogueFiles()
+{
+    std::vector<ShaderFile> files;
+#define DESCRIBE_SHADER(file, global) files.push_back(Describe(file, &global));
+    CATALOGUE_SHADERS(DESCRIBE_SHADER)
+#undef DESCRIBE_SHADER
+    return files;
+}
 
 std::string ShaderPath(const char* name)
 {
@@ -212,6 +216,7 @@ TEST_P(ShaderFileTest, PassesGlslangValidatorLinkedWithTheVertexShader)
 TEST_P(ShaderFileTest, ReadsEveryTextureItIsGiven)
 {
     const ShaderFile& file = GetParam();
+    ASSERT_GE(file.units, 0) << file.name << " is neither a scene's, a pass's nor a transition's";
     std::string text = testutil::ReadFile(ShaderPath(file.name));
     ASSERT_FALSE(text.empty()) << "missing or empty: " << ShaderPath(file.name);
     ASSERT_TRUE(OpenContext()) << glfw_error;
@@ -229,7 +234,7 @@ TEST_P(ShaderFileTest, ReadsEveryTextureItIsGiven)
     glDeleteProgram(b.program);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFiles, ShaderFileTest, ::testing::ValuesIn(kFiles), ParamName);
+INSTANTIATE_TEST_SUITE_P(AllFiles, ShaderFileTest, ::testing::ValuesIn(CatalogueFiles()), ParamName);
 
 // ---------------------------------------------------------------- transitions
 

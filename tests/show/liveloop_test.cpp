@@ -7,7 +7,6 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -23,22 +22,9 @@
 #include "tests/show/testimage.h"
 #include "tests/testutil.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#endif
-
 using namespace showtest;
 
 namespace {
-
-size_t HeapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 // Live GL objects of each kind, counted by name (Mesa gives names out from 1
 // upwards and reuses freed ones, so a leak raises the count and a stale name
@@ -223,14 +209,14 @@ TEST_F(LiveLoop, AThousandReloadsGrowNoTableMemoryOrGlObjects)
     }
     const int programs = GFX_numshaders, transitions = demo.numtransitions, events = demo.numevents;
     const GlObjects objects = CountGlObjects();
-    const long long heap = (long long)HeapInUse();
+    const long long heap = (long long)testutil::HeapInUse();
     for (int i = 0; i < rounds; i++) {
         Press(GLFW_KEY_S);
         Press(GLFW_KEY_R);
         Press(GLFW_KEY_L);
     }
     const GlObjects after = CountGlObjects();
-    const long long grown = (long long)HeapInUse() - heap;
+    const long long grown = (long long)testutil::HeapInUse() - heap;
     printf("after %d rounds of S, R and L: programs in the table %d -> %d, GL programs %d -> %d, "
            "shaders %d -> %d, textures %d -> %d, heap %+lld bytes\n",
            rounds, programs, GFX_numshaders, objects.programs, after.programs, objects.shaders, after.shaders,
