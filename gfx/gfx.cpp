@@ -9,6 +9,10 @@
 #include <GLFW/glfw3.h>
 #include <stddef.h>
 #include <unistd.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 // ---------------------------------------------------------------- module state
 
@@ -24,10 +28,31 @@ const GLint gfx_bitmapformat = 4;
 
 // ---------------------------------------------------------------- internal functions
 
+#ifdef _WIN32
+// GLFW loads XInput for joysticks and frees it in glfwTerminate. Wine's
+// XInput runs a thread of its own that can still be inside the library when
+// the library is unmapped, and the program then crashes as it ends (seen
+// about once in fifteen runs with a core busy). Kept loaded, the library
+// goes with the process.
+static void keep_xinput_loaded()
+{
+    static const char* const names[] = {"xinput1_4.dll", "xinput1_3.dll", "xinput9_1_0.dll",
+                                        "xinput1_2.dll", "xinput1_1.dll"};
+    for (const char* name : names) {
+        HMODULE module;
+        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module))
+            return;
+    }
+}
+#endif
+
 static GLFWwindow* open_window(int width, int height, const char* title, bool fullscreen)
 {
     if (!glfwInit())
         return NULL;
+#ifdef _WIN32
+    keep_xinput_loaded();
+#endif
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     GLFWwindow* window;

@@ -113,6 +113,8 @@ std::string SourceDir()
 
 // ---------------------------------------------------------------- heap
 
+// glibc's figures; the suites that measure the heap run on Linux only.
+#if !defined(_WIN32)
 #include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -132,3 +134,5 @@ size_t HeapInUse()
 }
 
 }  // namespace testutil
+
+#endif  // !_WIN32

@@ -50,7 +50,7 @@ namespace testutil {
 
 // Bytes the process holds on the heap right now: malloc's figure, or the
 // address sanitizer's in its builds, where its allocator replaces malloc's
-// and malloc's own figures stay empty.
+// and malloc's own figures stay empty. Not in the Windows build.
 size_t HeapInUse();
 
 }  // namespace testutil
