@@ -148,18 +148,18 @@ static void reload_shader(const ShaderEntry& e)
 
 // Loads one picture with its wrap mode. The global takes the new picture
 // only when the load worked, and then its previous texture and pixels go.
-static int load_picture(const BitmapEntry& e)
+static bool load_picture(const BitmapEntry& e)
 {
     s_bitmap fresh = {};
     LoadBitmapPNG((char*)e.file, &fresh);
     // A failed load leaves the record untouched, so its texture name stays 0.
     if (fresh.textureid == 0)
-        return 0;
+        return false;
     set_wrap(e.wrap);
     if (e.global->pixels != nullptr)
         GFX_DeleteBitmap(e.global);
     *e.global = fresh;
-    return 1;
+    return true;
 }
 
 static void reload_picture(const BitmapEntry& e)
