@@ -37,7 +37,7 @@ static const char* const kFiles[] = {CATALOGUE_SHADERS(SHADER_FILE)};
 static std::string read_text(const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "rb");
-    if (f == NULL)
+    if (f == nullptr)
         return "";
     std::string s;
     char buf[4096];
@@ -52,8 +52,8 @@ static GLuint build(const char* fragment)
 {
     GLuint vs = glCreateShader(GL_VERTEX_SHADER), fs = glCreateShader(GL_FRAGMENT_SHADER);
     const char* v = vv_default;
-    glShaderSource(vs, 1, &v, NULL);
-    glShaderSource(fs, 1, &fragment, NULL);
+    glShaderSource(vs, 1, &v, nullptr);
+    glShaderSource(fs, 1, &fragment, nullptr);
     glCompileShader(vs);
     glCompileShader(fs);
     GLuint p = glCreateProgram();
@@ -130,8 +130,8 @@ int main(int argc, char** argv)
         return 1;
     }
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "shader bench", NULL, NULL);
-    if (window == NULL) {
+    GLFWwindow* window = glfwCreateWindow(64, 64, "shader bench", nullptr, nullptr);
+    if (window == nullptr) {
         printf("shader_bench: no OpenGL context\n");
         return 1;
     }
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     GLuint target = 0, fbo = 0;
     glGenTextures(1, &target);
     glBindTexture(GL_TEXTURE_2D, target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glGenFramebuffersEXT(1, &fbo);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);

@@ -23,10 +23,10 @@
 
 // ---------------------------------------------------------------- constants
 
-static const int RATE = 44100;
-static const int FRAMES = 512;         // one driver buffer
-static const int BYTES = FRAMES * 4;   // 16-bit stereo
-static const int SOURCE_SECONDS = 30;  // long enough that no sound wraps often
+static const int kRate = 44100;
+static const int kFrames = 512;         // one driver buffer
+static const int kBytes = kFrames * 4;  // 16-bit stereo
+static const int kSourceSeconds = 30;   // long enough that no sound wraps often
 
 // ---------------------------------------------------------------- internal functions
 
@@ -54,9 +54,9 @@ static void makesound(s_sound* s, int channels, int bits, int frequency, int sec
     }
 }
 
-// Work is timed in batches of BATCH calls; the figures are the fastest
+// Work is timed in batches of kBatch calls; the figures are the fastest
 // batch (what the code costs when nothing disturbs it) and the median one.
-static const int BATCH = 200;
+static const int kBatch = 200;
 
 struct timing {
     double best, median;  // seconds per call
@@ -65,11 +65,11 @@ struct timing {
 template <typename F> static timing timebatches(int calls, F f)
 {
     std::vector<double> batches;
-    for (int done = 0; done < calls; done += BATCH) {
+    for (int done = 0; done < calls; done += kBatch) {
         double t0 = now_seconds();
-        for (int i = 0; i < BATCH; i++)
+        for (int i = 0; i < kBatch; i++)
             f();
-        batches.push_back((now_seconds() - t0) / BATCH);
+        batches.push_back((now_seconds() - t0) / kBatch);
     }
     std::sort(batches.begin(), batches.end());
     return {batches.front(), batches[batches.size() / 2]};
@@ -77,13 +77,13 @@ template <typename F> static timing timebatches(int calls, F f)
 
 static timing timepasses(int passes)
 {
-    static char buffer[BYTES];
-    return timebatches(passes, [] { audiodriver_mixbuffers(buffer, BYTES, 0); });
+    static char buffer[kBytes];
+    return timebatches(passes, [] { audiodriver_mixbuffers(buffer, kBytes, 0); });
 }
 
 static void report(const char* what, timing t)
 {
-    double audio = (double)FRAMES / RATE;
+    double audio = (double)kFrames / kRate;
     printf("%-54s best %6.2f us/pass %7.0f x real time; median %6.2f us/pass %7.0f x\n", what, t.best * 1e6,
            audio / t.best, t.median * 1e6, audio / t.median);
 }
@@ -98,12 +98,12 @@ int main(int argc, char** argv)
 
     waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
     fflush(stdout);
-    Soundsystem_Init(RATE, 16, 2);
-    printf("\nsound_bench: %d passes of %d frames, 16-bit stereo output\n", passes, FRAMES);
+    Soundsystem_Init(kRate, 16, 2);
+    printf("\nsound_bench: %d passes of %d frames, 16-bit stereo output\n", passes, kFrames);
 
     // The show: one 44.1 kHz stereo music sound.
     s_sound music;
-    makesound(&music, 2, 16, RATE, SOURCE_SECONDS);
+    makesound(&music, 2, 16, kRate, kSourceSeconds);
     Soundsystem_PlayMusic(&music, 1);
     report("1 music sound (44.1 kHz stereo, 16-bit)", timepasses(passes));
 
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 15; i++) {
         int channels = 1 + i % 2;
         int bits = i % 3 == 2 ? 8 : 16;
-        int frequency = i % 4 == 1 ? 22050 : (i % 4 == 3 ? 48000 : RATE);
+        int frequency = i % 4 == 1 ? 22050 : (i % 4 == 3 ? 48000 : kRate);
         makesound(&effects[(size_t)i], channels, bits, frequency, 2);
         Soundsystem_SetPanning(&effects[(size_t)i], i * 17);
         Soundsystem_PlaySound(&effects[(size_t)i], 1);

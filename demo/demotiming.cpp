@@ -12,9 +12,9 @@
 
 // The evaluation reads the slot after the current event as the next event,
 // so the last slot never holds a loaded event.
-static const int maxloaded = TIMING_MAXEVENTS - 1;
+static const int kMaxLoaded = TIMING_MAXEVENTS - 1;
 // Line and word buffers of the script reader; a longer line is split.
-static const int linesize = 256;
+static const int kLineSize = 256;
 
 // ---------------------------------------------------------------- types
 
@@ -47,7 +47,7 @@ static bool registered(int transition)
 // Why an event with this start (script units) cannot be appended; null if it can.
 static const char* eventrejection(int start)
 {
-    if (demo.numevents < 0 || demo.numevents >= maxloaded)
+    if (demo.numevents < 0 || demo.numevents >= kMaxLoaded)
         return "the event table holds at most 255 events";
     if (start < INT_MIN / 2 || start > INT_MAX / 2)
         return "its start does not fit the table once doubled";
@@ -79,19 +79,19 @@ static int toclock(float q)
         return INT_MAX;
     if (q < -2147483648.0f)
         return INT_MIN;
-    return static_cast<int>(q);
+    return (int)q;
 }
 
 // Absolute start of a state in stored units. Summed in 64 bits: both terms
 // fit an int, their sum need not.
 static float statebase(const s_event* e, int offset)
 {
-    return static_cast<float>(static_cast<long long>(e->start) + offset);
+    return (float)((long long)e->start + offset);
 }
 
 static void eventline(s_scriptload* ls, const char* line)
 {
-    char word[linesize];
+    char word[kLineSize];
     memset(word, 0, sizeof word);
     int n[4];
     memcpy(n, ls->event, sizeof n);
@@ -128,7 +128,7 @@ static void eventline(s_scriptload* ls, const char* line)
 
 static void stateline(s_scriptload* ls, const char* line)
 {
-    char word[linesize];
+    char word[kLineSize];
     memset(word, 0, sizeof word);
     int n[2];
     memcpy(n, ls->state, sizeof n);
@@ -143,7 +143,7 @@ static void stateline(s_scriptload* ls, const char* line)
                ls->line);
         return;
     }
-    long long time = static_cast<long long>(n[1]) + ls->event[1];
+    long long time = (long long)n[1] + ls->event[1];
     const char* why = nullptr;
     if (time < INT_MIN || time > INT_MAX)
         why = "its time does not fit the table";
@@ -157,7 +157,7 @@ static void stateline(s_scriptload* ls, const char* line)
     memcpy(ls->state, n, sizeof n);
     ls->havestate = true;
     printf("- state: %d %d\n", n[0], n[1]);
-    AddEventState(static_cast<int>(time), ls->event[0], n[0]);
+    AddEventState((int)time, ls->event[0], n[0]);
 }
 
 // ---------------------------------------------------------------- public functions
@@ -195,7 +195,7 @@ void AddEventState(int time, int event, int statenumber)
     }
     s_event* e = &demo.events[event];
     // The offset fits (checked above) even where twice the time alone does not.
-    e->states[e->numstates] = static_cast<int>(2LL * time - e->start);
+    e->states[e->numstates] = (int)(2LL * time - e->start);
     e->numstates++;
 }
 
@@ -220,15 +220,15 @@ void LoadTiming(const char* name)
         if (done < 0 || done >= handle.size)
             break;
         int left = handle.size - done;
-        char line[linesize];
+        char line[kLineSize];
         memset(line, 0, sizeof line);
-        corefile_gets(line, left < linesize ? left + 1 : linesize, &handle);
+        corefile_gets(line, left < kLineSize ? left + 1 : kLineSize, &handle);
         ls.line++;
         // A reader that does not move on (a read error) would never reach the end.
         if (corefile_tell(&handle) <= done)
             break;
 
-        char word[linesize];
+        char word[kLineSize];
         memset(word, 0, sizeof word);
         sscanf(line, "%s", word);
         if (strcmp(word, "event") == 0)
@@ -265,8 +265,8 @@ void UpdateDemoTiming(long position, int divider)
 {
     // The play position is a 32-bit count; the clock is kept in single
     // precision, so the state times move in float steps.
-    int32_t pos = static_cast<int32_t>(position);
-    float q = static_cast<float>(static_cast<double>(pos) / divider);
+    int32_t pos = (int32_t)position;
+    float q = (float)((double)pos / divider);
 
     demo.position = pos;
     demo.time = toclock(q);
@@ -280,7 +280,7 @@ void UpdateDemoTiming(long position, int divider)
     demo.currenttransition = next->transition;
     float length = 0.0f;
     if (demo.currenttransition >= 0 && demo.currenttransition < TIMING_MAXTRANSITIONS)
-        length = static_cast<float>(demo.transitions[demo.currenttransition].duration);
+        length = (float)demo.transitions[demo.currenttransition].duration;
 
     int s = GetTimingState(demo.time, demo.currentevent);
     current->state = s;
@@ -293,8 +293,8 @@ void UpdateDemoTiming(long position, int divider)
     // The blend follows the integer clock, so it rises in whole ticks. fmin
     // and fmax drop a NaN operand: 0/0 at the start of a zero-length
     // transition becomes 1, and a hard cut is 0 before the start, 1 from it.
-    float nextstart = static_cast<float>(next->start);
-    float blend = step(nextstart - length, nextstart, static_cast<float>(demo.time));
+    float nextstart = (float)next->start;
+    float blend = step(nextstart - length, nextstart, (float)demo.time);
     blend = std::fmin(blend, 1.0f);
     blend = std::fmax(blend, 0.0f);
     demo.blend = blend;
@@ -302,7 +302,7 @@ void UpdateDemoTiming(long position, int divider)
 
 int GetTimingEvent(int time)
 {
-    int count = demo.numevents < maxloaded ? demo.numevents : maxloaded;
+    int count = demo.numevents < kMaxLoaded ? demo.numevents : kMaxLoaded;
     int found = 0;
     for (int i = 0; i < count; i++) {
         if (demo.events[i].start <= time)
@@ -319,7 +319,7 @@ int GetTimingState(int time, int event)
     int count = e->numstates < TIMING_MAXSTATES ? e->numstates : TIMING_MAXSTATES;
     int found = -1;
     for (int i = 0; i < count; i++) {
-        if (static_cast<long long>(e->start) + e->states[i] <= time)
+        if ((long long)e->start + e->states[i] <= time)
             found = i;
     }
     return found;
@@ -344,14 +344,14 @@ int UpdateTempo()
 {
     DEMOTIMING_PATTERNTIME = (DEMOTIMING_BPM + DEMOTIMING_BPM) * DEMOTIMING_RATE / 60;
     DEMOTIMING_ROWTIME = DEMOTIMING_PATTERNTIME / DEMOTIMING_PATTERNROWS;
-    return static_cast<int>(DEMOTIMING_ROWTIME / 2.0);
+    return (int)(DEMOTIMING_ROWTIME / 2.0);
 }
 
 void UpdateTimingAt(int64_t frames)
 {
     int divider = UpdateTempo();
     // The position handed on is a 32-bit count of half-frames.
-    UpdateDemoTiming(static_cast<long>(static_cast<int32_t>(frames) / 2), divider);
+    UpdateDemoTiming((long)((int32_t)frames / 2), divider);
 }
 
 uint64_t EventStartFrames(int index)
@@ -361,18 +361,18 @@ uint64_t EventStartFrames(int index)
     // A start before the music's beginning (a negative start in the script,
     // or a tempo taken to zero or below) is the beginning: converting a
     // negative product to an unsigned count is undefined.
-    float at = static_cast<float>(demo.events[index].start) * DEMOTIMING_ROWTIME;
-    return at > 0 ? static_cast<uint64_t>(at) : 0;
+    float at = (float)demo.events[index].start * DEMOTIMING_ROWTIME;
+    return at > 0 ? (uint64_t)at : 0;
 }
 
 double FramesToSeconds(int64_t frames)
 {
-    return static_cast<double>(frames) / DEMOTIMING_RATE;
+    return (double)frames / DEMOTIMING_RATE;
 }
 
 double TransitionFrames(int index)
 {
     if (index < 0 || index >= demo.numtransitions)
         return 0;
-    return demo.transitions[index].duration * static_cast<double>(DEMOTIMING_ROWTIME);
+    return demo.transitions[index].duration * (double)DEMOTIMING_ROWTIME;
 }

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
                       : options.audio == OPTIONS_AUDIO_WINMM  ? WAVEOUT_DEVICE_WINMM
                       : options.audio == OPTIONS_AUDIO_SILENT ? WAVEOUT_DEVICE_SILENT
                                                               : WAVEOUT_DEVICE_AUTO);
-    if (ShowStart(!options.windowed, NULL) != 0)
+    if (ShowStart(!options.windowed, nullptr) != 0)
         return 1;
     // Asked for by name, ALSA must play: without it the show's clock stands still.
     if (options.audio == OPTIONS_AUDIO_WINMM && waveout_openeddevice() != WAVEOUT_DEVICE_WINMM) {
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     if (options.event >= 0)
         ShowSeekEvent(options.event);
     // An author working from a folder sees saved files without a key.
-    if (options.data != NULL && !options.nowatch)
+    if (options.data != nullptr && !options.nowatch)
         ShowWatch(options.data);
 
     while (!GFX_WindowShouldClose()) {

@@ -138,7 +138,7 @@ static bool encode_frame(std::vector<unsigned char>* png)
             dst[x * 3 + 2] = src[x * 4 + 2];
         }
     }
-    unsigned char* out = NULL;
+    unsigned char* out = nullptr;
     size_t size = 0;
     if (lodepng_encode24(&out, &size, rgb.data(), SHOW_WIDTH, SHOW_HEIGHT) != 0)
         return false;
@@ -152,7 +152,7 @@ static int render(double from, double to, int fps)
 {
     render_fps = fps > 0 ? fps : 60;
     waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
-    if (ShowStart(false, NULL) != 0)
+    if (ShowStart(false, nullptr) != 0)
         return 1;
     passes_setclock(render_clock);
     int target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
@@ -206,7 +206,7 @@ static int render(double from, double to, int fps)
 
 int main(int argc, char** argv)
 {
-    if (!ShowMount(kShowFolder, NULL, NULL)) {
+    if (!ShowMount(kShowFolder, nullptr, nullptr)) {
         webpage_ended(1);
         return 1;
     }
@@ -216,10 +216,10 @@ int main(int argc, char** argv)
         return status;
     }
     play_stats = argc >= 3 && strcmp(argv[2], "stats") == 0;
-    waveout_websink sink = {sink_write, sink_heard, NULL};
+    waveout_websink sink = {sink_write, sink_heard, nullptr};
     waveout_web_setsink(&sink);
     waveout_setdevice(WAVEOUT_DEVICE_WEB);
-    if (ShowStart(true, NULL) != 0) {
+    if (ShowStart(true, nullptr) != 0) {
         webpage_ended(1);
         return 1;
     }

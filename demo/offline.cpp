@@ -88,7 +88,7 @@ static std::vector<short> mix_output;  // mixer output from the music's first fr
 static std::vector<unsigned char> read_back, upright;  // the last frame as read and as written
 static std::string audio_path;                         // files and video: the rendered range's sound
 static std::string video_path;                         // video: the frames before the sound is added
-static FILE* ffmpeg = NULL;                            // video: the encoder reading the frames
+static FILE* ffmpeg = nullptr;                         // video: the encoder reading the frames
 static int trivial_program = -1;                       // benchmark: the floor's program
 static std::vector<EventTimes> event_times;            // benchmark: frame times by event
 
@@ -349,7 +349,7 @@ static bool video_start(Run* run)
                       size + " -r " + rate + " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p " +
                       platform_quote(video_path);
     ffmpeg = platform_popen(cmd.c_str(), "w");
-    if (ffmpeg == NULL) {
+    if (ffmpeg == nullptr) {
         printf("cannot capture %s: ffmpeg could not be started\n", output);
         return false;
     }
@@ -368,8 +368,8 @@ static bool video_take(Run* run, long long, double)
 
 static bool video_flush(Run* run, bool failed)
 {
-    int status = ffmpeg != NULL ? platform_pclose(ffmpeg) : 0;
-    ffmpeg = NULL;
+    int status = ffmpeg != nullptr ? platform_pclose(ffmpeg) : 0;
+    ffmpeg = nullptr;
     if (status != 0 && !failed) {
         printf("cannot capture %s: ffmpeg failed to encode the frames\n", run->options->output);
         return false;
@@ -559,7 +559,7 @@ int RunOffline(const s_options* o, double mount_ms)
     }
 
     waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
-    waveout_manual_settap(tap, NULL);
+    waveout_manual_settap(tap, nullptr);
     s_showstartup times;
     if (ShowStart(false, &times) != 0)
         return 1;

@@ -21,9 +21,9 @@ static int fail(char* error, size_t size, const char* format, ...)
 
 static bool parse_int(const char* text, long lo, long hi, int* out)
 {
-    if (text == NULL || *text == 0)
+    if (text == nullptr || *text == 0)
         return false;
-    char* end = NULL;
+    char* end = nullptr;
     errno = 0;
     long v = strtol(text, &end, 10);
     if (errno != 0 || *end != 0 || v < lo || v > hi)
@@ -34,9 +34,9 @@ static bool parse_int(const char* text, long lo, long hi, int* out)
 
 static bool parse_seconds(const char* text, double* out)
 {
-    if (text == NULL || *text == 0)
+    if (text == nullptr || *text == 0)
         return false;
-    char* end = NULL;
+    char* end = nullptr;
     errno = 0;
     double v = strtod(text, &end);
     if (errno != 0 || *end != 0 || !isfinite(v) || v < 0)
@@ -57,17 +57,17 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
     o->from = 0;
     o->to = -1;
     bool range_given = false;
-    const char* range_option = NULL;
+    const char* range_option = nullptr;
 
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
-        const char* v = i + 1 < argc ? argv[i + 1] : NULL;
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         // Options that take a value consume the next word.
         bool takes = strcmp(a, "--data") == 0 || strcmp(a, "--image") == 0 || strcmp(a, "--audio") == 0 ||
                      strcmp(a, "--event") == 0 || strcmp(a, "--render") == 0 || strcmp(a, "--capture") == 0 ||
                      strcmp(a, "--fps") == 0 || strcmp(a, "--from") == 0 || strcmp(a, "--to") == 0;
         if (takes) {
-            if (v == NULL || *v == 0)
+            if (v == nullptr || *v == 0)
                 return fail(error, size, "option %s needs a value", a);
             i++;
         }
@@ -126,9 +126,9 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
             return fail(error, size, "unknown option '%s'", a);
         }
     }
-    if (o->data != NULL && o->image != NULL)
+    if (o->data != nullptr && o->image != nullptr)
         return fail(error, size, "--data and --image cannot be used together");
-    if (range_option != NULL && o->mode == OPTIONS_PLAY)
+    if (range_option != nullptr && o->mode == OPTIONS_PLAY)
         return fail(error, size, "%s applies to --render, --capture and --bench only", range_option);
     if (o->to >= 0 && o->to <= o->from)
         return fail(error, size, "--to (%g s) must come after --from (%g s)", o->to, o->from);

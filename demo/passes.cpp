@@ -18,8 +18,8 @@ static const float kResolutionY = 1080.0f;
 
 // ---------------------------------------------------------------- module state
 
-static passes_clockfn pass_clock = NULL;  // null: the window system's clock
-static int pass_program = -1;             // -1: each pass draws with its own
+static passes_clockfn pass_clock = nullptr;  // null: the window system's clock
+static int pass_program = -1;                // -1: each pass draws with its own
 
 // ---------------------------------------------------------------- internal functions
 
@@ -30,7 +30,7 @@ static bool names_program(int shader)
 
 static float wall_time()
 {
-    double seconds = pass_clock != NULL ? pass_clock() : GFX_GetTime();
+    double seconds = pass_clock != nullptr ? pass_clock() : GFX_GetTime();
     return (float)(seconds * (double)kWallTimeScale);
 }
 
@@ -96,10 +96,10 @@ void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2,
     GFX_SetShaderUniform3f(shader, (char*)"absfft", absfft_low, absfft_middle, absfft_high);
     GFX_SetShaderUniform4f(shader, (char*)"fft", fft_low, fft_middle, fft_middle2, fft_high);
     GFX_SetShaderUniform2f(shader, (char*)"resolution", kResolutionX, kResolutionY);
-    static const char* const samplers[10] = {"texture0", "texture1", "texture2", "texture3", "texture4",
-                                             "texture5", "texture6", "texture7", "texture8", "texture9"};
+    static const char* const kSamplers[10] = {"texture0", "texture1", "texture2", "texture3", "texture4",
+                                              "texture5", "texture6", "texture7", "texture8", "texture9"};
     for (int unit = 0; unit < 10; unit++)
-        GFX_SetShaderUniform1i(shader, (char*)samplers[unit], unit);
+        GFX_SetShaderUniform1i(shader, (char*)kSamplers[unit], unit);
 
     const s_bitmap units[10] = {b0, b1, b2, b3, b4, b5, b6, b7, b8, b9};
     for (int unit = 9; unit >= 0; unit--)

@@ -36,7 +36,7 @@ struct ShaderEntry {
 };
 
 #define SHADER_ENTRY(file, global) {file, &global},
-static const ShaderEntry shader_table[RESOURCES_NUMSHADERS] = {CATALOGUE_SHADERS(SHADER_ENTRY)};
+static const ShaderEntry kShaderTable[RESOURCES_NUMSHADERS] = {CATALOGUE_SHADERS(SHADER_ENTRY)};
 #undef SHADER_ENTRY
 
 enum Wrap { WRAP_KEEP, WRAP_BORDER_ST, WRAP_BORDER_S, WRAP_MIRROR_ST, WRAP_REPEAT_ST, WRAP_EDGE_ST };
@@ -48,7 +48,7 @@ struct BitmapEntry {
 };
 
 #define PICTURE_ENTRY(file, global, width, height, wrap, ...) {file, &global, wrap},
-static const BitmapEntry bitmap_table[RESOURCES_NUMBITMAPS] = {CATALOGUE_PICTURES(PICTURE_ENTRY)};
+static const BitmapEntry kBitmapTable[RESOURCES_NUMBITMAPS] = {CATALOGUE_PICTURES(PICTURE_ENTRY)};
 #undef PICTURE_ENTRY
 
 // Applies a catalogue wrap mode to the texture bound on the active unit.
@@ -92,13 +92,13 @@ static char* read_text(const char* name, int* size)
 {
     s_corefile handle;
     if (!corefile_open((char*)name, &handle, 0))
-        return NULL;
+        return nullptr;
     *size = handle.size;
     char* text = (char*)malloc((size_t)handle.size + 1);
-    if (text == NULL) {
+    if (text == nullptr) {
         corefile_close(&handle);
         printf("out of memory reading shader %s\n", name);
-        return NULL;
+        return nullptr;
     }
     corefile_read(text, handle.size, 1, &handle);
     corefile_close(&handle);
@@ -116,9 +116,9 @@ static void reload_shader(const ShaderEntry& e)
     int size = 0;
     char* text = read_text(e.file, &size);
     // A file that was missing from the start stays quietly without a program.
-    if (text == NULL && !names_program(*e.global))
+    if (text == nullptr && !names_program(*e.global))
         return;
-    if (text == NULL) {
+    if (text == nullptr) {
         char why[256];
         snprintf(why, sizeof why, "%s: cannot be opened; the previous program stays", e.file);
         set_reload_error(e.file, why);
@@ -148,18 +148,18 @@ static void reload_shader(const ShaderEntry& e)
 
 // Loads one picture with its wrap mode. The global takes the new picture
 // only when the load worked, and then its previous texture and pixels go.
-static int load_picture(const BitmapEntry& e)
+static bool load_picture(const BitmapEntry& e)
 {
     s_bitmap fresh = {};
     LoadBitmapPNG((char*)e.file, &fresh);
     // A failed load leaves the record untouched, so its texture name stays 0.
     if (fresh.textureid == 0)
-        return 0;
+        return false;
     set_wrap(e.wrap);
-    if (e.global->pixels != NULL)
+    if (e.global->pixels != nullptr)
         GFX_DeleteBitmap(e.global);
     *e.global = fresh;
-    return 1;
+    return true;
 }
 
 static void reload_picture(const BitmapEntry& e)
@@ -183,7 +183,7 @@ int LoadShader(const char* name)
 {
     int size = 0;
     char* text = read_text(name, &size);
-    if (text == NULL)
+    if (text == nullptr)
         return -1;
     printf("load shadefile %s, size: %d\n", name, size);
     int shader = GFX_InitShader(vv_default, text);
@@ -196,7 +196,7 @@ int LoadShader(const char* name)
 
 void LoadShaders()
 {
-    for (const ShaderEntry& e : shader_table) {
+    for (const ShaderEntry& e : kShaderTable) {
         if (shaders_loaded)
             reload_shader(e);
         else
@@ -210,7 +210,7 @@ void LoadShaders()
 static void take_picture(int index, s_bitmap* fresh, void* user)
 {
     (void)user;
-    const BitmapEntry& e = bitmap_table[index];
+    const BitmapEntry& e = kBitmapTable[index];
     bool had = e.global->textureid != 0;
     // A failed load leaves the record untouched, so its texture name stays 0.
     if (fresh->textureid == 0) {
@@ -222,7 +222,7 @@ static void take_picture(int index, s_bitmap* fresh, void* user)
         return;
     }
     set_wrap(e.wrap);
-    if (e.global->pixels != NULL)
+    if (e.global->pixels != nullptr)
         GFX_DeleteBitmap(e.global);
     *e.global = *fresh;
     clear_reload_error(e.file);
@@ -232,14 +232,14 @@ void LoadResources()
 {
     const char* files[RESOURCES_NUMBITMAPS];
     for (int i = 0; i < RESOURCES_NUMBITMAPS; i++)
-        files[i] = bitmap_table[i].file;
-    LoadBitmapsPNG(files, RESOURCES_NUMBITMAPS, take_picture, NULL);
+        files[i] = kBitmapTable[i].file;
+    LoadBitmapsPNG(files, RESOURCES_NUMBITMAPS, take_picture, nullptr);
     pictures_loaded = true;
 }
 
 int ReloadResourceFile(const char* name)
 {
-    for (const ShaderEntry& e : shader_table) {
+    for (const ShaderEntry& e : kShaderTable) {
         if (strcmp(e.file, name) == 0) {
             if (shaders_loaded)
                 reload_shader(e);
@@ -248,7 +248,7 @@ int ReloadResourceFile(const char* name)
             return 1;
         }
     }
-    for (const BitmapEntry& e : bitmap_table) {
+    for (const BitmapEntry& e : kBitmapTable) {
         if (strcmp(e.file, name) == 0) {
             reload_picture(e);
             return 1;
@@ -260,11 +260,11 @@ int ReloadResourceFile(const char* name)
 const char* ResourceFileName(int index)
 {
     if (index >= 0 && index < RESOURCES_NUMSHADERS)
-        return shader_table[index].file;
+        return kShaderTable[index].file;
     index -= RESOURCES_NUMSHADERS;
     if (index >= 0 && index < RESOURCES_NUMBITMAPS)
-        return bitmap_table[index].file;
-    return NULL;
+        return kBitmapTable[index].file;
+    return nullptr;
 }
 
 const char* ResourcesReloadError()

@@ -16,7 +16,7 @@ struct Scene {
 };
 
 // Read at every call, so reloaded programs and pictures show on the next frame.
-static const Scene scene_table[SCENES_NUMSCENES] = {
+static const Scene kSceneTable[SCENES_NUMSCENES] = {
     {"clock", &shader_fx_clogg, {&bmp_clock}},
     {"logo", &shader_fx_logo, {&bmp_mvt, &bmp_mvt2, &bmp_mvtnormal, &bmp_introbg}},
     {"title",
@@ -51,7 +51,7 @@ void DoEffect(int framebuffer, int track)
     int index = track == 1 ? demo.nextevent : demo.currentevent;
     if ((unsigned)index >= (unsigned)SCENES_NUMSCENES)
         return;
-    const Scene& s = scene_table[index];
+    const Scene& s = kSceneTable[index];
     ExecuteShader(*s.shader, track, unit(s, 0), unit(s, 1), unit(s, 2), unit(s, 3), unit(s, 4), unit(s, 5),
                   unit(s, 6), unit(s, 7), unit(s, 8), unit(s, 9));
 }
@@ -62,7 +62,7 @@ const char* SceneName(int index)
         return "end";
     if ((unsigned)index >= (unsigned)SCENES_NUMSCENES)
         return "-";
-    return scene_table[index].name;
+    return kSceneTable[index].name;
 }
 
 int* SceneShader(int index)

@@ -114,10 +114,10 @@ static void explain_music(const char* name)
     }
     int size = handle.size > 0 ? handle.size : 0;
     unsigned char* bytes = (unsigned char*)malloc((size_t)size + 1);
-    if (bytes != NULL)
+    if (bytes != nullptr)
         corefile_read(bytes, size, 1, &handle);
     corefile_close(&handle);
-    if (bytes == NULL)
+    if (bytes == nullptr)
         return;
     char why[256];
     wavlayout_explain(bytes, (size_t)size, why, sizeof why);
@@ -132,11 +132,11 @@ static void explain_music(const char* name)
 
 int ShowMount(const char* dir, const char* image, const char* self)
 {
-    if (dir != NULL)
+    if (dir != nullptr)
         return mount_or_say(dir, 2);
-    if (image != NULL)
+    if (image != nullptr)
         return mount_or_say(image, 0);
-    if (is_file(SHOW_IMAGE_NAME) || self == NULL)
+    if (is_file(SHOW_IMAGE_NAME) || self == nullptr)
         return mount_or_say(SHOW_IMAGE_NAME, 0);
     // A single-file show carries its image at the end of the executable.
     if (corefile_mountimage((char*)self, 1))
@@ -179,7 +179,7 @@ int ShowStart(bool fullscreen, s_showstartup* times)
     double t0 = platform_now_ms();
     if (GFX_InitVideo(SHOW_WIDTH, SHOW_HEIGHT, (char*)SHOW_TITLE, fullscreen) != 0) {
         printf("cannot open a window with an OpenGL context (is there a display? DISPLAY=%s): %s\n",
-               getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "", GFX_LastError());
+               getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "", GFX_LastError());
         return -1;
     }
     GFX_CaptureCursor();
@@ -193,7 +193,7 @@ int ShowStart(bool fullscreen, s_showstartup* times)
 
     Soundsystem_Init(kMixRate, 16, 2);
     Soundsystem_LoadSound((char*)"oskav.wav", &snd_demomusic);
-    if (snd_demomusic.data == NULL)
+    if (snd_demomusic.data == nullptr)
         explain_music("oskav.wav");
     double t2 = platform_now_ms();
     t.sound_ms = t2 - t1;
@@ -213,7 +213,7 @@ int ShowStart(bool fullscreen, s_showstartup* times)
     demo.currenttransition = 0;
     Soundsystem_PlayMusic(&snd_demomusic, 0);
     t.timing_ms = platform_now_ms() - t5;
-    if (times != NULL)
+    if (times != nullptr)
         *times = t;
     return 0;
 }
@@ -306,7 +306,7 @@ void ShowWatch(const char* dir)
 {
     const char* names[RESOURCES_NUMSHADERS + RESOURCES_NUMBITMAPS + 1];
     int n = 0;
-    for (const char* name; (name = ResourceFileName(n)) != NULL;)
+    for (const char* name; (name = ResourceFileName(n)) != nullptr;)
         names[n++] = name;
     names[n++] = "timing.dat";
     Watch_Start(dir, names, n);

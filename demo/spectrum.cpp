@@ -9,19 +9,19 @@
 // ---------------------------------------------------------------- constants
 
 // Not 2 pi: the bands were tuned with these factors.
-static const double ANGLE_FACTOR = 6.283136;
-static const double SOUNDSYSTEM_ANGLE_FACTOR = 6.283;
-static const double DIVISOR = 32768.0;
-static const double SOUNDSYSTEM_DIVISOR = 32767.0;
+static const double kAngleFactor = 6.283136;
+static const double kSoundsystemAngleFactor = 6.283;
+static const double kDivisor = 32768.0;
+static const double kSoundsystemDivisor = 32767.0;
 // Single precision on purpose: the scale the band levels were set with.
-static const float POWER_SCALE = 0.000001f;
-static const double BAND_MAX = 10.0;
+static const float kPowerScale = 0.000001f;
+static const double kBandMax = 10.0;
 // Room for bufferlength values: 1024 frames of stereo before the driver
 // sets 512.
-static const int MAX_VALUES = 2048;
+static const int kMaxValues = 2048;
 
 // The analysed frequencies in Hz, in the order of freq_amplitude.
-static const float g_frequencies[SPECTRUM_NUMFREQUENCIES] = {
+static const float kFrequencies[SPECTRUM_NUMFREQUENCIES] = {
     6.0f,    24.0f,    // low
     120.0f,  280.0f,   // middle
     330.0f,  660.0f,   // middle2
@@ -35,7 +35,7 @@ float fft_low, fft_middle, fft_middle2, fft_high;
 float absfft_low, absfft_middle, absfft_high;
 
 // The block being analysed: a copy of the mixer's last completed pass.
-static int32_t g_block[MAX_VALUES];
+static int32_t g_block[kMaxValues];
 
 // ---------------------------------------------------------------- internal functions
 
@@ -43,8 +43,8 @@ static int32_t g_block[MAX_VALUES];
 static int takeblock(void)
 {
     int n = soundsystem.bufferlength;
-    if (n > MAX_VALUES)
-        n = MAX_VALUES;
+    if (n > kMaxValues)
+        n = kMaxValues;
     if (n <= 0)
         return 0;
     return Soundsystem_CopyOutputBuffer(g_block, n);
@@ -54,8 +54,8 @@ static float clampband(double v)
 {
     if (v < 0.0)
         v = 0.0;
-    if (v > BAND_MAX)
-        v = BAND_MAX;
+    if (v > kBandMax)
+        v = kBandMax;
     return (float)v;
 }
 
@@ -85,8 +85,8 @@ double DetectFrequency(float frequency)
     int n = takeblock();
     if (soundsystem.frequency == 0)
         return 0.0;
-    float c = GoertzelCoefficient(frequency, soundsystem.frequency, ANGLE_FACTOR);
-    return GoertzelPower(g_block, n, c, DIVISOR);
+    float c = GoertzelCoefficient(frequency, soundsystem.frequency, kAngleFactor);
+    return GoertzelPower(g_block, n, c, kDivisor);
 }
 
 float Soundsystem_DetectFrequency(float frequency)
@@ -94,8 +94,8 @@ float Soundsystem_DetectFrequency(float frequency)
     int n = takeblock();
     if (soundsystem.frequency == 0)
         return 0.0f;
-    float c = GoertzelCoefficient(frequency, soundsystem.frequency, SOUNDSYSTEM_ANGLE_FACTOR);
-    return (float)GoertzelPower(g_block, n, c, SOUNDSYSTEM_DIVISOR);
+    float c = GoertzelCoefficient(frequency, soundsystem.frequency, kSoundsystemAngleFactor);
+    return (float)GoertzelPower(g_block, n, c, kSoundsystemDivisor);
 }
 
 void SplitFrequency(float* low, float* middle, float* middle2, float* high)
@@ -105,10 +105,10 @@ void SplitFrequency(float* low, float* middle, float* middle2, float* high)
     for (int k = 0; k < SPECTRUM_NUMFREQUENCIES; k++) {
         double power = 0.0;
         if (soundsystem.frequency != 0) {
-            float c = GoertzelCoefficient(g_frequencies[k], soundsystem.frequency, ANGLE_FACTOR);
-            power = GoertzelPower(g_block, n, c, DIVISOR);
+            float c = GoertzelCoefficient(kFrequencies[k], soundsystem.frequency, kAngleFactor);
+            power = GoertzelPower(g_block, n, c, kDivisor);
         }
-        freq_amplitude[k] = (freq_amplitude[k] + power * (double)POWER_SCALE) / 2.0;
+        freq_amplitude[k] = (freq_amplitude[k] + power * (double)kPowerScale) / 2.0;
     }
     *low = clampband((freq_amplitude[0] + freq_amplitude[1]) / 2.0);
     *middle = clampband((freq_amplitude[2] + freq_amplitude[3]) / 2.0);

@@ -149,7 +149,7 @@ std::string glsl_fragment_to_es300(const char* source)
     const char* p = source;
     while (*p) {
         const char* eol = strchr(p, '\n');
-        const char* end = eol != NULL ? eol : p + strlen(p);
+        const char* end = eol != nullptr ? eol : p + strlen(p);
         // The source's own version line stays as an empty line, so the
         // lines after it keep their numbers.
         if (!is_version_line(p, end)) {
@@ -173,7 +173,7 @@ std::string glsl_fragment_to_es300(const char* source)
                 }
             }
         }
-        if (eol == NULL)
+        if (eol == nullptr)
             break;
         out += '\n';
         p = eol + 1;

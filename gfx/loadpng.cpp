@@ -68,9 +68,9 @@ static unsigned char* alloc_pixels(size_t bytes)
 #if defined(MADV_HUGEPAGE)
     if (bytes >= kHugePage) {
         size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = NULL;
+        void* p = nullptr;
         if (posix_memalign(&p, kHugePage, whole) != 0)
-            return NULL;
+            return nullptr;
         madvise(p, whole, MADV_HUGEPAGE);
         return (unsigned char*)p;
     }
@@ -100,20 +100,20 @@ static bool unfilter_row(unsigned char* row, const unsigned char* prev, int type
             row[i] = (unsigned char)(row[i] + row[i - bpp]);
         return true;
     case 2:
-        if (prev != NULL)
+        if (prev != nullptr)
             for (size_t i = 0; i < bytes; i++)
                 row[i] = (unsigned char)(row[i] + prev[i]);
         return true;
     case 3:
         for (size_t i = 0; i < bytes; i++) {
-            int left = i >= bpp ? row[i - bpp] : 0, up = prev != NULL ? prev[i] : 0;
+            int left = i >= bpp ? row[i - bpp] : 0, up = prev != nullptr ? prev[i] : 0;
             row[i] = (unsigned char)(row[i] + ((left + up) >> 1));
         }
         return true;
     case 4:
         for (size_t i = 0; i < bytes; i++) {
-            int left = i >= bpp ? row[i - bpp] : 0, up = prev != NULL ? prev[i] : 0;
-            int upleft = prev != NULL && i >= bpp ? prev[i - bpp] : 0;
+            int left = i >= bpp ? row[i - bpp] : 0, up = prev != nullptr ? prev[i] : 0;
+            int upleft = prev != nullptr && i >= bpp ? prev[i - bpp] : 0;
             row[i] = (unsigned char)(row[i] + paeth(left, up, upleft));
         }
         return true;
@@ -161,12 +161,12 @@ static bool decode_plain(Picture* p, Scratch* scratch)
     if (scratch->capacity < expected) {
         free(scratch->data);
         scratch->data = alloc_pixels(expected);
-        scratch->capacity = scratch->data != NULL ? expected : 0;
-        if (scratch->data == NULL)
+        scratch->capacity = scratch->data != nullptr ? expected : 0;
+        if (scratch->data == nullptr)
             return false;
     }
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    if (d == NULL)
+    if (d == nullptr)
         return false;
     size_t used = 0, actual = 0;
     libdeflate_result r =
@@ -178,9 +178,9 @@ static bool decode_plain(Picture* p, Scratch* scratch)
         return false;
 
     unsigned char* rgba = alloc_pixels((size_t)width * height * 4);
-    if (rgba == NULL)
+    if (rgba == nullptr)
         return false;
-    const unsigned char* prev = NULL;
+    const unsigned char* prev = nullptr;
     for (unsigned y = 0; y < height; y++) {
         unsigned char* line = scratch->data + (size_t)y * (row + 1);
         if (!unfilter_row(line + 1, prev, line[0], row, bpp)) {
@@ -216,7 +216,7 @@ static void read_file(Picture* p)
         return;
     p->size = corefile_fsize(&file);
     p->file = (unsigned char*)malloc(p->size > 0 ? (size_t)p->size : 1);
-    if (p->file != NULL && p->size > 0)
+    if (p->file != nullptr && p->size > 0)
         corefile_read(p->file, p->size, 1, &file);
     corefile_close(&file);
 }
@@ -224,7 +224,7 @@ static void read_file(Picture* p)
 // Decodes the file's bytes to RGBA, as lodepng_decode32 does. Any thread.
 static void decode(Picture* p, Scratch* scratch)
 {
-    if (!p->opened || p->file == NULL || decode_plain(p, scratch))
+    if (!p->opened || p->file == nullptr || decode_plain(p, scratch))
         return;
     size_t insize = p->size > 0 ? (size_t)p->size : 0;
     // The size comes from the picture's header: a file of a few bytes can
@@ -252,7 +252,7 @@ static void finish(Picture* p, s_bitmap* bitmap)
         printf("- couldn't open file: %s\n", p->name);
         return;
     }
-    if (p->file == NULL) {
+    if (p->file == nullptr) {
         printf("- out of memory reading file: %s (%d bytes)\n", p->name, p->size);
         return;
     }
@@ -272,10 +272,10 @@ static void finish(Picture* p, s_bitmap* bitmap)
     // The decoded bytes R, G, B, A per pixel, rows from the top, are the
     // bitmap's own layout, and their memory is released with free() as the
     // bitmap's is: the bitmap takes them over instead of a copy.
-    if (bitmap->pixels != NULL) {
+    if (bitmap->pixels != nullptr) {
         free(bitmap->pixels);
         bitmap->pixels = (uint32_t*)p->rgba;
-        p->rgba = NULL;
+        p->rgba = nullptr;
     }
     GFX_UpdateBitmap(*bitmap);
 }
@@ -284,8 +284,8 @@ static void release(Picture* p)
 {
     free(p->rgba);
     free(p->file);
-    p->rgba = NULL;
-    p->file = NULL;
+    p->rgba = nullptr;
+    p->file = nullptr;
 }
 
 // Threads that decode a batch: one per core. A browser build without

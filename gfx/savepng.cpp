@@ -100,7 +100,7 @@ static int save_frame(const char* path, const unsigned char* pixels, int width, 
     put32(tail + 12, chunk_crc("IEND", tail, 0));
 
     FILE* f = fopen(path, "wb");
-    if (f == NULL)
+    if (f == nullptr)
         return -1;
     bool ok = fwrite(head, 1, sizeof head, f) == sizeof head &&
               fwrite(ws.compressed.data(), 1, size, f) == size &&
@@ -122,7 +122,7 @@ static int save_picture(const char* path, const unsigned char* pixels, int width
     state.encoder.zlibsettings.windowsize = 256;
     state.encoder.zlibsettings.nicematch = 32;
     state.encoder.zlibsettings.lazymatching = 0;
-    unsigned char* png = NULL;
+    unsigned char* png = nullptr;
     size_t size = 0;
     unsigned error = lodepng_encode(&png, &size, pixels, (unsigned)width, (unsigned)height, &state);
     lodepng_state_cleanup(&state);
@@ -131,8 +131,8 @@ static int save_picture(const char* path, const unsigned char* pixels, int width
         return (int)error;
     }
     FILE* f = fopen(path, "wb");
-    bool ok = f != NULL && fwrite(png, 1, size, f) == size;
-    if (f != NULL && fclose(f) != 0)
+    bool ok = f != nullptr && fwrite(png, 1, size, f) == size;
+    if (f != nullptr && fclose(f) != 0)
         ok = false;
     free(png);
     return ok ? 0 : -1;

@@ -10,17 +10,17 @@
 void gfx_firstcomplaint(const char* log, char* message, int size, int* line)
 {
     const char* start = strstr(log, "error");
-    if (start == NULL)
+    if (start == nullptr)
         start = strstr(log, "ERROR");
-    if (start == NULL)
+    if (start == nullptr)
         start = log;
     while (start > log && start[-1] != '\n')
         start--;
     const char* end = strchr(start, '\n');
-    int length = end != NULL ? (int)(end - start) : (int)strlen(start);
-    if (message != NULL && size > 0)
+    int length = end != nullptr ? (int)(end - start) : (int)strlen(start);
+    if (message != nullptr && size > 0)
         snprintf(message, (size_t)size, "%.*s", length, start);
-    if (line == NULL)
+    if (line == nullptr)
         return;
     *line = 0;
     const char* p = start;

@@ -16,7 +16,7 @@ int platform_getcwd(char* buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
         return -1;
-    return getcwd(buffer, static_cast<size_t>(size)) != nullptr ? 0 : -1;
+    return getcwd(buffer, (size_t)size) != nullptr ? 0 : -1;
 }
 
 int platform_mkdir(const char* path)
@@ -31,8 +31,8 @@ int platform_getfileid(const char* path, platform_fileid* id)
     struct stat status;
     if (path == nullptr || id == nullptr || stat(path, &status) != 0)
         return -1;
-    id->dev = static_cast<uint64_t>(status.st_dev);
-    id->ino = static_cast<uint64_t>(status.st_ino);
+    id->dev = (uint64_t)status.st_dev;
+    id->ino = (uint64_t)status.st_ino;
     return 0;
 }
 
@@ -50,8 +50,8 @@ int platform_filestamp(const char* path, s_platform_filestamp* stamp)
     struct stat st;
     if (path == nullptr || stat(path, &st) != 0)
         return -1;
-    stamp->mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    stamp->size = static_cast<long long>(st.st_size);
-    stamp->id = static_cast<long long>(st.st_ino);
+    stamp->mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp->size = (long long)st.st_size;
+    stamp->id = (long long)st.st_ino;
     return 0;
 }

@@ -66,7 +66,7 @@ int platform_getfileid(const char* path, platform_fileid* id)
     if (!ok)
         return -1;
     id->dev = info.dwVolumeSerialNumber;
-    id->ino = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id->ino = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
     return 0;
 }
 
@@ -120,10 +120,10 @@ int platform_filestamp(const char* path, s_platform_filestamp* stamp)
     if (!ok)
         return -1;
     // 100-nanosecond steps since 1601; only changes matter, not the epoch.
-    long long written = (static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                        info.ftLastWriteTime.dwLowDateTime;
+    long long written =
+        ((long long)info.ftLastWriteTime.dwHighDateTime << 32) | info.ftLastWriteTime.dwLowDateTime;
     stamp->mtime_ns = written * 100;
-    stamp->size = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    stamp->id = (static_cast<long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp->size = ((long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
+    stamp->id = ((long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
     return 0;
 }

@@ -41,15 +41,15 @@ struct waveout_handle {
 
 // ---------------------------------------------------------------- module state
 
-static const int MAX_HANDLES = 8;
+static const int kMaxHandles = 8;
 
 static std::mutex g_registry_lock;            // guards the four values below
-static HWAVEOUT g_handles[MAX_HANDLES];       // open handles, for handle checks
+static HWAVEOUT g_handles[kMaxHandles];       // open handles, for handle checks
 static int g_selected = WAVEOUT_DEVICE_AUTO;  // device for the next open
 static int g_opened = WAVEOUT_DEVICE_AUTO;    // device of the last successful open
 
-static const char* const g_devicenames[] = {"auto", "alsa", "silent", "manual", "web", "winmm"};
-static const int NUM_DEVICES = 6;
+static const char* const kDeviceNames[] = {"auto", "alsa", "silent", "manual", "web", "winmm"};
+static const int kNumDevices = 6;
 
 // A streaming device thread waits for the head's last frame to play; it
 // looks again after that frame's time, but never sooner than the shortest
@@ -57,8 +57,8 @@ static const int NUM_DEVICES = 6;
 // longest, so that a stalled stream is not polled in a tight loop. The
 // longest stays well under the driver's first buffers (128 frames, 2.9 ms,
 // four of them queued): a stream that has just started is not kept waiting.
-static const int64_t MIN_WAIT_NS = 1000000;
-static const int64_t MAX_STALLED_WAIT_NS = 4000000;
+static const int64_t kMinWaitNs = 1000000;
+static const int64_t kMaxStalledWaitNs = 4000000;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -93,7 +93,7 @@ static bool isopen(HWAVEOUT h)
     if (!h)
         return false;
     std::lock_guard<std::mutex> guard(g_registry_lock);
-    for (int i = 0; i < MAX_HANDLES; i++)
+    for (int i = 0; i < kMaxHandles; i++)
         if (g_handles[i] == h)
             return true;
     return false;
@@ -102,7 +102,7 @@ static bool isopen(HWAVEOUT h)
 static bool registerhandle(HWAVEOUT h)
 {
     std::lock_guard<std::mutex> guard(g_registry_lock);
-    for (int i = 0; i < MAX_HANDLES; i++) {
+    for (int i = 0; i < kMaxHandles; i++) {
         if (!g_handles[i]) {
             g_handles[i] = h;
             return true;
@@ -114,7 +114,7 @@ static bool registerhandle(HWAVEOUT h)
 static void unregisterhandle(HWAVEOUT h)
 {
     std::lock_guard<std::mutex> guard(g_registry_lock);
-    for (int i = 0; i < MAX_HANDLES; i++)
+    for (int i = 0; i < kMaxHandles; i++)
         if (g_handles[i] == h)
             g_handles[i] = nullptr;
 }
@@ -190,7 +190,7 @@ static uint64_t framesof(HWAVEOUT h, const WAVEHDR* hdr)
 static void streamthread(HWAVEOUT h)
 {
     const uint64_t room = h->ops->room(h->state);
-    int64_t stallwait = MIN_WAIT_NS;
+    int64_t stallwait = kMinWaitNs;
     uint64_t lastplayed = 0;
     std::unique_lock<std::mutex> lk(h->lock);
     for (;;) {
@@ -241,7 +241,7 @@ static void streamthread(HWAVEOUT h)
             popped = true;
         }
         if (popped || h->holding || h->paused || !h->head || h->head == h->unwritten) {
-            stallwait = MIN_WAIT_NS;
+            stallwait = kMinWaitNs;
             lastplayed = played;
             continue;
         }
@@ -253,12 +253,12 @@ static void streamthread(HWAVEOUT h)
         if (played == lastplayed) {
             if (wait < stallwait)
                 wait = stallwait;
-            stallwait = stallwait * 2 > MAX_STALLED_WAIT_NS ? MAX_STALLED_WAIT_NS : stallwait * 2;
+            stallwait = stallwait * 2 > kMaxStalledWaitNs ? kMaxStalledWaitNs : stallwait * 2;
         } else {
-            stallwait = MIN_WAIT_NS;
+            stallwait = kMinWaitNs;
         }
-        if (wait < MIN_WAIT_NS)
-            wait = MIN_WAIT_NS;
+        if (wait < kMinWaitNs)
+            wait = kMinWaitNs;
         lastplayed = played;
         h->wake.wait_for(lk, std::chrono::nanoseconds(wait));
     }
@@ -489,7 +489,7 @@ uint64_t waveout_unheardframes(HWAVEOUT h)
 
 int waveout_setdevice(int device)
 {
-    if (device < WAVEOUT_DEVICE_AUTO || device >= NUM_DEVICES)
+    if (device < WAVEOUT_DEVICE_AUTO || device >= kNumDevices)
         return 0;
     std::lock_guard<std::mutex> guard(g_registry_lock);
     g_selected = device;
@@ -500,8 +500,8 @@ int waveout_setdevicebyname(const char* name)
 {
     if (!name)
         return 0;
-    for (int i = 0; i < NUM_DEVICES; i++)
-        if (strcmp(name, g_devicenames[i]) == 0)
+    for (int i = 0; i < kNumDevices; i++)
+        if (strcmp(name, kDeviceNames[i]) == 0)
             return waveout_setdevice(i);
     return 0;
 }
@@ -520,16 +520,16 @@ int waveout_openeddevice(void)
 
 const char* waveout_devicename(int device)
 {
-    if (device < WAVEOUT_DEVICE_AUTO || device >= NUM_DEVICES)
+    if (device < WAVEOUT_DEVICE_AUTO || device >= kNumDevices)
         return "unknown";
-    return g_devicenames[device];
+    return kDeviceNames[device];
 }
 
 int waveout_openhandles(void)
 {
     std::lock_guard<std::mutex> guard(g_registry_lock);
     int n = 0;
-    for (int i = 0; i < MAX_HANDLES; i++)
+    for (int i = 0; i < kMaxHandles; i++)
         if (g_handles[i])
             n++;
     return n;

@@ -19,16 +19,16 @@
 // program keeps queued (the sound driver: four buffers of 512 frames) with
 // room to spare; a short period keeps the reported play position fine on
 // hardware that only moves it period by period.
-static const snd_pcm_uframes_t RING_FRAMES = 3072;
-static const snd_pcm_uframes_t PERIOD_FRAMES = 256;
+static const snd_pcm_uframes_t kRingFrames = 3072;
+static const snd_pcm_uframes_t kPeriodFrames = 256;
 // Writes in a row that take nothing before a buffer is given up.
-static const int MAX_FAILURES = 8;
+static const int kMaxFailures = 8;
 // Of what lies beyond ALSA's ring (a sound server's buffers), at most this
 // many milliseconds hold a buffer back, and never more than the ring holds.
 // The program refills only on done messages, so waiting for all of a long
 // server latency would let ALSA's ring run dry; past this the picture leads
 // the sound instead.
-static const unsigned MAX_BEYOND_RING_MS = 10;
+static const unsigned kMaxBeyondRingMs = 10;
 
 // ---------------------------------------------------------------- types
 
@@ -104,10 +104,10 @@ static int pcm_drop(void* pcm)
     return snd_pcm_prepare(p);
 }
 
-static const waveout_pcmio g_alsa_io = {pcm_write, pcm_recover, pcm_availdelay, pcm_start, pcm_drop};
+static const waveout_pcmio kAlsaIo = {pcm_write, pcm_recover, pcm_availdelay, pcm_start, pcm_drop};
 
-// The hardware and software set-up: the format, a ring of RING_FRAMES in
-// periods of PERIOD_FRAMES (or the nearest the device offers), and no start
+// The hardware and software set-up: the format, a ring of kRingFrames in
+// periods of kPeriodFrames (or the nearest the device offers), and no start
 // by ALSA itself before the ring is full: the device thread starts the
 // stream once it has handed over what is queued.
 static int setup(snd_pcm_t* pcm, const WAVEFORMATEX* format, snd_pcm_uframes_t* ring)
@@ -115,8 +115,8 @@ static int setup(snd_pcm_t* pcm, const WAVEFORMATEX* format, snd_pcm_uframes_t* 
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
     unsigned rate = format->samplespersec;
-    snd_pcm_uframes_t period = PERIOD_FRAMES;
-    *ring = RING_FRAMES;
+    snd_pcm_uframes_t period = kPeriodFrames;
+    *ring = kRingFrames;
     snd_pcm_format_t sf = format->bitspersample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
     int err;
     if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0)
@@ -177,7 +177,7 @@ static void* alsa_open(HWAVEOUT, const WAVEFORMATEX* format)
             delete s;
             return nullptr;
         }
-        s->io = &g_alsa_io;
+        s->io = &kAlsaIo;
         s->pcm = pcm;
         s->real = true;
         s->room = ring;
@@ -236,7 +236,7 @@ static uint64_t alsa_played(void* state)
             // Latency beyond the ring holds buffers back by no more than
             // the ring itself still holds, so the ring never runs dry
             // waiting for it (the driver's first buffers are short).
-            long beyond = (long)(s->rate * MAX_BEYOND_RING_MS / 1000);
+            long beyond = (long)(s->rate * kMaxBeyondRingMs / 1000);
             if (beyond > inring)
                 beyond = inring;
             if (delay > inring + beyond)
@@ -296,7 +296,7 @@ unsigned long waveout_pcm_writeall(const waveout_pcmio* io, void* pcm, const voi
         }
         // A stream that takes nothing however often it is recovered is
         // given up for this buffer rather than spun on.
-        if (++failures > MAX_FAILURES)
+        if (++failures > kMaxFailures)
             return frames;
         if (n == 0 || n == -EAGAIN)
             continue;

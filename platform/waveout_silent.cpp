@@ -10,11 +10,11 @@
 
 // ---------------------------------------------------------------- constants
 
-static const uint64_t NS_PER_SECOND = 1000000000ull;
+static const uint64_t kNsPerSecond = 1000000000ull;
 // A device thread that falls further behind than this (a suspended process,
 // a debugger) starts its time line again instead of rushing through the
 // missed buffers, the way a real device underruns.
-static const uint64_t MAX_LAG_NS = 200000000ull;
+static const uint64_t kMaxLagNs = 200000000ull;
 
 // ---------------------------------------------------------------- types
 
@@ -48,7 +48,7 @@ static void monotonic_sleep_until(uint64_t deadline, void*)
 // each time so that rounding never accumulates.
 static uint64_t frametime(const silent_state* s, uint64_t n)
 {
-    return s->base + (n / s->rate) * NS_PER_SECOND + (n % s->rate) * NS_PER_SECOND / s->rate;
+    return s->base + (n / s->rate) * kNsPerSecond + (n % s->rate) * kNsPerSecond / s->rate;
 }
 
 static void* silent_open(HWAVEOUT, const WAVEFORMATEX* format)
@@ -78,7 +78,7 @@ static void silent_play(void* state, const void*, unsigned bytes, bool gap)
 {
     silent_state* s = (silent_state*)state;
     uint64_t now = s->clock.now(s->clock.user);
-    if (gap || s->restart || now > frametime(s, s->frames) + MAX_LAG_NS) {
+    if (gap || s->restart || now > frametime(s, s->frames) + kMaxLagNs) {
         s->base = now;
         s->frames = 0;
         s->restart = false;

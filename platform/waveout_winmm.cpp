@@ -43,24 +43,24 @@
 // (Wine's threads that move the queue to the server wait behind the
 // renderer's), 0.6% with 200 ms and 0.5% with 300 ms; the README has the
 // figures.
-static const unsigned CUSHION_MS = 200;
-// The system's buffers: each holds up to CHUNK_FRAMES; a larger buffer of
+static const unsigned kCushionMs = 200;
+// The system's buffers: each holds up to kChunkFrames; a larger buffer of
 // the program's is split. Enough of them for the cushion and the driver's
 // largest buffer on top, so that a copy never waits for a free one while
 // the queue is below the cushion.
-static const unsigned CHUNK_FRAMES = 512;
-static const int NUM_CHUNKS = 32;
+static const unsigned kChunkFrames = 512;
+static const int kNumChunks = 32;
 // Longest wait for the system's done event before looking at the queue
 // again (the event is the fast path; this only bounds a missed one).
-static const DWORD MAX_WAIT_MS = 20;
+static const DWORD kMaxWaitMs = 20;
 
 // ---------------------------------------------------------------- types
 
 struct winmm_state {
     sys_HWAVEOUT wo;
     HANDLE done;                  // set by the system when a buffer is done
-    sys_WAVEHDR hdr[NUM_CHUNKS];  // a ring, queued in order
-    char* memory;                 // NUM_CHUNKS buffers of chunkbytes
+    sys_WAVEHDR hdr[kNumChunks];  // a ring, queued in order
+    char* memory;                 // kNumChunks buffers of chunkbytes
     unsigned chunkbytes;
     unsigned blockalign;
     uint64_t cushion;       // frames
@@ -81,13 +81,13 @@ static void reclaim(winmm_state* s)
     while (s->count > 0 && (s->hdr[s->head].dwFlags & WHDR_DONE)) {
         s->queuedframes -= s->hdr[s->head].dwBufferLength / s->blockalign;
         s->count--;
-        s->head = (s->head + 1) % NUM_CHUNKS;
+        s->head = (s->head + 1) % kNumChunks;
     }
 }
 
 static void waitdone(winmm_state* s)
 {
-    WaitForSingleObject(s->done, MAX_WAIT_MS);
+    WaitForSingleObject(s->done, kMaxWaitMs);
     reclaim(s);
 }
 
@@ -95,10 +95,10 @@ static void* winmm_open(HWAVEOUT, const WAVEFORMATEX* format)
 {
     winmm_state* s = new winmm_state();
     s->blockalign = format->blockalign;
-    s->chunkbytes = CHUNK_FRAMES * format->blockalign;
-    s->cushion = (uint64_t)format->samplespersec * CUSHION_MS / 1000;
+    s->chunkbytes = kChunkFrames * format->blockalign;
+    s->cushion = (uint64_t)format->samplespersec * kCushionMs / 1000;
     s->done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    s->memory = (char*)calloc(NUM_CHUNKS, s->chunkbytes);
+    s->memory = (char*)calloc(kNumChunks, s->chunkbytes);
     sys_WAVEFORMATEX wf;
     memset(&wf, 0, sizeof wf);
     wf.wFormatTag = WAVE_FORMAT_PCM;
@@ -115,7 +115,7 @@ static void* winmm_open(HWAVEOUT, const WAVEFORMATEX* format)
         delete s;
         return nullptr;
     }
-    for (int i = 0; i < NUM_CHUNKS; i++) {
+    for (int i = 0; i < kNumChunks; i++) {
         s->hdr[i].lpData = s->memory + (size_t)i * s->chunkbytes;
         s->hdr[i].dwBufferLength = s->chunkbytes;
         waveOutPrepareHeader(s->wo, &s->hdr[i], sizeof(sys_WAVEHDR));
@@ -129,7 +129,7 @@ static void winmm_close(void* state)
 {
     winmm_state* s = (winmm_state*)state;
     waveOutReset(s->wo);
-    for (int i = 0; i < NUM_CHUNKS; i++)
+    for (int i = 0; i < kNumChunks; i++)
         waveOutUnprepareHeader(s->wo, &s->hdr[i], sizeof(sys_WAVEHDR));
     waveOutClose(s->wo);
     CloseHandle(s->done);
@@ -150,10 +150,10 @@ static void winmm_play(void* state, const void* data, unsigned bytes, bool)
     const char* from = (const char*)data;
     while (bytes > 0) {
         reclaim(s);
-        while (s->count == NUM_CHUNKS)
+        while (s->count == kNumChunks)
             waitdone(s);
         unsigned n = bytes < s->chunkbytes ? bytes : s->chunkbytes;
-        int i = (s->head + s->count) % NUM_CHUNKS;
+        int i = (s->head + s->count) % kNumChunks;
         sys_WAVEHDR* h = &s->hdr[i];
         memcpy(h->lpData, from, n);
         h->dwBufferLength = n;
@@ -201,7 +201,7 @@ static uint64_t winmm_unheard(void* state)
         position.wType != TIME_SAMPLES)
         return 0;
     uint64_t unheard = (uint32_t)((uint32_t)written - (uint32_t)position.u.sample);
-    uint64_t most = (uint64_t)NUM_CHUNKS * CHUNK_FRAMES;
+    uint64_t most = (uint64_t)kNumChunks * kChunkFrames;
     return unheard < most ? unheard : most;
 }
 

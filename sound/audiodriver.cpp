@@ -11,8 +11,8 @@
 
 // After the sums are shifted back to the 16-bit scale. The lower bound is
 // -32767 so that the range is symmetric.
-static const int32_t SAMPLE_MAX = 32767;
-static const int32_t SAMPLE_MIN = -32767;
+static const int32_t kSampleMax = 32767;
+static const int32_t kSampleMin = -32767;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -153,10 +153,10 @@ void audiodriver_mixbuffers(void* buffer, int length, int)
     uint8_t* out = (uint8_t*)buffer;
     for (int i = 0; i < values; i++) {
         int32_t v = acc[i] >> 8;
-        if (v > SAMPLE_MAX)
-            v = SAMPLE_MAX;
-        if (v < SAMPLE_MIN)
-            v = SAMPLE_MIN;
+        if (v > kSampleMax)
+            v = kSampleMax;
+        if (v < kSampleMin)
+            v = kSampleMin;
         if (eightbit) {
             out[i] = (uint8_t)((v >> 8) + 128);
         } else {

@@ -15,8 +15,8 @@
 
 // ---------------------------------------------------------------- constants
 
-static const int NUM_BUFFERS = 4;
-static const int BUFFER_FRAMES = 512;
+static const int kNumBuffers = 4;
+static const int kBufferFrames = 512;
 
 // ---------------------------------------------------------------- module state
 
@@ -25,8 +25,8 @@ static const int BUFFER_FRAMES = 512;
 // them on the main thread only after waveOutReset has quiesced the device.
 static HWAVEOUT g_wo;
 static WAVEFORMATEX g_wf;
-static WAVEHDR g_hdr[NUM_BUFFERS];
-static char* g_audio_buffer;    // NUM_BUFFERS buffers laid end to end
+static WAVEHDR g_hdr[kNumBuffers];
+static char* g_audio_buffer;    // kNumBuffers buffers laid end to end
 static int g_sample_size;       // bytes per output frame
 static int g_buffer_size;       // bytes per output buffer
 static int g_cur_buf;           // the buffer the next refill uses
@@ -52,7 +52,7 @@ int audiodriver_init(unsigned rate, unsigned bits, int requested, int channels)
 {
     if (rate == 0)
         return 1;
-    requested = BUFFER_FRAMES;
+    requested = kBufferFrames;
 
     soundsystem.bits = (uint16_t)bits;
     soundsystem.channels = (channels & 2) ? 2 : 1;
@@ -66,13 +66,13 @@ int audiodriver_init(unsigned rate, unsigned bits, int requested, int channels)
 
     // Cleared, so that the first buffers, queued before any mixing pass,
     // play silence.
-    g_audio_buffer = (char*)calloc((size_t)NUM_BUFFERS, (size_t)g_buffer_size);
+    g_audio_buffer = (char*)calloc((size_t)kNumBuffers, (size_t)g_buffer_size);
     if (!g_audio_buffer) {
         audiodriver_close();
         return 0;
     }
     if (bits == 8)
-        memset(g_audio_buffer, 128, (size_t)(NUM_BUFFERS * g_buffer_size));
+        memset(g_audio_buffer, 128, (size_t)(kNumBuffers * g_buffer_size));
 
     printf("open waveout\n");
     memset(&g_wf, 0, sizeof(g_wf));
@@ -93,7 +93,7 @@ int audiodriver_init(unsigned rate, unsigned bits, int requested, int channels)
     g_waveout_opened = 1;
     printf("open wav-buffers\n");
 
-    for (int i = 0; i < NUM_BUFFERS; i++) {
+    for (int i = 0; i < kNumBuffers; i++) {
         g_hdr[i].data = g_audio_buffer + i * g_buffer_size;
         // The priming length is the buffer's frame count taken as bytes;
         // from the first refill on, buffers travel with their full size.
@@ -116,7 +116,7 @@ int audiodriver_init(unsigned rate, unsigned bits, int requested, int channels)
     // for buffer 0, whose refill queues it again, and a second one, whose
     // refill takes buffer 1 while it is still being queued here.
     waveOutPause(g_wo);
-    for (int i = 0; i < NUM_BUFFERS; i++)
+    for (int i = 0; i < kNumBuffers; i++)
         waveOutWrite(g_wo, &g_hdr[i], sizeof(WAVEHDR));
     waveOutRestart(g_wo);
 
@@ -162,7 +162,7 @@ void fillnextbuffer(void)
     waveOutWrite(g_wo, hdr, sizeof(WAVEHDR));
     audiodriver_mixbuffers(hdr->data, (int)hdr->bufferlength, 0);
 
-    g_cur_buf = (g_cur_buf + 1) % NUM_BUFFERS;
+    g_cur_buf = (g_cur_buf + 1) % kNumBuffers;
 }
 
 int audiodriver_getbuffer(void** out, int* length)
@@ -182,5 +182,5 @@ unsigned long long audiodriver_unheardframes(void)
 void audiodriver_submitbuffer(void)
 {
     waveOutWrite(g_wo, &g_hdr[g_cur_buf], sizeof(WAVEHDR));
-    g_cur_buf = (g_cur_buf + 1) % NUM_BUFFERS;
+    g_cur_buf = (g_cur_buf + 1) % kNumBuffers;
 }

@@ -15,9 +15,9 @@
 
 // The driver's device format, whatever rate and bits Soundsystem_Init gets:
 // the rate only enters the step computations.
-static const unsigned DEVICE_RATE = 44100;
-static const unsigned DEVICE_BITS = 16;
-static const int REQUESTED_FRAMES = 1024;
+static const unsigned kDeviceRate = 44100;
+static const unsigned kDeviceBits = 16;
+static const int kRequestedFrames = 1024;
 
 // ---------------------------------------------------------------- module state
 
@@ -114,16 +114,16 @@ int Soundsystem_Init(int frequency, unsigned bits, unsigned channels)
     soundsystem.mastervolume = 255;
     soundsystem.musicvolume = 255;
     soundsystem.effectvolume = 255;
-    soundsystem.bufferlength = REQUESTED_FRAMES;
+    soundsystem.bufferlength = kRequestedFrames;
 
     // In place before the driver starts: its device thread may run the
     // mixer as soon as the first buffers are queued.
-    soundsystem.size = (int32_t)((channels & 0xFF) * REQUESTED_FRAMES * 4);
+    soundsystem.size = (int32_t)((channels & 0xFF) * kRequestedFrames * 4);
     soundsystem.outputbuffer = (int32_t*)malloc((size_t)soundsystem.size);
     g_lastpass = (int32_t*)calloc((size_t)soundsystem.size / 4 + 1, 4);
     g_lastpass_values = 0;
 
-    audiodriver_init(DEVICE_RATE, DEVICE_BITS, REQUESTED_FRAMES, channels == 2 ? 2 : 1);
+    audiodriver_init(kDeviceRate, kDeviceBits, kRequestedFrames, channels == 2 ? 2 : 1);
     printf("soundsystem bufferlength = %d\n", soundsystem.bufferlength);
     return 1;
 }

@@ -11,8 +11,8 @@
 
 // ---------------------------------------------------------------- constants
 
-static const uint32_t HEADER_SIZE = WAVFILE_HEADER_SIZE;
-static const uint16_t FORMAT_PCM = 1;
+static const uint32_t kHeaderSize = WAVFILE_HEADER_SIZE;
+static const uint16_t kFormatPcm = 1;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -31,7 +31,7 @@ static uint32_t get32(const uint8_t* p)
 // still leave them set.
 static int parse(const uint8_t* file, uint32_t filesize, s_sound* s)
 {
-    if (filesize < HEADER_SIZE || memcmp(file, "RIFF", 4) != 0 || memcmp(file + 8, "WAVE", 4) != 0) {
+    if (filesize < kHeaderSize || memcmp(file, "RIFF", 4) != 0 || memcmp(file + 8, "WAVE", 4) != 0) {
         printf("No WAV file");
         return 0;
     }
@@ -43,7 +43,7 @@ static int parse(const uint8_t* file, uint32_t filesize, s_sound* s)
     s->frequency = get32(file + 24);
     s->bits = get16(file + 34);
     uint16_t blockalign = get16(file + 32);
-    if (formattag != FORMAT_PCM) {
+    if (formattag != kFormatPcm) {
         printf("Not PCM signed");
         return 0;
     }
@@ -55,13 +55,13 @@ static int parse(const uint8_t* file, uint32_t filesize, s_sound* s)
 
     // A data size beyond the end of the file is cut to what the file holds.
     uint32_t size = get32(file + 40);
-    if (size > filesize - HEADER_SIZE)
-        size = filesize - HEADER_SIZE;
+    if (size > filesize - kHeaderSize)
+        size = filesize - kHeaderSize;
     printf("alloc buffer, size: %d", (int)size);
     s->size = size;
     s->data = size ? malloc(size) : nullptr;
     if (s->data)
-        memcpy(s->data, file + HEADER_SIZE, size);
+        memcpy(s->data, file + kHeaderSize, size);
     s->samples = size / blockalign;
     return 1;
 }
@@ -96,7 +96,7 @@ int Soundsystem_LoadWAV(const char* name, s_sound* s)
 int Soundsystem_SaveWAV(const char* name, s_sound* s)
 {
     uint32_t size = s->data ? s->size : 0;
-    uint8_t* file = (uint8_t*)calloc(1, size + HEADER_SIZE);
+    uint8_t* file = (uint8_t*)calloc(1, size + kHeaderSize);
     if (!file)
         return 1;
 
@@ -105,9 +105,9 @@ int Soundsystem_SaveWAV(const char* name, s_sound* s)
     uint32_t datasize = s->samples * channels * (bits / 8);
     wavfile_header(file, (int)channels, (int)bits, (int)s->frequency, datasize);
     if (size)
-        memcpy(file + HEADER_SIZE, s->data, size);
+        memcpy(file + kHeaderSize, s->data, size);
 
-    corefile_savebuffer(name, file, (int)(size + HEADER_SIZE));
+    corefile_savebuffer(name, file, (int)(size + kHeaderSize));
     free(file);
     return 1;
 }

@@ -52,7 +52,7 @@ int wavfile_write(const char* path, const int16_t* samples, uint64_t frames, int
     unsigned char h[WAVFILE_HEADER_SIZE];
     wavfile_header(h, channels, 16, rate, (uint32_t)(total * 2));
     FILE* f = fopen(path, "wb");
-    if (f == NULL)
+    if (f == nullptr)
         return 0;
     bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
     std::vector<unsigned char> bytes(2 * kChunkSamples);

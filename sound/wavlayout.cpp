@@ -110,7 +110,7 @@ void wavlayout_explain(const uint8_t* file, size_t size, char* why, size_t whysi
 int wavlayout_rewrite(const uint8_t* file, size_t size, uint8_t** out, size_t* outsize, char* why,
                       size_t whysize)
 {
-    *out = NULL;
+    *out = nullptr;
     *outsize = 0;
     s_wavlayout l;
     if (!wavlayout_read(file, size, &l) || !l.pcm || l.bits != 16) {
@@ -129,7 +129,7 @@ int wavlayout_rewrite(const uint8_t* file, size_t size, uint8_t** out, size_t* o
         return 0;
     }
     uint8_t* plain = (uint8_t*)malloc(kPlainHeader + (size_t)datasize);
-    if (plain == NULL) {
+    if (plain == nullptr) {
         snprintf(why, whysize, "is too large to rewrite here (out of memory)");
         return 0;
     }

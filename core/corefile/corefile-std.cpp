@@ -133,7 +133,7 @@ static void setmounterror(const char* format, ...)
 static char* copytext(const char* text)
 {
     size_t length = strlen(text);
-    char* copy = static_cast<char*>(CF_ALLOC(length + 1));
+    char* copy = (char*)CF_ALLOC(length + 1);
     if (copy != nullptr)
         wrap_memcpy(copy, text, length + 1);
     return copy;
@@ -145,12 +145,12 @@ static int32_t clampposition(int64_t position)
         return INT32_MAX;
     if (position < INT32_MIN)
         return INT32_MIN;
-    return static_cast<int32_t>(position);
+    return (int32_t)position;
 }
 
 static bool validindex(const s_corefile* handle)
 {
-    return handle->index >= 0 && static_cast<uint32_t>(handle->index) < corefile_image.numfiles &&
+    return handle->index >= 0 && (uint32_t)handle->index < corefile_image.numfiles &&
            corefile_image.offsets != nullptr;
 }
 
@@ -161,9 +161,9 @@ static int32_t entrysize(uint32_t i)
 {
     if (corefile_mounttype != COREFILE_MOUNT_IMAGE)
         return 0;
-    uint32_t end = i + 1 < corefile_image.numfiles ? corefile_image.offsets[i + 1]
-                                                   : static_cast<uint32_t>(corefile_image.romsize);
-    return static_cast<int32_t>(end - corefile_image.offsets[i]);
+    uint32_t end =
+        i + 1 < corefile_image.numfiles ? corefile_image.offsets[i + 1] : (uint32_t)corefile_image.romsize;
+    return (int32_t)(end - corefile_image.offsets[i]);
 }
 
 static int64_t entrystart(const s_corefile* handle)
@@ -173,7 +173,7 @@ static int64_t entrystart(const s_corefile* handle)
 
 static void advance(s_corefile* handle, int64_t distance)
 {
-    handle->offset = clampposition(static_cast<int64_t>(handle->offset) + distance);
+    handle->offset = clampposition((int64_t)handle->offset + distance);
 }
 
 static void releasetable(void)
@@ -210,9 +210,9 @@ static void releaselisting(void)
 static bool allocatetable(uint32_t count)
 {
     size_t n = count > 0 ? count : 1;
-    corefile_image.offsets = static_cast<uint32_t*>(CF_ALLOC(n * sizeof(uint32_t)));
-    corefile_image.names = static_cast<char**>(CF_ALLOC(n * sizeof(char*)));
-    corefile_image.hashes = static_cast<int32_t*>(CF_ALLOC(n * sizeof(int32_t)));
+    corefile_image.offsets = (uint32_t*)CF_ALLOC(n * sizeof(uint32_t));
+    corefile_image.names = (char**)CF_ALLOC(n * sizeof(char*));
+    corefile_image.hashes = (int32_t*)CF_ALLOC(n * sizeof(int32_t));
     if (corefile_image.offsets == nullptr || corefile_image.names == nullptr ||
         corefile_image.hashes == nullptr) {
         releasetable();
@@ -238,24 +238,24 @@ static int readimagetable(void)
     unsigned char header[kHeaderSize];
     size_t got = fread(header, 1, kHeaderSize, g_fp);
     if (got < sizeof kMagic) {
-        setmounterror("header cut short (%d of %d bytes)", static_cast<int>(got), kHeaderSize);
+        setmounterror("header cut short (%d of %d bytes)", (int)got, kHeaderSize);
         return 0;
     }
     if (memcmp(header, kMagic, sizeof kMagic) != 0) {
         setmounterror("not an image (no \"CORE\" at position %ld)", g_mount.imagestart);
         return 0;
     }
-    if (got < static_cast<size_t>(kHeaderSize)) {
-        setmounterror("header cut short (%d of %d bytes)", static_cast<int>(got), kHeaderSize);
+    if (got < (size_t)kHeaderSize) {
+        setmounterror("header cut short (%d of %d bytes)", (int)got, kHeaderSize);
         return 0;
     }
-    uint32_t numfiles = static_cast<uint32_t>(getint(header + 4));
+    uint32_t numfiles = (uint32_t)getint(header + 4);
     int32_t romsize = getint(header + 8);
-    _dbg_printf("numfiles: %d\n", static_cast<int>(numfiles));
+    _dbg_printf("numfiles: %d\n", (int)numfiles);
     _dbg_printf("romsize: %d\n", romsize);
 
     long tablebytes = g_mount.imageend - (g_mount.imagestart + kHeaderSize);
-    if (tablebytes < 0 || numfiles > static_cast<uint64_t>(tablebytes) / kMinEntrySize) {
+    if (tablebytes < 0 || numfiles > (uint64_t)tablebytes / kMinEntrySize) {
         setmounterror("numfiles %u does not fit in the file (%ld bytes left for the table)", numfiles,
                       tablebytes < 0 ? 0L : tablebytes);
         return 0;
@@ -281,21 +281,21 @@ static int readimagetable(void)
             releasetable();
             return 0;
         }
-        char* name = static_cast<char*>(CF_ALLOC(static_cast<size_t>(length) + 1));
+        char* name = (char*)CF_ALLOC((size_t)length + 1);
         if (name == nullptr) {
             setmounterror("out of memory for the name of entry %u", i);
             releasetable();
             return 0;
         }
         corefile_image.names[i] = name;
-        if (!readbytes(name, static_cast<size_t>(length)) || !readbytes(field, 4)) {
+        if (!readbytes(name, (size_t)length) || !readbytes(field, 4)) {
             setmounterror("table cut short in entry %u", i);
             releasetable();
             return 0;
         }
         name[length] = '\0';
-        uint32_t start = static_cast<uint32_t>(getint(field));
-        if (start > static_cast<uint64_t>(g_mount.imageend)) {
+        uint32_t start = (uint32_t)getint(field);
+        if (start > (uint64_t)g_mount.imageend) {
             setmounterror("entry %u: data start %u past the end of the file (%ld bytes)", i, start,
                           g_mount.imageend);
             releasetable();
@@ -314,7 +314,7 @@ static int readimagetable(void)
         releasetable();
         return 0;
     }
-    if (numfiles > 0 && static_cast<uint32_t>(romsize) < corefile_image.offsets[numfiles - 1]) {
+    if (numfiles > 0 && (uint32_t)romsize < corefile_image.offsets[numfiles - 1]) {
         setmounterror("romsize %d before the last data start %u", romsize,
                       corefile_image.offsets[numfiles - 1]);
         releasetable();
@@ -325,7 +325,7 @@ static int readimagetable(void)
 
 static int readdirectorytable(void)
 {
-    const char* path = static_cast<const char*>(corefile_image.source);
+    const char* path = (const char*)corefile_image.source;
     wrap_memclr(curDir, sizeof curDir);
     wrap_memclr(curFile, sizeof curFile);
     diroffset = 0;
@@ -333,7 +333,7 @@ static int readdirectorytable(void)
     g_scanroom = 0;
     corefile_opendir(path, 0);
     uint32_t count = corefile_image.numfiles;
-    _dbg_printf("Found %d files\n", static_cast<int>(count));
+    _dbg_printf("Found %d files\n", (int)count);
 
     corefile_image.numfiles = 0;
     if (!allocatetable(count)) {
@@ -378,18 +378,18 @@ static bool isseparator(char c)
 // starts: the file's size on disk.
 static int32_t disksize(const char* name)
 {
-    const char* root = static_cast<const char*>(corefile_image.source);
+    const char* root = (const char*)corefile_image.source;
     if (root == nullptr)
         return 0;
     size_t length = strlen(root) + 1 + strlen(name) + 1;
-    char* path = static_cast<char*>(CF_ALLOC(length));
+    char* path = (char*)CF_ALLOC(length);
     if (path == nullptr)
         return 0;
     snprintf(path, length, "%s/%s", root, name);
     struct stat status;
     int32_t size = 0;
     if (stat(path, &status) == 0 && status.st_size <= INT32_MAX) {
-        size = static_cast<int32_t>(status.st_size);
+        size = (int32_t)status.st_size;
     }
     CF_FREE(path);
     return size;
@@ -397,8 +397,7 @@ static int32_t disksize(const char* name)
 
 static bool addlisting(char* name, char* fullname, int32_t size, uint8_t isdir)
 {
-    if (name == nullptr || fullname == nullptr ||
-        static_cast<uint32_t>(corefile_numfiles) >= g_mount.filelist_room) {
+    if (name == nullptr || fullname == nullptr || (uint32_t)corefile_numfiles >= g_mount.filelist_room) {
         if (name != nullptr)
             CF_FREE(name);
         if (fullname != nullptr)
@@ -433,8 +432,8 @@ static int image_open(const char* lower, s_corefile* handle, int openmode)
         // with the requested one can reach the same hash through bytes of
         // 0x80 and above.
         if (corefile_image.hashes[i] == hash && strcmp(corefile_image.names[i], lower) == 0) {
-            handle->index = static_cast<int32_t>(i);
-            handle->offset = static_cast<int32_t>(corefile_image.offsets[i]);
+            handle->index = (int32_t)i;
+            handle->offset = (int32_t)corefile_image.offsets[i];
             handle->size = entrysize(i);
             handle->file = nullptr;
             _dbg_printf("found file at offset: %d\n", handle->offset);
@@ -451,14 +450,14 @@ static void image_read(void* destination, int itemsize, int count, s_corefile* h
         return;
     // Only the bytes of this entry are read; whatever follows it in the
     // image stays unread and the rest of destination untouched.
-    int64_t request = static_cast<int64_t>(itemsize) * count;
+    int64_t request = (int64_t)itemsize * count;
     int64_t start = corefile_image.offsets[handle->index];
     int64_t position = handle->offset - start;
-    int64_t size = entrysize(static_cast<uint32_t>(handle->index));
+    int64_t size = entrysize((uint32_t)handle->index);
     if (position >= 0 && position < size) {
         int64_t n = request < size - position ? request : size - position;
         if (fseek(g_fp, handle->offset, SEEK_SET) == 0) {
-            fread(destination, 1, static_cast<size_t>(n), g_fp);
+            fread(destination, 1, (size_t)n, g_fp);
         }
     }
 }
@@ -479,22 +478,22 @@ static int image_feof(s_corefile* handle)
 {
     if (!validindex(handle))
         return 1;
-    uint32_t position = static_cast<uint32_t>(handle->offset) - corefile_image.offsets[handle->index];
-    return position >= static_cast<uint32_t>(entrysize(static_cast<uint32_t>(handle->index))) ? 1 : 0;
+    uint32_t position = (uint32_t)handle->offset - corefile_image.offsets[handle->index];
+    return position >= (uint32_t)entrysize((uint32_t)handle->index) ? 1 : 0;
 }
 
 static FILE* image_linestream(s_corefile* handle, int* limit)
 {
     if (!validindex(handle))
         return nullptr;
-    int64_t position = handle->offset - static_cast<int64_t>(corefile_image.offsets[handle->index]);
-    int64_t size = entrysize(static_cast<uint32_t>(handle->index));
+    int64_t position = handle->offset - (int64_t)corefile_image.offsets[handle->index];
+    int64_t size = entrysize((uint32_t)handle->index);
     // Nothing is left in this entry: the buffer stays as the caller left it,
     // as the runtime's line reader does at the end of a file.
     if (position < 0 || position >= size)
         return nullptr;
     if (size - position + 1 < *limit)
-        *limit = static_cast<int>(size - position + 1);
+        *limit = (int)(size - position + 1);
     return g_fp;
 }
 
@@ -514,12 +513,12 @@ static void directory_release(void)
 
 static int directory_open(const char* lower, s_corefile* handle, int openmode)
 {
-    const char* root = static_cast<const char*>(corefile_image.source);
+    const char* root = (const char*)corefile_image.source;
     handle->file = nullptr;
     if (!g_mount.mounted || root == nullptr)
         return 0;
     size_t pathlength = strlen(root) + 1 + strlen(lower) + 1;
-    char* path = static_cast<char*>(CF_ALLOC(pathlength));
+    char* path = (char*)CF_ALLOC(pathlength);
     if (path == nullptr)
         return 0;
     snprintf(path, pathlength, "%s/%s", root, lower);
@@ -535,7 +534,7 @@ static int directory_open(const char* lower, s_corefile* handle, int openmode)
         rewind(file);
         handle->file = file;
         handle->offset = 0;
-        handle->size = static_cast<int32_t>(size);
+        handle->size = (int32_t)size;
         return 1;
     }
     if (file != nullptr)
@@ -547,7 +546,7 @@ static void directory_read(void* destination, int itemsize, int count, s_corefil
 {
     if (handle->file != nullptr && handle->offset >= 0 &&
         fseek(handle->file, handle->offset, SEEK_SET) == 0) {
-        fread(destination, static_cast<size_t>(itemsize), static_cast<size_t>(count), handle->file);
+        fread(destination, (size_t)itemsize, (size_t)count, handle->file);
     }
 }
 
@@ -555,7 +554,7 @@ static void directory_write(const void* source, int itemsize, int count, s_coref
 {
     if (handle->file != nullptr && source != nullptr && handle->offset >= 0 &&
         fseek(handle->file, handle->offset, SEEK_SET) == 0) {
-        fwrite(source, static_cast<size_t>(itemsize), static_cast<size_t>(count), handle->file);
+        fwrite(source, (size_t)itemsize, (size_t)count, handle->file);
     }
 }
 
@@ -618,17 +617,16 @@ int corefile_gethash(const char* text)
     // themselves count as signed, so 0x80 and above lower it.
     uint32_t sum = 0;
     for (const char* p = text; *p != '\0'; p++) {
-        sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+        sum += (uint32_t)(int32_t)(signed char)(*p);
     }
-    return static_cast<int32_t>(sum);
+    return (int32_t)sum;
 }
 
 int32_t getint(const void* p)
 {
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    uint32_t value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                     static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-    return static_cast<int32_t>(value);
+    const unsigned char* b = (const unsigned char*)p;
+    uint32_t value = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+    return (int32_t)value;
 }
 
 int readheader(void)
@@ -638,9 +636,8 @@ int readheader(void)
         return 0;
 
     g_mount.filelist_room = corefile_image.numfiles + 1;
-    corefile_filelist =
-        static_cast<s_corefileentry*>(CF_ALLOC(g_mount.filelist_room * sizeof(s_corefileentry)));
-    corefile_localpath = static_cast<char*>(CF_ALLOC(COREFILE_LOCALPATH_SIZE));
+    corefile_filelist = (s_corefileentry*)CF_ALLOC(g_mount.filelist_room * sizeof(s_corefileentry));
+    corefile_localpath = (char*)CF_ALLOC(COREFILE_LOCALPATH_SIZE);
     if (corefile_filelist == nullptr || corefile_localpath == nullptr) {
         if (corefile_filelist != nullptr)
             CF_FREE(corefile_filelist);
@@ -667,7 +664,7 @@ void corefile_opendir(const char* path, int store)
         return;
     }
     int levels = 1;
-    int length = static_cast<int>(strlen(path));
+    int length = (int)strlen(path);
     for (int i = 1; i <= length - 2; i++) {
         if (path[i] == '/')
             levels++;
@@ -701,13 +698,13 @@ void corefile_opendir(const char* path, int store)
             struct stat status;
             if (stat(name, &status) != 0)
                 continue;
-            int namelength = static_cast<int>(strlen(name));
+            int namelength = (int)strlen(name);
             if ((status.st_mode & S_IFMT) == S_IFDIR) {
                 // A directory whose prefix would not fit is skipped with all
                 // it holds.
                 if (diroffset + namelength + 1 > COREFILE_SCANNAME_SIZE - 1)
                     continue;
-                wrap_memcpy(curDir + diroffset, name, static_cast<size_t>(namelength));
+                wrap_memcpy(curDir + diroffset, name, (size_t)namelength);
                 curDir[diroffset + namelength] = '/';
                 diroffset += namelength + 1;
                 curDir[diroffset] = '\0';
@@ -717,12 +714,12 @@ void corefile_opendir(const char* path, int store)
             } else {
                 if (diroffset + namelength > COREFILE_SCANNAME_SIZE - 1)
                     continue;
-                wrap_memcpy(curFile, curDir, static_cast<size_t>(diroffset));
-                wrap_memcpy(curFile + diroffset, name, static_cast<size_t>(namelength) + 1);
+                wrap_memcpy(curFile, curDir, (size_t)diroffset);
+                wrap_memcpy(curFile + diroffset, name, (size_t)namelength + 1);
                 if (store) {
                     if (corefile_image.numfiles >= g_scanroom)
                         continue;
-                    char* copy = static_cast<char*>(CF_ALLOC(COREFILE_SCANNAME_SIZE));
+                    char* copy = (char*)CF_ALLOC(COREFILE_SCANNAME_SIZE);
                     if (copy == nullptr)
                         continue;
                     wrap_memcpy(copy, curFile, COREFILE_SCANNAME_SIZE);
@@ -785,7 +782,7 @@ int corefile_mountimage(const char* name, int kind)
                 return 0;
             }
             imageend = length - 4;
-            imagestart = static_cast<long>(static_cast<uint32_t>(getint(trailer)));
+            imagestart = (long)(uint32_t)getint(trailer);
             if (imagestart > imageend) {
                 setmounterror("appended image start %ld outside the host file", imagestart);
                 fclose(fp);
@@ -872,7 +869,7 @@ void file_downcase(char* destination, const char* source, int length)
 {
     for (int i = 0; i < length; i++) {
         char c = source[i];
-        destination[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        destination[i] = (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c;
     }
 }
 
@@ -880,8 +877,8 @@ int corefile_open(const char* name, s_corefile* handle, int openmode)
 {
     if (name == nullptr || handle == nullptr)
         return 0;
-    int length = static_cast<int>(strlen(name));
-    char* lower = static_cast<char*>(CF_ALLOC(static_cast<size_t>(length) + 1));
+    int length = (int)strlen(name);
+    char* lower = (char*)CF_ALLOC((size_t)length + 1);
     if (lower == nullptr)
         return 0;
     file_downcase(lower, name, length + 1);
@@ -896,7 +893,7 @@ void corefile_read(void* destination, int itemsize, int count, s_corefile* handl
         return;
     if (destination != nullptr)
         modeops().read(destination, itemsize, count, handle);
-    advance(handle, static_cast<int64_t>(itemsize) * count);
+    advance(handle, (int64_t)itemsize * count);
 }
 
 void corefile_write(const void* source, int itemsize, int count, s_corefile* handle)
@@ -905,7 +902,7 @@ void corefile_write(const void* source, int itemsize, int count, s_corefile* han
     if (ops.write == nullptr || handle == nullptr || itemsize <= 0 || count <= 0)
         return;
     ops.write(source, itemsize, count, handle);
-    advance(handle, static_cast<int64_t>(itemsize) * count);
+    advance(handle, (int64_t)itemsize * count);
 }
 
 void corefile_seek(s_corefile* handle, int distance, int origin)
@@ -979,7 +976,7 @@ void* corefile_loadbuffer(const char* name)
         return nullptr;
     // At least one byte, so that an empty file gives a buffer, not the null
     // of a file that is missing.
-    size_t size = handle.size > 0 ? static_cast<size_t>(handle.size) : 1;
+    size_t size = handle.size > 0 ? (size_t)handle.size : 1;
     void* data = CF_ALLOC(size);
     if (data != nullptr)
         corefile_read(data, handle.size, 1, &handle);
@@ -1017,7 +1014,7 @@ void corefile_chdir(const char* dir)
     size_t length = strlen(path);
     if (strcmp(dir, "..") == 0) {
         int cut = -1;
-        for (int i = static_cast<int>(length) - 2; length > 1 && i >= 0; i--) {
+        for (int i = (int)length - 2; length > 1 && i >= 0; i--) {
             if (isseparator(path[i])) {
                 cut = i;
                 break;
@@ -1076,7 +1073,7 @@ void corefile_readdir(const char* pattern)
     if (extension == nullptr)
         extension = pattern + strlen(pattern);
     size_t extlength = strlen(extension);
-    _dbg_printf("extension = %s, length: %d\n", extension, static_cast<int>(extlength));
+    _dbg_printf("extension = %s, length: %d\n", extension, (int)extlength);
     bool everything = strcmp(extension, ".*") == 0;
 
     releaselisting();
@@ -1100,7 +1097,7 @@ void corefile_readdir(const char* pattern)
             continue;
         const char* relative = name + prefixlength;
         size_t rlength = strlen(relative);
-        const char* slash = static_cast<const char*>(memchr(relative, '/', rlength > 0 ? rlength - 1 : 0));
+        const char* slash = (const char*)memchr(relative, '/', rlength > 0 ? rlength - 1 : 0);
         if (slash == nullptr)
             continue;
         size_t cut = strcspn(relative, "/\\");
@@ -1115,7 +1112,7 @@ void corefile_readdir(const char* pattern)
     for (int i = 0; i < corefile_numdirs; i++) {
         char* directory = corefile_dirnames[i];
         size_t length = strlen(directory) + 3;
-        char* shown = static_cast<char*>(CF_ALLOC(length));
+        char* shown = (char*)CF_ALLOC(length);
         if (shown != nullptr)
             snprintf(shown, length, "[%s]", directory);
         addlisting(shown, directory, 0, 1);

@@ -19,7 +19,7 @@ static uint32_t g_mem_in_use_peak = 0;
 
 static uint32_t blocksize(void* pointer)
 {
-    return static_cast<uint32_t>(platform_blocksize(pointer));
+    return (uint32_t)platform_blocksize(pointer);
 }
 
 // ---------------------------------------------------------------- public functions
@@ -33,7 +33,7 @@ void* _wrap_malloc_dbg(size_t size, const char* file, int line)
 {
     void* block = _wrap_malloc(size);
     if (block == nullptr) {
-        _dbg_printf("%s(%d): wrap_malloc(%d) failed!\n", file, line, static_cast<int>(size));
+        _dbg_printf("%s(%d): wrap_malloc(%d) failed!\n", file, line, (int)size);
         return nullptr;
     }
     g_mem_in_use += blocksize(block);
@@ -106,8 +106,7 @@ void wrap_memset(void* destination, int value, size_t count)
 
 void wrap_showusage(void)
 {
-    _dbg_printf("memory usage: %d (peak: %d)\n", static_cast<int>(g_mem_in_use),
-                static_cast<int>(g_mem_in_use_peak));
+    _dbg_printf("memory usage: %d (peak: %d)\n", (int)g_mem_in_use, (int)g_mem_in_use_peak);
 }
 
 uint32_t wrap_meminuse(void)

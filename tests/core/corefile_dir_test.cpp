@@ -71,7 +71,7 @@ TEST_F(DirectoryMode, ScanFindsNestedFilesAndKeepsTheWorkingDirectory)
     Mount(root);
     EXPECT_EQ(TableNames(), (std::vector<std::string>{"Mixed/Case.TXT", "a/b/x.png", "y.png"}));
     EXPECT_EQ(WorkingDir(), start_);
-    EXPECT_STREQ(static_cast<const char*>(corefile_image.source), root.c_str());
+    EXPECT_STREQ((const char*)corefile_image.source, root.c_str());
 
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     std::string here = WorkingDir();

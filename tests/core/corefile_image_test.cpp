@@ -104,9 +104,9 @@ TEST_F(ImageMode, LookupIsCaseBlindButStoredCapitalsAreUnreachable)
 TEST_F(ImageMode, FailedLookupTouchesOnlyTheHash)
 {
     Mount({corepack_entry("a.txt", "aaa")});
-    s_corefile handle = {reinterpret_cast<FILE*>(0x1), 7, 8, 9, 10};
+    s_corefile handle = {(FILE*)0x1, 7, 8, 9, 10};
     EXPECT_EQ(corefile_open("missing.txt", &handle, 0), 0);
-    EXPECT_EQ(handle.file, reinterpret_cast<FILE*>(0x1));
+    EXPECT_EQ(handle.file, (FILE*)0x1);
     EXPECT_EQ(handle.index, 7);
     EXPECT_EQ(handle.offset, 8);
     EXPECT_EQ(handle.size, 9);
@@ -126,8 +126,7 @@ TEST_F(ImageMode, HandleFieldsAndSizes)
         ASSERT_EQ(corefile_open(names[i], &handle, 0), 1);
         EXPECT_EQ(handle.file, nullptr);
         EXPECT_EQ(handle.index, i);
-        EXPECT_EQ(static_cast<uint32_t>(handle.offset),
-                  fixture::GetInt(image, fixture::StartPos(entries, i)));
+        EXPECT_EQ((uint32_t)handle.offset, fixture::GetInt(image, fixture::StartPos(entries, i)));
         EXPECT_EQ(handle.size, sizes[i]);
         EXPECT_EQ(corefile_fsize(&handle), sizes[i]);
         EXPECT_EQ(handle.hash, corefile_gethash(names[i]));
@@ -314,7 +313,7 @@ TEST_F(ImageMode, LoadBufferLooksUpRelativeToTheCurrentPath)
             EXPECT_EQ(data, nullptr) << c.dir << " " << c.name;
         } else {
             ASSERT_NE(data, nullptr) << c.dir << " " << c.name;
-            EXPECT_EQ(std::string(static_cast<char*>(data), std::strlen(c.content)), c.content);
+            EXPECT_EQ(std::string((char*)data, std::strlen(c.content)), c.content);
             _wrap_free_dbg(data, __FILE__, __LINE__);
         }
     }
@@ -325,7 +324,7 @@ TEST_F(ImageMode, AppendedImageCountsFromTheHostStart)
     std::vector<s_packentry> entries = {corepack_entry("a.txt", "alpha"), corepack_entry("b.txt", "bravo")};
     std::string host(100, 'h');
     for (size_t i = 0; i < host.size(); i++)
-        host[i] = static_cast<char>('A' + i % 26);
+        host[i] = (char)('A' + i % 26);
     std::string out, why;
     ASSERT_TRUE(corepack_appendimage(host, entries, &out, &why)) << why;
     std::string path = dir_.file("host.bin");
@@ -344,7 +343,7 @@ TEST_F(ImageMode, AppendedImageCountsFromTheHostStart)
     std::string plain = fixture::BuildImage(entries);
     std::string raw = host + plain;
     raw += std::string(4, '\0');
-    fixture::PutInt(&raw, raw.size() - 4, static_cast<uint32_t>(host.size()));
+    fixture::PutInt(&raw, raw.size() - 4, (uint32_t)host.size());
     std::string rawpath = dir_.file("raw.bin");
     testutil::WriteFile(rawpath, raw);
     ASSERT_EQ(corefile_mountimage(rawpath.c_str(), 1), 1) << corefile_mounterror();
@@ -461,23 +460,21 @@ TEST_F(ImageMode, CorruptImagesAreRefused)
     cases.push_back({"header cut in romsize", good.substr(0, 11), "cut short"});
     // Cut inside the table: the table no longer fits what numfiles claims,
     // or an entry ends early.
-    for (size_t cut : {size_t(12), size_t(15), size_t(20), s0 + 2, e1 + 6, s2 + 3}) {
+    for (size_t cut : {(size_t)12, (size_t)15, (size_t)20, s0 + 2, e1 + 6, s2 + 3}) {
         cases.push_back({"cut in the table", good.substr(0, cut), ""});
     }
     cases.push_back({"cut in the data", good.substr(0, good.size() - 1), "romsize"});
     cases.push_back({"huge numfiles", patched(4, 0xffffffffu), "numfiles"});
     cases.push_back({"numfiles one too many", patched(4, 4), ""});
-    cases.push_back(
-        {"numfiles just past the file", patched(4, static_cast<uint32_t>(good.size() / 12)), "numfiles"});
+    cases.push_back({"numfiles just past the file", patched(4, (uint32_t)(good.size() / 12)), "numfiles"});
     cases.push_back({"negative name length", patched(e1, 0xffffffffu), "name length"});
     cases.push_back({"name length 256", patched(e1, 256), "name length"});
     cases.push_back({"name length past the file", patched(e1, 200), ""});
     cases.push_back({"data starts decrease", patched(s1, start0 - 1), "before the previous"});
-    cases.push_back(
-        {"data start past the end", patched(s2, static_cast<uint32_t>(good.size() + 1)), "past the end"});
+    cases.push_back({"data start past the end", patched(s2, (uint32_t)(good.size() + 1)), "past the end"});
     cases.push_back({"data start negative", patched(s0, 0x80000000u), "past the end"});
     cases.push_back({"romsize before last start", patched(8, start2 - 1), "romsize"});
-    cases.push_back({"romsize past the end", patched(8, static_cast<uint32_t>(good.size() + 1)), "romsize"});
+    cases.push_back({"romsize past the end", patched(8, (uint32_t)(good.size() + 1)), "romsize"});
     cases.push_back({"romsize negative", patched(8, 0xfffffff0u), "romsize"});
     (void)start1;
 

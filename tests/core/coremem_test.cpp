@@ -76,7 +76,7 @@ TEST(CoreMem, CopiesAndFillsTouchExactlyTheirBytes)
     };
     unsigned char source[32];
     for (int i = 0; i < 32; i++)
-        source[i] = static_cast<unsigned char>(i + 1);
+        source[i] = (unsigned char)(i + 1);
     for (const Case& c : cases) {
         unsigned char dest[32];
         std::memset(dest, 0xee, sizeof dest);

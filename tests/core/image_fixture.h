@@ -46,14 +46,14 @@ inline size_t StartPos(const std::vector<s_packentry>& entries, size_t i)
 inline void PutInt(std::string* bytes, size_t position, uint32_t value)
 {
     for (int k = 0; k < 4; k++)
-        (*bytes)[position + k] = static_cast<char>((value >> (8 * k)) & 0xff);
+        (*bytes)[position + k] = (char)((value >> (8 * k)) & 0xff);
 }
 
 inline uint32_t GetInt(const std::string& bytes, size_t position)
 {
     uint32_t value = 0;
     for (int k = 0; k < 4; k++)
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[position + k])) << (8 * k);
+        value |= (uint32_t)(unsigned char)bytes[position + k] << (8 * k);
     return value;
 }
 
@@ -63,7 +63,7 @@ inline std::string ReadEntry(const char* name)
     s_corefile handle = {nullptr, 0, 0, 0, 0};
     if (!corefile_open(name, &handle, 0))
         return "<missing>";
-    std::string data(static_cast<size_t>(handle.size), '\0');
+    std::string data((size_t)handle.size, '\0');
     if (handle.size > 0)
         corefile_read(&data[0], handle.size, 1, &handle);
     corefile_close(&handle);

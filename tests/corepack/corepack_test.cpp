@@ -147,16 +147,16 @@ TEST_F(Corepack, ListShowsNamesSizesAndBackToBackStarts)
     ASSERT_EQ(listed.size(), expected.size()) << r.out;
     long tableend = 12;
     for (const auto& e : expected)
-        tableend += 12 + static_cast<long>(e.first.size());
+        tableend += 12 + (long)e.first.size();
     EXPECT_EQ(listed[0].start, tableend);
     for (size_t i = 0; i < listed.size(); i++) {
         EXPECT_EQ(listed[i].name, expected[i].first);
-        EXPECT_EQ(listed[i].size, static_cast<long>(expected[i].second.size())) << listed[i].name;
+        EXPECT_EQ(listed[i].size, (long)expected[i].second.size()) << listed[i].name;
         if (i + 1 < listed.size()) {
             EXPECT_EQ(listed[i].start + listed[i].size, listed[i + 1].start);
         }
     }
-    EXPECT_EQ(listed.back().start + listed.back().size, static_cast<long>(testutil::ReadFile(image).size()));
+    EXPECT_EQ(listed.back().start + listed.back().size, (long)testutil::ReadFile(image).size());
 }
 
 TEST_F(Corepack, PackLeavesOutTheImageWhenItIsWrittenInsideItsFolder)
@@ -337,7 +337,7 @@ TEST_F(Corepack, AppendedImageMountsListsAndExtracts)
     for (size_t i = 0; i < plain.size(); i++) {
         EXPECT_EQ(appended[i].name, plain[i].name);
         EXPECT_EQ(appended[i].size, plain[i].size);
-        EXPECT_EQ(appended[i].start, plain[i].start + static_cast<long>(hostbytes.size()));
+        EXPECT_EQ(appended[i].start, plain[i].start + (long)hostbytes.size());
     }
     EXPECT_EQ(Run("verify " + joined).status, 0);
     std::string out = dir_.file("extracted");
@@ -405,7 +405,7 @@ TEST_F(Corepack, DamagedImagesNeverCrashTheReadingCommands)
     std::vector<std::string> damaged;
     for (size_t cut = 0; cut < good.size(); cut++)
         damaged.push_back(good.substr(0, cut));
-    for (size_t field : {size_t(4), size_t(8), fixture::EntryPos(entries, 1), fixture::StartPos(entries, 0),
+    for (size_t field : {(size_t)4, (size_t)8, fixture::EntryPos(entries, 1), fixture::StartPos(entries, 0),
                          fixture::StartPos(entries, 1)}) {
         for (uint32_t value : {0x7fffffffu, 0x80000000u, 0xffffffffu}) {
             std::string bytes = good;

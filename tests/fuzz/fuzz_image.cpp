@@ -47,9 +47,9 @@ void readentry(s_corefile* handle, long filesize)
 
     // One read of the whole entry and 16 bytes more: the bytes past the end
     // are not touched, the position advances by the full request.
-    std::vector<unsigned char> data(static_cast<size_t>(size) + 16, kSentinel);
+    std::vector<unsigned char> data((size_t)size + 16, kSentinel);
     corefile_read(data.data(), size + 16, 1, handle);
-    for (size_t i = static_cast<size_t>(size); i < data.size(); i++) {
+    for (size_t i = (size_t)size; i < data.size(); i++) {
         check(data[i] == kSentinel, "a read went past the end of its entry");
     }
     check(corefile_tell(handle) == size + 16, "read did not advance by the request");
@@ -98,18 +98,17 @@ void exercisemount(long filesize)
         // An earlier entry of the same name, or one the lookup cannot reach
         // (capitals, a wrong hash), may answer instead or nothing at all.
         if (corefile_open(name.c_str(), &handle, 0)) {
-            check(handle.index >= 0 && static_cast<uint32_t>(handle.index) < numfiles,
-                  "lookup outside the table");
+            check(handle.index >= 0 && (uint32_t)handle.index < numfiles, "lookup outside the table");
             // The first entry whose stored hash and name match the lowercase name.
             std::string lower(name);
             for (char& c : lower)
-                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+                c = (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c;
             uint32_t first = 0;
             while (first < numfiles && (corefile_image.hashes[first] != corefile_gethash(lower.c_str()) ||
                                         lower != corefile_image.names[first])) {
                 first++;
             }
-            check(static_cast<uint32_t>(handle.index) == first, "lookup did not find the first match");
+            check((uint32_t)handle.index == first, "lookup did not find the first match");
             readentry(&handle, filesize);
             corefile_close(&handle);
             // The current path "/" and the name must fit the 256-byte buffer.
@@ -132,7 +131,7 @@ void exercisemount(long filesize)
         if (corefile_filelist[i].isdir)
             dirs.push_back(corefile_filelist[i].fullname);
     }
-    check(static_cast<uint32_t>(entries) <= numfiles + 1, "a listing longer than the table");
+    check((uint32_t)entries <= numfiles + 1, "a listing longer than the table");
     for (const std::string& dir : dirs) {
         corefile_chdir(dir.c_str());
         corefile_readdir("*.glsl");
@@ -167,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int kind : {COREFILE_MOUNT_IMAGE, COREFILE_MOUNT_APPENDED}) {
         if (corefile_mountimage(imagepath.c_str(), kind)) {
             check(corefile_mounterror()[0] == '\0', "a mount that succeeded keeps a reason");
-            exercisemount(static_cast<long>(size));
+            exercisemount((long)size);
             corefile_closeimage();
         } else {
             check(corefile_mounterror()[0] != '\0', "a failed mount without a reason");

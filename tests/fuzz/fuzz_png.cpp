@@ -50,7 +50,7 @@ void fixcrcs(std::vector<unsigned char>* png)
     while (position + 12 <= png->size()) {
         unsigned char* chunk = png->data() + position;
         size_t length =
-            (size_t(chunk[0]) << 24) | (size_t(chunk[1]) << 16) | (size_t(chunk[2]) << 8) | chunk[3];
+            ((size_t)chunk[0] << 24) | ((size_t)chunk[1] << 16) | ((size_t)chunk[2] << 8) | chunk[3];
         if (length > png->size() - position - 12)
             break;
         lodepng_chunk_generate_crc(chunk);
@@ -113,12 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         check(bitmap.pixels == nullptr && bitmap.width == 0 && bitmap.height == 0,
               "a picture that does not decode made a bitmap");
     } else {
-        check(bitmap.width == static_cast<int32_t>(width) && bitmap.height == static_cast<int32_t>(height),
+        check(bitmap.width == (int32_t)width && bitmap.height == (int32_t)height,
               "bitmap size differs from the picture's");
-        check(bitmap.size == static_cast<int32_t>(width * height * 4), "bitmap byte count is wrong");
+        check(bitmap.size == (int32_t)(width * height * 4), "bitmap byte count is wrong");
         check(bitmap.pixels != nullptr || width * height == 0, "a decoded picture without pixels");
         if (bitmap.pixels != nullptr) {
-            check(memcmp(bitmap.pixels, decoded, static_cast<size_t>(width) * height * 4) == 0,
+            check(memcmp(bitmap.pixels, decoded, (size_t)width * height * 4) == 0,
                   "bitmap pixels differ from the decoded picture");
         }
     }

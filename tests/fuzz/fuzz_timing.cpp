@@ -22,7 +22,7 @@ std::string scriptdir;   // the mounted temporary directory
 std::string scriptpath;  // scriptdir + "/timing.dat"
 
 // Durations (script units) of the show's ten transitions.
-const int showdurations[10] = {0, 32, 8, 4, 8, 8, 16, 16, 16, 14};
+const int kShowDurations[10] = {0, 32, 8, 4, 8, 8, 16, 16, 16, 14};
 
 void check(bool ok, const char* what)
 {
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     memset(&demo, 0, sizeof demo);
     for (int i = 0; i < 10; i++)
-        AddTransition(i, showdurations[i], 0, 0.9f, 0.0f);
+        AddTransition(i, kShowDurations[i], 0, 0.9f, 0.0f);
     InitTiming();
     LoadTiming("timing.dat");
 

@@ -22,7 +22,7 @@ public:
     }
 };
 
-static testing::Environment* const g_context_environment =
+static testing::Environment* const kContextEnvironment =
     testing::AddGlobalTestEnvironment(new ContextEnvironment);
 
 bool OpenContext()
@@ -89,7 +89,7 @@ Picture DistinctPicture(int width, int height)
 
 std::vector<unsigned char> EncodePng(const Picture& picture)
 {
-    unsigned char* png = NULL;
+    unsigned char* png = nullptr;
     size_t size = 0;
     unsigned error =
         lodepng_encode32(&png, &size, picture.rgba.data(), (unsigned)picture.width, (unsigned)picture.height);

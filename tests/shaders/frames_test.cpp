@@ -66,7 +66,7 @@ bool Load(const std::string& path, Thumb* t)
             const unsigned char* p = px + ((size_t)y * width + x) * 3;
             double* b = &t->rgb[((size_t)(y / kBlock) * t->w + x / kBlock) * 3];
             for (int c = 0; c < 3; c++)
-                b[c] += p[c] / double(kBlock * kBlock);
+                b[c] += p[c] / (double)(kBlock * kBlock);
             double l = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
             sum += l;
             sum2 += l * l;

@@ -81,7 +81,7 @@ protected:
         MarkAll();
         demo = s_demo();
     }
-    void TearDown() override { passes_setclock(NULL); }
+    void TearDown() override { passes_setclock(nullptr); }
 
     // Puts sentinels in every uniform and the marker texture on every unit,
     // so that whatever a pass did not set shows.
@@ -267,7 +267,7 @@ TEST_F(PassesTest, PrePostAndPostPassUniformsAndUnits)
 
 TEST_F(PassesTest, WallClockTimeFollowsGlfwUnlessReplaced)
 {
-    passes_setclock(NULL);
+    passes_setclock(nullptr);
     demo.transitions[0].shader = shader;
     GFX_SetFrameBuffer(fb[2]);
     double before = glfwGetTime() * 0.6;
@@ -392,9 +392,9 @@ TEST_F(PassesTest, SceneTableRowsReachTheirUnits)
         SCOPED_TRACE(c.event);
         GLuint names[10] = {};
         for (int i = 0; i < 10; i++) {
-            if (c.units[i] != NULL && c.units[i]->textureid == 0)
+            if (c.units[i] != nullptr && c.units[i]->textureid == 0)
                 c.units[i]->textureid = NewTexture();
-            names[i] = c.units[i] != NULL ? c.units[i]->textureid : 0;
+            names[i] = c.units[i] != nullptr ? c.units[i]->textureid : 0;
         }
         MarkAll();
         *c.global = shader;

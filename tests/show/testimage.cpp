@@ -101,7 +101,7 @@ std::string SmallPng(unsigned char r, unsigned char g, unsigned char b)
         px.push_back(b);
         px.push_back(255);
     }
-    unsigned char* out = NULL;
+    unsigned char* out = nullptr;
     size_t size = 0;
     lodepng_encode32(&out, &size, px.data(), 2, 2);
     std::string s((const char*)out, size);

@@ -42,7 +42,7 @@ void ExpectSlots(const std::vector<Slot>& slots)
         const s_event& e = demo.events[s.slot];
         EXPECT_EQ(s.start, e.start);
         EXPECT_EQ(s.transition, e.transition);
-        ASSERT_EQ(static_cast<int>(s.states.size()), e.numstates);
+        ASSERT_EQ((int)s.states.size(), e.numstates);
         for (size_t i = 0; i < s.states.size(); i++)
             EXPECT_EQ(s.states[i], e.states[i]) << "state " << i;
     }
@@ -259,23 +259,23 @@ std::string MakeImage(const std::vector<std::pair<std::string, std::string>>& fi
 {
     auto put = [](std::string* out, int32_t v) {
         for (int i = 0; i < 4; i++)
-            out->push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
+            out->push_back((char)(((uint32_t)v >> (8 * i)) & 0xff));
     };
     size_t table = 12;
     for (const auto& f : files)
         table += 12 + f.first.size();
     std::string image = "CORE";
-    put(&image, static_cast<int32_t>(files.size()));
+    put(&image, (int32_t)files.size());
     size_t end = table;
     for (const auto& f : files)
         end += f.second.size();
-    put(&image, static_cast<int32_t>(end));
+    put(&image, (int32_t)end);
     size_t at = table;
     for (const auto& f : files) {
-        put(&image, static_cast<int32_t>(f.first.size()));
+        put(&image, (int32_t)f.first.size());
         put(&image, corefile_gethash(f.first.c_str()));
         image += f.first;
-        put(&image, static_cast<int32_t>(at));
+        put(&image, (int32_t)at);
         at += f.second.size();
     }
     for (const auto& f : files)

@@ -88,7 +88,7 @@ std::vector<std::string> ShaderFiles()
     std::vector<std::string> names;
     std::string dir = testutil::SourceDir() + "/data/shaders";
     DIR* d = opendir(dir.c_str());
-    if (d == NULL)
+    if (d == nullptr)
         return names;
     while (struct dirent* e = readdir(d)) {
         std::string name = e->d_name;

@@ -79,7 +79,7 @@ static bool writewhole(const std::string& path, const std::string& bytes)
 static std::string lowercase(const std::string& text)
 {
     std::string out(text.size(), '\0');
-    file_downcase(&out[0], text.c_str(), static_cast<int>(text.size()));
+    file_downcase(&out[0], text.c_str(), (int)text.size());
     return out;
 }
 
@@ -103,9 +103,9 @@ static bool mountany(const std::string& path, std::string* why)
 
 static int32_t entrysize(uint32_t i)
 {
-    uint32_t end = i + 1 < corefile_image.numfiles ? corefile_image.offsets[i + 1]
-                                                   : static_cast<uint32_t>(corefile_image.romsize);
-    return static_cast<int32_t>(end - corefile_image.offsets[i]);
+    uint32_t end =
+        i + 1 < corefile_image.numfiles ? corefile_image.offsets[i + 1] : (uint32_t)corefile_image.romsize;
+    return (int32_t)(end - corefile_image.offsets[i]);
 }
 
 // Reads entry i through a handle on its table index, so that entries that
@@ -113,9 +113,9 @@ static int32_t entrysize(uint32_t i)
 // all the same.
 static std::string readentry(uint32_t i)
 {
-    s_corefile handle = {nullptr, static_cast<int32_t>(i), static_cast<int32_t>(corefile_image.offsets[i]),
-                         entrysize(i), corefile_image.hashes[i]};
-    std::string data(static_cast<size_t>(handle.size), '\0');
+    s_corefile handle = {nullptr, (int32_t)i, (int32_t)corefile_image.offsets[i], entrysize(i),
+                         corefile_image.hashes[i]};
+    std::string data((size_t)handle.size, '\0');
     if (handle.size > 0)
         corefile_read(&data[0], handle.size, 1, &handle);
     return data;

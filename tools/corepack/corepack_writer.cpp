@@ -19,7 +19,7 @@ static const uint64_t kMaxEnd = INT32_MAX;
 static void putint(std::string* out, uint32_t value)
 {
     for (int i = 0; i < 4; i++)
-        out->push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+        out->push_back((char)((value >> (8 * i)) & 0xff));
 }
 
 // ---------------------------------------------------------------- public functions
@@ -41,7 +41,7 @@ bool corepack_buildimage(const std::vector<s_packentry>& entries, uint32_t base,
         }
         tablesize += kEntryFixedSize + e.name.size();
     }
-    uint64_t position = static_cast<uint64_t>(base) + kHeaderSize + tablesize;
+    uint64_t position = (uint64_t)base + kHeaderSize + tablesize;
     uint64_t romsize = position;
     for (const s_packentry& e : entries)
         romsize += e.data.size();
@@ -52,15 +52,15 @@ bool corepack_buildimage(const std::vector<s_packentry>& entries, uint32_t base,
     }
 
     std::string out;
-    out.reserve(static_cast<size_t>(romsize - base));
+    out.reserve((size_t)(romsize - base));
     out.append("CORE");
-    putint(&out, static_cast<uint32_t>(entries.size()));
-    putint(&out, static_cast<uint32_t>(romsize));
+    putint(&out, (uint32_t)entries.size());
+    putint(&out, (uint32_t)romsize);
     for (const s_packentry& e : entries) {
-        putint(&out, static_cast<uint32_t>(e.name.size()));
-        putint(&out, static_cast<uint32_t>(e.hash));
+        putint(&out, (uint32_t)e.name.size());
+        putint(&out, (uint32_t)e.hash);
         out.append(e.name);
-        putint(&out, static_cast<uint32_t>(position));
+        putint(&out, (uint32_t)position);
         position += e.data.size();
     }
     for (const s_packentry& e : entries)
@@ -77,7 +77,7 @@ bool corepack_appendimage(const std::string& host, const std::vector<s_packentry
             *why = "host file is 2 GiB or larger";
         return false;
     }
-    uint32_t start = static_cast<uint32_t>(host.size());
+    uint32_t start = (uint32_t)host.size();
     std::string image;
     if (!corepack_buildimage(entries, start, &image, why))
         return false;

@@ -21,7 +21,7 @@
 
 // A device that has taken no buffer for this long has stopped (the play
 // position moves every 11.6 ms while it plays).
-static const double STALL_SECONDS = 2.0;
+static const double kStallSeconds = 2.0;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
         if (offset != last) {
             last = offset;
             moved = now;
-        } else if (now - moved > STALL_SECONDS) {
+        } else if (now - moved > kStallSeconds) {
             fprintf(stderr, "playwav: the device stopped taking sound\n");
             status = 1;
             break;

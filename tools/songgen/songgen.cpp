@@ -26,14 +26,14 @@ struct command {
 
 // ---------------------------------------------------------------- internal functions
 
-static int load(const char* path, sg_song* song)
+static bool load(const char* path, sg_song* song)
 {
     std::string error;
     if (!sg_score_load(path, song, &error)) {
         fprintf(stderr, "songgen: %s\n", error.c_str());
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 static int cmd_render(char** argv)

@@ -61,7 +61,7 @@ static void pan_gains(float pan, float* gl, float* gr)
 
 static const sg_step* step_at(const sg_song* song, const sg_play* play, int bar, int step, int* transpose)
 {
-    static const sg_step silence = sg_step();
+    static const sg_step kSilence = sg_step();
     // The refs repeat from the start to fill the section.
     int total = 0;
     for (const sg_patternref& r : play->refs)
@@ -71,13 +71,13 @@ static const sg_step* step_at(const sg_song* song, const sg_play* play, int bar,
         int bars = r.pattern < 0 ? 1 : song->patterns[(size_t)r.pattern].bars;
         if (b < bars) {
             if (r.pattern < 0)
-                return &silence;
+                return &kSilence;
             *transpose = r.transpose;
             return &song->patterns[(size_t)r.pattern].steps[(size_t)(b * song->stepsperbar + step)];
         }
         b -= bars;
     }
-    return &silence;
+    return &kSilence;
 }
 
 static void build_duck(const sg_song* song, const std::vector<sg_event>& events, mixbuses* m)

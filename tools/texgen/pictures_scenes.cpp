@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-static const float PI = 3.14159265f;
+static const float kPi = 3.14159265f;
 
 // ---- helpers ----
 
@@ -49,8 +49,8 @@ static s_rgb white()
 // Cosine palette through cyan, magenta and amber for iridescence.
 static s_rgb sheen(float t)
 {
-    return {0.55f + 0.45f * std::cos(2 * PI * (t + 0.00f)), 0.55f + 0.45f * std::cos(2 * PI * (t + 0.33f)),
-            0.55f + 0.45f * std::cos(2 * PI * (t + 0.67f))};
+    return {0.55f + 0.45f * std::cos(2 * kPi * (t + 0.00f)), 0.55f + 0.45f * std::cos(2 * kPi * (t + 0.33f)),
+            0.55f + 0.45f * std::cos(2 * kPi * (t + 0.67f))};
 }
 
 // ---- fibres and cables ----
@@ -219,12 +219,12 @@ void pic_amplifier(s_canvas* c, int)
     // The meter's pivot sits below the window; its scale arc stays inside.
     const float vx = 210, vy = 400, vr = 165;
     s_mask scale = mask_make(c->w, c->h), hot = mask_make(c->w, c->h);
-    mask_arc(&scale, vx, vy, vr, 1.2f, -PI * 0.78f, -PI * 0.35f);
-    mask_arc(&hot, vx, vy, vr, 2.5f, -PI * 0.35f, -PI * 0.22f);
+    mask_arc(&scale, vx, vy, vr, 1.2f, -kPi * 0.78f, -kPi * 0.35f);
+    mask_arc(&hot, vx, vy, vr, 2.5f, -kPi * 0.35f, -kPi * 0.22f);
     for (int i = 0; i <= 12; i++) {
-        float a = -PI * 0.78f + (PI * 0.56f) * i / 12;
+        float a = -kPi * 0.78f + (kPi * 0.56f) * i / 12;
         float l = (i % 3 == 0) ? 16 : 9;
-        mask_segment(a > -PI * 0.35f ? &hot : &scale, vx + std::cos(a) * vr, vy + std::sin(a) * vr,
+        mask_segment(a > -kPi * 0.35f ? &hot : &scale, vx + std::cos(a) * vr, vy + std::sin(a) * vr,
                      vx + std::cos(a) * (vr - l), vy + std::sin(a) * (vr - l), 1.2f);
     }
     font_draw(&scale, FACE_BOLD, font_size_for_cap(FACE_BOLD, 20), "VU", vx, 318, ALIGN_CENTER, 2);
@@ -233,8 +233,8 @@ void pic_amplifier(s_canvas* c, int)
     paint_glow(c, hot, 3, magenta, 0.8f, 0.0f);
     canvas_over(c, hot, rgb_mix(magenta, white(), 0.3f), 0.95f);
     s_mask needle = mask_make(c->w, c->h);
-    mask_segment(&needle, vx + std::cos(-PI * 0.64f) * 50, vy + std::sin(-PI * 0.64f) * 50,
-                 vx + std::cos(-PI * 0.64f) * (vr + 6), vy + std::sin(-PI * 0.64f) * (vr + 6), 1.3f);
+    mask_segment(&needle, vx + std::cos(-kPi * 0.64f) * 50, vy + std::sin(-kPi * 0.64f) * 50,
+                 vx + std::cos(-kPi * 0.64f) * (vr + 6), vy + std::sin(-kPi * 0.64f) * (vr + 6), 1.3f);
     canvas_over(c, needle, rgb_hex(0xfff4e0), 0.9f);
     // Icon sockets and knobs.
     const float kx[3] = {520, 680, 840};
@@ -260,7 +260,7 @@ void pic_amplifier(s_canvas* c, int)
                                       grooves * (r > 44 ? 0.8f : 1.0f));
                 over_px(c, x, y, col, cov);
             }
-        float a = -PI * 0.5f + (i - 1) * 0.9f;
+        float a = -kPi * 0.5f + (i - 1) * 0.9f;
         s_mask mark = mask_make(c->w, c->h);
         mask_segment(&mark, kx[i] + std::cos(a) * 18, 330 + std::sin(a) * 18, kx[i] + std::cos(a) * 42,
                      330 + std::sin(a) * 42, 2.5f);
@@ -326,8 +326,8 @@ void pic_ampicon(s_canvas* c, int arg)
         canvas_over(c, rim, rgb_mix(magenta, white(), 0.7f), 0.9f);
     } else {
         s_mask band = mask_make(c->w, c->h), cups = mask_make(c->w, c->h);
-        mask_arc(&band, 128, 150, 86, 7, PI, 2 * PI);
-        mask_arc(&band, 128, 150, 74, 2, PI * 1.1f, PI * 1.9f, 0.7f);
+        mask_arc(&band, 128, 150, 86, 7, kPi, 2 * kPi);
+        mask_arc(&band, 128, 150, 74, 2, kPi * 1.1f, kPi * 1.9f, 0.7f);
         mask_roundbox(&cups, 30, 136, 76, 222, 16);
         mask_roundbox(&cups, 180, 136, 226, 222, 16);
         s_mask pads = mask_make(c->w, c->h);
@@ -357,7 +357,7 @@ void pic_neon(s_canvas* c, int arg)
             if (arg == 0) {
                 float best = 1e9f;
                 for (int k = 0; k < 5; k++) {
-                    float f = 2 * PI / 512 * (1 + k % 2);
+                    float f = 2 * kPi / 512 * (1 + k % 2);
                     float a = 34 + 6 * k;
                     float yk = 51 + k * 102 + a * std::sin(fx * f + k * 1.7f);
                     float slope = a * f * std::cos(fx * f + k * 1.7f);
@@ -515,7 +515,7 @@ void pic_hand(s_canvas* c, int arg)
             dist[i] = d;
             float height = std::sqrt(clamp01(-d / 42.0f));
             rings[i] = (py + 30.0f * height) / 26.0f;
-            meridian[i] = std::asin(std::max(-1.0f, std::min(1.0f, across))) * (4.0f / PI);
+            meridian[i] = std::asin(std::max(-1.0f, std::min(1.0f, across))) * (4.0f / kPi);
             clear[i] = clamp01((d2 - d1) / 10.0f);
         }
     // Lines where a coordinate crosses a whole number, one pixel wide
@@ -792,10 +792,10 @@ void pic_cdlabel(s_canvas* c, int)
     paint_glow(c, rings, 3, cyan, 0.5f, 0.0f);
     canvas_over(c, rings, rgb_mix(cyan, white(), 0.3f), 0.9f);
     s_mask title = mask_make(c->w, c->h), small = mask_make(c->w, c->h);
-    font_draw_arc(&title, FACE_BOLD, font_size_for_cap(FACE_BOLD, 46), "OSKAVELDE", cx, cy, 250, -PI / 2,
+    font_draw_arc(&title, FACE_BOLD, font_size_for_cap(FACE_BOLD, 46), "OSKAVELDE", cx, cy, 250, -kPi / 2,
                   true, 10);
     font_draw_arc(&small, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 24), "MORVELT  \xb7  2024", cx, cy, 276,
-                  PI / 2, false, 8);
+                  kPi / 2, false, 8);
     logo_emblem(&small, cx, cy + 165, 36);
     paint_glow(c, title, 5, magenta, 0.8f, 0.0f);
     canvas_over(c, title, rgb_hex(PAL_TEXT), 1.0f);
@@ -811,9 +811,9 @@ void pic_cdoverlay(s_canvas* c, int)
             if (cov <= 0)
                 continue;
             float ang = std::atan2(dy, dx);
-            float wedge = std::pow(std::fabs(std::cos(ang - PI / 4)), 6.0f);
+            float wedge = std::pow(std::fabs(std::cos(ang - kPi / 4)), 6.0f);
             float grooves = 0.5f + 0.5f * std::sin(r * 2.2f);
-            s_rgb col = sheen(ang / PI + r / 180.0f);
+            s_rgb col = sheen(ang / kPi + r / 180.0f);
             float i = (wedge * 0.55f + grooves * 0.04f) * cov;
             put(c, x, y, rgb_scale(col, i), i * 0.6f);
         }

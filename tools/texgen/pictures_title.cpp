@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-static const float PI = 3.14159265f;
+static const float kPi = 3.14159265f;
 
 // ---- shared pieces ----
 
@@ -92,7 +92,7 @@ void pic_clock(s_canvas* c, int)
     mask_ring(&rim, cx, cy, R - 24, 0.8f, 0.6f);
     s_mask ticks = mask_make(c->w, c->h), hours = mask_make(c->w, c->h);
     for (int i = 0; i < 60; i++) {
-        float a = i * 2 * PI / 60 - PI / 2;
+        float a = i * 2 * kPi / 60 - kPi / 2;
         float ca = std::cos(a), sa = std::sin(a);
         if (i % 5 == 0)
             mask_segment(&hours, cx + ca * 418, cy + sa * 418, cx + ca * 462, cy + sa * 462, 5.0f);
@@ -102,7 +102,7 @@ void pic_clock(s_canvas* c, int)
     s_mask numerals = mask_make(c->w, c->h);
     float size = font_size_for_cap(FACE_BOLD, 56);
     for (int h = 1; h <= 12; h++) {
-        float a = h * 2 * PI / 12 - PI / 2;
+        float a = h * 2 * kPi / 12 - kPi / 2;
         char txt[4];
         snprintf(txt, sizeof txt, "%d", h);
         font_draw(&numerals, FACE_BOLD, size, txt, cx + std::cos(a) * 362, cy + std::sin(a) * 362 + 28,

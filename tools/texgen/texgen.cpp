@@ -29,7 +29,7 @@
 
 // The player keeps every picture in memory and as a texture: all of them
 // together stay below this many bytes of RGBA pixels.
-static const long long TEXGEN_PIXEL_BUDGET = 96ll * 1024 * 1024;
+static const long long kPixelBudget = 96ll * 1024 * 1024;
 
 // ---- the catalogue, in the show's load order ----
 #define TEXGEN_PICTURE(file, global, width, height, wrap, generator, variant, kind, fade) \
@@ -38,7 +38,7 @@ const s_picture texgen_pictures[] = {CATALOGUE_PICTURES(TEXGEN_PICTURE)};
 #undef TEXGEN_PICTURE
 const int texgen_numpictures = sizeof(texgen_pictures) / sizeof(texgen_pictures[0]);
 
-static const char* const kind_names[] = {"layer", "opaque", "data"};
+static const char* const kKindNames[] = {"layer", "opaque", "data"};
 
 // ---- internal functions ----
 
@@ -235,7 +235,7 @@ int main(int argc, char** argv)
         if (strcmp(argv[a], "--list") == 0) {
             for (int i = 0; i < texgen_numpictures; i++)
                 printf("%s %d %d %s\n", texgen_pictures[i].name, texgen_pictures[i].width,
-                       texgen_pictures[i].height, kind_names[texgen_pictures[i].kind]);
+                       texgen_pictures[i].height, kKindNames[texgen_pictures[i].kind]);
             return 0;
         } else if (strcmp(argv[a], "--sheet") == 0 && a + 2 < argc) {
             std::vector<const s_picture*> pics;
@@ -269,8 +269,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < texgen_numpictures; i++)
         total += pixel_bytes(texgen_pictures[i]);
     printf("texgen: %d pictures, %lld bytes of pixels (%.1f MiB of %.0f MiB)\n", texgen_numpictures, total,
-           total / 1048576.0, TEXGEN_PIXEL_BUDGET / 1048576.0);
-    if (total > TEXGEN_PIXEL_BUDGET) {
+           total / 1048576.0, kPixelBudget / 1048576.0);
+    if (total > kPixelBudget) {
         printf("texgen: the pictures exceed the pixel budget\n");
         return 1;
     }

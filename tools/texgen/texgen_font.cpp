@@ -14,7 +14,7 @@
 static thread_local FT_Library font_library;
 static thread_local FT_Face font_faces[FACE_COUNT];
 
-static const char* const face_files[FACE_COUNT] = {
+static const char* const kFaceFiles[FACE_COUNT] = {
     "DejaVuSans.ttf",
     "DejaVuSans-Bold.ttf",
     "DejaVuSansCondensed-Bold.ttf",
@@ -22,7 +22,7 @@ static const char* const face_files[FACE_COUNT] = {
 };
 
 // Where Debian and other distributions put the DejaVu files.
-static const char* const font_dirs[] = {
+static const char* const kFontDirs[] = {
     "/usr/share/fonts/truetype/dejavu/",
     "/usr/share/fonts/dejavu/",
     "/usr/share/fonts/TTF/",
@@ -33,7 +33,7 @@ static const char* const font_dirs[] = {
 
 static bool open_face(const char* file, FT_Face* face)
 {
-    for (const char* dir : font_dirs) {
+    for (const char* dir : kFontDirs) {
         std::string path = std::string(dir) + file;
         if (FT_New_Face(font_library, path.c_str(), 0, face) == 0)
             return true;
@@ -78,7 +78,7 @@ bool font_init()
         return false;
     }
     for (int i = 0; i < FACE_COUNT; i++)
-        if (!open_face(face_files[i], &font_faces[i]))
+        if (!open_face(kFaceFiles[i], &font_faces[i]))
             return false;
     return true;
 }

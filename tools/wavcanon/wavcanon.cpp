@@ -11,16 +11,16 @@
 static uint8_t* read_file(const char* name, size_t* size)
 {
     FILE* f = fopen(name, "rb");
-    if (f == NULL)
-        return NULL;
-    uint8_t* bytes = NULL;
+    if (f == nullptr)
+        return nullptr;
+    uint8_t* bytes = nullptr;
     if (fseek(f, 0, SEEK_END) == 0) {
         long length = ftell(f);
         if (length >= 0 && fseek(f, 0, SEEK_SET) == 0) {
             bytes = (uint8_t*)malloc((size_t)length + 1);
-            if (bytes != NULL && fread(bytes, 1, (size_t)length, f) != (size_t)length) {
+            if (bytes != nullptr && fread(bytes, 1, (size_t)length, f) != (size_t)length) {
                 free(bytes);
-                bytes = NULL;
+                bytes = nullptr;
             }
             *size = (size_t)length;
         }
@@ -37,11 +37,11 @@ int main(int argc, char** argv)
     }
     size_t size = 0;
     uint8_t* file = read_file(argv[1], &size);
-    if (file == NULL) {
+    if (file == nullptr) {
         fprintf(stderr, "wavcanon: cannot read %s\n", argv[1]);
         return 1;
     }
-    uint8_t* plain = NULL;
+    uint8_t* plain = nullptr;
     size_t plainsize = 0;
     char why[256];
     // The show's clock counts 44100 sample frames a second: music at another
@@ -65,8 +65,8 @@ int main(int argc, char** argv)
     }
     free(file);
     FILE* out = fopen(argv[2], "wb");
-    bool ok = out != NULL && fwrite(plain, 1, plainsize, out) == plainsize;
-    if (out != NULL && fclose(out) != 0)
+    bool ok = out != nullptr && fwrite(plain, 1, plainsize, out) == plainsize;
+    if (out != nullptr && fclose(out) != 0)
         ok = false;
     free(plain);
     if (!ok) {

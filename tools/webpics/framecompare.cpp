@@ -18,8 +18,8 @@ int main(int argc, char** argv)
     }
     double min_psnr = argc == 5 ? atof(argv[3]) : 40.0;
     double max_off = argc == 5 ? atof(argv[4]) : 1.0;
-    unsigned char* a = NULL;
-    unsigned char* b = NULL;
+    unsigned char* a = nullptr;
+    unsigned char* b = nullptr;
     unsigned aw = 0, ah = 0, bw = 0, bh = 0;
     unsigned ea = lodepng_decode32_file(&a, &aw, &ah, argv[1]);
     unsigned eb = lodepng_decode32_file(&b, &bw, &bh, argv[2]);

@@ -40,7 +40,7 @@ static bool clear(unsigned char* rgba, unsigned width, unsigned x, unsigned y)
 
 static int convert(const std::string& from, const std::string& to, bool rows)
 {
-    unsigned char* rgba = NULL;
+    unsigned char* rgba = nullptr;
     unsigned w = 0, h = 0;
     unsigned error = lodepng_decode32_file(&rgba, &w, &h, from.c_str());
     if (error != 0) {
