@@ -69,14 +69,14 @@ int* SceneShader(int index)
 {
     if ((unsigned)index >= (unsigned)SCENES_NUMSCENES)
         return nullptr;
-    return scene_table[index].shader;
+    return kSceneTable[index].shader;
 }
 
 int SceneUnits(int index)
 {
     if ((unsigned)index >= (unsigned)SCENES_NUMSCENES)
         return 0;
-    const Scene& s = scene_table[index];
+    const Scene& s = kSceneTable[index];
     const int size = (int)(sizeof s.units / sizeof s.units[0]);
     int n = 0;
     while (n < size && s.units[n] != nullptr)

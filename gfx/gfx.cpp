@@ -36,9 +36,9 @@ const GLint gfx_bitmapformat = 4;
 // goes with the process.
 static void keep_xinput_loaded()
 {
-    static const char* const names[] = {"xinput1_4.dll", "xinput1_3.dll", "xinput9_1_0.dll",
-                                        "xinput1_2.dll", "xinput1_1.dll"};
-    for (const char* name : names) {
+    static const char* const kNames[] = {"xinput1_4.dll", "xinput1_3.dll", "xinput9_1_0.dll", "xinput1_2.dll",
+                                         "xinput1_1.dll"};
+    for (const char* name : kNames) {
         HMODULE module;
         if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module))
             return;
@@ -49,7 +49,7 @@ static void keep_xinput_loaded()
 static GLFWwindow* open_window(int width, int height, const char* title, bool fullscreen)
 {
     if (!glfwInit())
-        return NULL;
+        return nullptr;
 #ifdef _WIN32
     keep_xinput_loaded();
 #endif
@@ -58,11 +58,11 @@ static GLFWwindow* open_window(int width, int height, const char* title, bool fu
     GLFWwindow* window;
     if (fullscreen) {
         glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
-        window = glfwCreateWindow(width, height, title, glfwGetPrimaryMonitor(), NULL);
+        window = glfwCreateWindow(width, height, title, glfwGetPrimaryMonitor(), nullptr);
     } else {
-        window = glfwCreateWindow(width, height, title, NULL, NULL);
+        window = glfwCreateWindow(width, height, title, nullptr, nullptr);
     }
-    if (window == NULL)
+    if (window == nullptr)
         glfwTerminate();
     return window;
 }
@@ -92,7 +92,7 @@ void gfx_bindframebuffer(GLuint fbo)
 
 void gfx_fragmentsource(GLuint shader, const char* text)
 {
-    glShaderSource(shader, 1, &text, NULL);
+    glShaderSource(shader, 1, &text, nullptr);
 }
 
 // ---------------------------------------------------------------- video and context
@@ -103,12 +103,12 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
     // A display that is busy (a virtual server resetting, a compositor
     // restarting) can refuse one connection; a few tries ride that out.
     const int kAttempts = 4;
-    for (int attempt = 0; attempt < kAttempts && GFX_window == NULL; attempt++) {
+    for (int attempt = 0; attempt < kAttempts && GFX_window == nullptr; attempt++) {
         if (attempt > 0)
             usleep(250 * 1000);
         GFX_window = open_window(width, height, title, fullscreen);
     }
-    if (GFX_window == NULL)
+    if (GFX_window == nullptr)
         return -1;
 
     glfwMakeContextCurrent(GFX_window);

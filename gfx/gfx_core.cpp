@@ -26,13 +26,13 @@ static const int kProgramLogSize = 2048;
 
 // ---------------------------------------------------------------- module state
 
-GLFWwindow* GFX_window = NULL;
+GLFWwindow* GFX_window = nullptr;
 char gfx_glfwerror[256];
 
 s_framebuffer GFX_framebuffers[GFX_MAXFRAMEBUFFERS];
 s_framebufferdata GFX_framebufferdata[GFX_MAXFRAMEBUFFERS];
 int GFX_numframebuffers = 0;
-s_framebuffer* GFX_FrameBuffer = NULL;
+s_framebuffer* GFX_FrameBuffer = nullptr;
 const unsigned char quad_index[6] = {0, 3, 2, 0, 2, 1};
 
 s_shader GFX_shader[GFX_MAXSHADERS];
@@ -68,7 +68,7 @@ static void validateShader(GLuint shader, const char* label)
     GLsizei length = 0;
     glGetShaderInfoLog(shader, kShaderLogSize, &length, log);
     if (length > 0)
-        printf("Shader %d,%s,compiler error: %s\n", (int)shader, label != NULL ? label : "", log);
+        printf("Shader %d,%s,compiler error: %s\n", (int)shader, label != nullptr ? label : "", log);
 }
 
 static void validateProgram(GLuint program)
@@ -104,7 +104,7 @@ static bool linked(GLuint program)
 static void shader_log(GLuint shader, char* log, int size)
 {
     log[0] = 0;
-    glGetShaderInfoLog(shader, size, NULL, log);
+    glGetShaderInfoLog(shader, size, nullptr, log);
 }
 
 static void delete_objects(GLuint program, GLuint vertex, GLuint fragment)
@@ -123,7 +123,7 @@ static void build_program(const char* vertex, const char* fragment, s_shader* ou
 {
     out->vertex = glCreateShader(GL_VERTEX_SHADER);
     out->fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(out->vertex, 1, &vertex, NULL);
+    glShaderSource(out->vertex, 1, &vertex, nullptr);
     gfx_fragmentsource(out->fragment, fragment);
     glCompileShader(out->vertex);
     glCompileShader(out->fragment);
@@ -135,7 +135,7 @@ static void build_program(const char* vertex, const char* fragment, s_shader* ou
 
 static void remember_glfw_error(int code, const char* text)
 {
-    snprintf(gfx_glfwerror, sizeof gfx_glfwerror, "%s (GLFW error 0x%x)", text != NULL ? text : "", code);
+    snprintf(gfx_glfwerror, sizeof gfx_glfwerror, "%s (GLFW error 0x%x)", text != nullptr ? text : "", code);
 }
 
 void gfx_catchglfwerrors()
@@ -286,26 +286,26 @@ void GFX_CreateBitmap(int width, int height, s_bitmap* bitmap)
     // its picture with the first GFX_UpdateBitmap (copying the uninitialised
     // memory would cost a whole upload per picture at start-up).
     s_bitmap storage = *bitmap;
-    storage.pixels = NULL;
+    storage.pixels = nullptr;
     bitmap->textureid = (uint32_t)GFX_CreateTexture(storage);
     printf("bitmap textureid: %d\n", (int)bitmap->textureid);
 }
 
 void GFX_DeleteBitmap(s_bitmap* bitmap)
 {
-    if (bitmap->pixels == NULL)
+    if (bitmap->pixels == nullptr)
         return;
     printf("deleting bitmap\n");
     GFX_DeleteTexture(*bitmap);
     free(bitmap->pixels);
     // Forget the released objects so that deleting the record again is harmless.
-    bitmap->pixels = NULL;
+    bitmap->pixels = nullptr;
     bitmap->textureid = 0;
 }
 
 void GFX_DrawPixel(int x, int y, int colour, s_bitmap bitmap)
 {
-    if (bitmap.pixels == NULL || x < 0 || x >= bitmap.width || y < 0 || y >= bitmap.height)
+    if (bitmap.pixels == nullptr || x < 0 || x >= bitmap.width || y < 0 || y >= bitmap.height)
         return;
     // 0xAARRGGBB becomes the bytes R, G, B, A in memory, the upload's order.
     uint32_t c = (uint32_t)colour;
@@ -344,7 +344,7 @@ int GFX_CreateFrameBuffer(int width, int height, int unused)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 
     GLenum status = 0;
     GFX_framebufferdata[n].fbo = gfx_newframebuffer(texture, &status);
@@ -381,7 +381,7 @@ void GFX_DrawFrameBuffer(int x, int y, int w, int h, int handle)
 int GFX_InitShader(const char* vertex, const char* fragment)
 {
     // Checked before any object is made, so a refused call leaks nothing.
-    if (vertex == NULL || fragment == NULL) {
+    if (vertex == nullptr || fragment == nullptr) {
         printf("Either vertex shader or fragment shader file not found.");
         return -1;
     }
@@ -403,11 +403,11 @@ int GFX_InitShader(const char* vertex, const char* fragment)
 int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char* message, int size,
                       int* line)
 {
-    if (message != NULL && size > 0)
+    if (message != nullptr && size > 0)
         message[0] = 0;
-    if (line != NULL)
+    if (line != nullptr)
         *line = 0;
-    if (!valid_shader(handle) || vertex == NULL || fragment == NULL)
+    if (!valid_shader(handle) || vertex == nullptr || fragment == nullptr)
         return 0;
     s_shader fresh;
     build_program(vertex, fragment, &fresh);
@@ -418,7 +418,7 @@ int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char
         else if (!compiled(fresh.vertex))
             shader_log(fresh.vertex, log, sizeof log);
         else
-            glGetProgramInfoLog(fresh.program, sizeof log, NULL, log);
+            glGetProgramInfoLog(fresh.program, sizeof log, nullptr, log);
         gfx_firstcomplaint(log, message, size, line);
         delete_objects(fresh.program, fresh.vertex, fresh.fragment);
         return 0;
@@ -440,7 +440,7 @@ int GFX_ShaderUsable(int handle)
 
 void GFX_BindBuiltinShader(int which)
 {
-    static const char* const fragments[2] = {
+    static const char* const kFragments[2] = {
         "#version 120\n"
         "varying vec2 texCoord;\n"
         "uniform sampler2D texture0;\n"
@@ -452,7 +452,7 @@ void GFX_BindBuiltinShader(int which)
         return;
     if (builtin_program[which] == 0) {
         s_shader objects;
-        build_program(vv_default, fragments[which], &objects);
+        build_program(vv_default, kFragments[which], &objects);
         // The program keeps its stages alive for as long as it lives.
         glDeleteShader(objects.fragment);
         glDeleteShader(objects.vertex);

@@ -84,7 +84,7 @@ void gfx_fragmentsource(GLuint shader, const char* text)
 {
     std::string converted = glsl_fragment_to_es300(text);
     const char* es300 = converted.c_str();
-    glShaderSource(shader, 1, &es300, NULL);
+    glShaderSource(shader, 1, &es300, nullptr);
 }
 
 // ---------------------------------------------------------------- video and context
@@ -100,8 +100,8 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GFX_window = glfwCreateWindow(width, height, title, NULL, NULL);
-    if (GFX_window == NULL) {
+    GFX_window = glfwCreateWindow(width, height, title, nullptr, nullptr);
+    if (GFX_window == nullptr) {
         if (gfx_glfwerror[0] == 0)
             snprintf(gfx_glfwerror, sizeof gfx_glfwerror, "the browser gave no WebGL 2 context");
         glfwTerminate();
@@ -118,7 +118,7 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
 
     glGenBuffers(1, &quad_vertices);
     glBindBuffer(GL_ARRAY_BUFFER, quad_vertices);
-    glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(GLfloat), NULL, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(GLfloat), nullptr, GL_DYNAMIC_DRAW);
     glGenBuffers(1, &quad_indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quad_indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof quad_index, quad_index, GL_STATIC_DRAW);

@@ -33,8 +33,8 @@
 //           copies each buffer into the system's queue and reports it done
 //           as long as that queue holds no more than a cushion of sound
 //           (waveout_winmm.cpp), so that the program's few buffers never
-//           leave the system without sound to play; the music's position
-//           then leads what is heard by about that cushion.
+//           leave the system without sound to play. What the system holds
+//           and has not played counts as not heard (waveout_unheardframes).
 // - manual: buffers complete only when the program calls
 //           waveout_manual_complete; used by tests and by offline rendering.
 // - web:    the browser's audio output (a sink the program provides). No
@@ -187,9 +187,9 @@ void waveout_manual_settap(waveout_tap tap, void* user);
 // Frames of sound the device has been given (queued at it, already mixed by
 // the driver, or handed on to the output) that the listener has not heard
 // yet: how far the mixer's play position runs ahead of the sound. The web
-// device counts them; the other devices answer 0, since their clock is the
-// mixer's position as the show was timed against it. 0 for a null or closed
-// handle. Main thread.
+// and winmm devices count them; the other devices answer 0, since their
+// clock is the mixer's position as the show was timed against it. 0 for a
+// null or closed handle. Main thread.
 uint64_t waveout_unheardframes(HWAVEOUT handle);
 
 // ---------------------------------------------------------------- web device

@@ -24,12 +24,11 @@ TempDir::TempDir()
     if (folder.empty())
         folder = "/tmp";
     std::random_device device;
-    std::mt19937_64 random(
-        device() ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::mt19937_64 random(device() ^ (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 100; attempt++) {
         char name[32];
         std::snprintf(name, sizeof name, "oskav-test-%012llx",
-                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+                      (unsigned long long)(random() & 0xFFFFFFFFFFFFull));
         std::string candidate = folder + "/" + name;
         if (fs::create_directory(candidate, ec)) {
             path_ = candidate;
@@ -60,8 +59,8 @@ bool WriteFile(const std::string& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    out.write(bytes.data(), (std::streamsize)bytes.size());
+    return (bool)out;
 }
 
 bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)

@@ -79,8 +79,8 @@ bool OpenContext()
         return state == 1;
     state = -1;
     glfwSetErrorCallback(OnGlfwError);
-    GLFWwindow* window = NULL;
-    for (int attempt = 0; attempt < 5 && window == NULL; attempt++) {
+    GLFWwindow* window = nullptr;
+    for (int attempt = 0; attempt < 5 && window == nullptr; attempt++) {
         if (attempt > 0)
             usleep(200 * 1000);
         if (!glfwInit())
@@ -88,11 +88,11 @@ bool OpenContext()
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-        window = glfwCreateWindow(64, 64, "shader test", NULL, NULL);
-        if (window == NULL)
+        window = glfwCreateWindow(64, 64, "shader test", nullptr, nullptr);
+        if (window == nullptr)
             glfwTerminate();
     }
-    if (window == NULL)
+    if (window == nullptr)
         return false;
     glfwMakeContextCurrent(window);
     if (glewInit() != GLEW_OK)
@@ -114,7 +114,7 @@ std::string ShaderLog(GLuint shader)
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::string log(length > 0 ? length : 0, '\0');
     if (length > 0)
-        glGetShaderInfoLog(shader, length, NULL, &log[0]);
+        glGetShaderInfoLog(shader, length, nullptr, &log[0]);
     return log.c_str();
 }
 
@@ -125,8 +125,8 @@ Built Build(const std::string& fragment_text)
     GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
     const char* v = vv_default;
     const char* f = fragment_text.c_str();
-    glShaderSource(vs, 1, &v, NULL);
-    glShaderSource(fs, 1, &f, NULL);
+    glShaderSource(vs, 1, &v, nullptr);
+    glShaderSource(fs, 1, &f, nullptr);
     glCompileShader(vs);
     glCompileShader(fs);
     GLint ok_v = 0, ok_f = 0;
@@ -149,7 +149,7 @@ Built Build(const std::string& fragment_text)
     glGetProgramiv(b.program, GL_INFO_LOG_LENGTH, &length);
     if (length > 1) {
         std::string plog(length, '\0');
-        glGetProgramInfoLog(b.program, length, NULL, &plog[0]);
+        glGetProgramInfoLog(b.program, length, nullptr, &plog[0]);
         b.log += "program: " + std::string(plog.c_str());
     }
     return b;
@@ -165,7 +165,7 @@ std::set<std::string> ActiveUniforms(GLuint program)
         char name[128] = {0};
         GLint size = 0;
         GLenum type = 0;
-        glGetActiveUniform(program, (GLuint)i, sizeof name, NULL, &size, &type, name);
+        glGetActiveUniform(program, (GLuint)i, sizeof name, nullptr, &size, &type, name);
         names.insert(name);
     }
     return names;
@@ -326,7 +326,7 @@ protected:
         tex_from_ = MakeTexture(from_, w, h);
         glGenTextures(1, &target_);
         glBindTexture(GL_TEXTURE_2D, target_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glGenFramebuffersEXT(1, &fbo_);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
         glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target_, 0);

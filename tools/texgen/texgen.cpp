@@ -13,10 +13,10 @@
 #include <lodepng.h>
 
 #include "demo/catalogue.h"
+#include "platform/platform_time.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -55,9 +55,9 @@ static long long pixel_bytes(const s_picture& p)
     return (long long)p.width * p.height * 4;
 }
 
-static double seconds_since(std::chrono::steady_clock::time_point t0)
+static double seconds_since(double t0)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return platform_now_s() - t0;
 }
 
 struct s_job {
@@ -95,7 +95,7 @@ static void fade_border(s_canvas* c, float width)
 static bool make_picture(s_job* job, const std::string& outdir)
 {
     const s_picture& p = *job->pic;
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = platform_now_s();
     s_canvas c = canvas_make(p.width, p.height);
     p.fn(&c, p.arg);
     if (p.fade > 0)
@@ -117,7 +117,7 @@ static bool make_picture(s_job* job, const std::string& outdir)
             for (int k = 0; k < 3; k++)
                 pix[i + k] = std::min(pix[i + k], pix[i + 3]);
     job->drawtime = seconds_since(t0);
-    auto t1 = std::chrono::steady_clock::now();
+    double t1 = platform_now_s();
     job->ok = png_write(pix, p.width, p.height, outdir + "/" + p.name);
     job->writetime = seconds_since(t1);
     return job->ok;
@@ -291,7 +291,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = platform_now_s();
     std::clock_t cpu0 = std::clock();
     run_jobs(&jobs, outdir, threads);
     double draw = 0.0, write = 0.0;
