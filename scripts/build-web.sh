@@ -15,30 +15,14 @@ DEPS="$OUT/deps"
 JOBS=${JOBS:-2}
 OPUS_BITRATE=${OPUS_BITRATE:-128k}
 
-need_packages() {
-    missing=""
-    for p in "$@"; do
-        dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
-    done
-    if [ -n "$missing" ]; then
-        echo "build-web: installing$missing"
-        # shellcheck disable=SC2086
-        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing >/dev/null
-    fi
-}
-
-need_packages emscripten chromium ffmpeg glslang-tools dpkg-dev bc
+./scripts/install-deps.sh web
 mkdir -p "$OUT" "$DEPS"
 
 # LodePNG for the web: Debian ships it only as a shared library, so compile
 # its source, fetched as Debian's source package.
 LODEPNG_DIR=$(find "$DEPS" -maxdepth 2 -name lodepng.cpp -printf '%h\n' 2>/dev/null | head -n 1)
 if [ -z "$LODEPNG_DIR" ]; then
-    if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/; then
-        sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-            >/etc/apt/sources.list.d/debian-src.sources
-        apt-get update >/dev/null
-    fi
+    ./scripts/install-deps.sh sources
     (cd "$DEPS" && apt-get source lodepng >/dev/null 2>&1) || {
         echo "build-web: cannot fetch LodePNG's source package (apt-get source lodepng)" >&2
         exit 1
@@ -49,6 +33,7 @@ fi
 # libdeflate likewise: the PNG reader's inflate.
 LIBDEFLATE_DIR=$(find "$DEPS" -maxdepth 2 -name libdeflate.h -printf '%h\n' 2>/dev/null | head -n 1)
 if [ -z "$LIBDEFLATE_DIR" ]; then
+    ./scripts/install-deps.sh sources
     (cd "$DEPS" && apt-get source libdeflate >/dev/null 2>&1) || {
         echo "build-web: cannot fetch libdeflate's source package (apt-get source libdeflate)" >&2
         exit 1

@@ -41,15 +41,7 @@ TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 # ---------------------------------------------------------------- dependencies
 
 fetch_sources() {
-    # apt-get source needs deb-src lines: the configured Debian sources,
-    # for source packages.
-    if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-        SUDO=""
-        [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-            $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
-        $SUDO apt-get update -qq
-    fi
+    ./scripts/install-deps.sh sources
     rm -rf "$DEPS/src"
     mkdir -p "$DEPS/src"
     # apt's download user must be able to write here.

@@ -4,13 +4,48 @@
 # packages that are missing. An argument picks another set:
 #   windows  the Windows cross-build (scripts/build-windows.sh)
 #   wine     running the Windows build's tests (Wine, a sound server)
+#   web      the browser build (scripts/build-web.sh)
+#   sources  no packages: makes sure apt can fetch Debian's source packages
+#            (apt-get source), adding deb-src entries for the configured
+#            Debian archives when there are none
 set -eu
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+
+# deb-src entries beside the deb ones: the deb822 file of Debian 12's
+# images (debian.sources), or the one-line sources.list of an installed or
+# debootstrapped system.
+add_source_entries() {
+    if grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        return 0
+    fi
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            $SUDO tee /etc/apt/sources.list.d/oskav-src.sources >/dev/null
+    else
+        cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | sed -n 's/^deb /deb-src /p' |
+            $SUDO tee /etc/apt/sources.list.d/oskav-src.list >/dev/null
+    fi
+    if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list.d/; then
+        echo "install-deps.sh: no Debian archive found in apt's sources to add deb-src entries for" >&2
+        exit 1
+    fi
+    $SUDO apt-get update -qq
+}
 
 case "${1:-}" in
 windows)
     PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev zip" ;;
 wine)
     PACKAGES="wine64 pulseaudio xvfb xauth" ;;
+web)
+    PACKAGES="emscripten chromium ffmpeg glslang-tools dpkg-dev bc" ;;
+sources)
+    add_source_entries
+    exit 0 ;;
 *)
     PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
 libgtest-dev libglfw3-dev libglew-dev libx11-dev liblodepng-dev libdeflate-dev libasound2-dev \
@@ -27,10 +62,6 @@ done
 [ -z "$missing" ] && exit 0
 
 echo "installing:$missing"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
-fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq || true
 # shellcheck disable=SC2086
