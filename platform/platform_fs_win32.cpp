@@ -27,6 +27,19 @@ static bool samecase(const std::string& prefix, const std::string& name, bool* e
     return name == found.cFileName;
 }
 
+// What the file system holds on the file or folder path names, without
+// opening it for reading. Folders open only with backup semantics.
+static bool fileinfo(const char* path, BY_HANDLE_FILE_INFORMATION* info)
+{
+    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = GetFileInformationByHandle(h, info) != 0;
+    CloseHandle(h);
+    return ok;
+}
+
 // ---------------------------------------------------------------- public functions
 
 int platform_chdir(const char* path)
@@ -55,15 +68,9 @@ int platform_getfileid(const char* path, platform_fileid* id)
     if (path == nullptr || id == nullptr)
         return -1;
     // stat() gives every file the number 0 here; the file index is what
-    // tells folders apart. Folders open only with backup semantics.
-    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return -1;
+    // tells folders apart.
     BY_HANDLE_FILE_INFORMATION info;
-    BOOL ok = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
-    if (!ok)
+    if (!fileinfo(path, &info))
         return -1;
     id->dev = info.dwVolumeSerialNumber;
     id->ino = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
@@ -110,14 +117,8 @@ int platform_filestamp(const char* path, s_platform_filestamp* stamp)
         return -1;
     // The file index plays the part of an inode number: a save that writes
     // a new file and renames it over the old one gives a new index.
-    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return -1;
     BY_HANDLE_FILE_INFORMATION info;
-    BOOL ok = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
-    if (!ok)
+    if (!fileinfo(path, &info))
         return -1;
     // 100-nanosecond steps since 1601; only changes matter, not the epoch.
     long long written =

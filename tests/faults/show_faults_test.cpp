@@ -17,6 +17,7 @@
 #include "demo/show.h"
 #include "gfx/gfx.h"
 #include "platform/waveout.h"
+#include "tests/show/runningshow.h"
 #include "tests/show/testimage.h"
 #include "tests/testutil.h"
 
@@ -24,30 +25,8 @@ using namespace showtest;
 
 namespace {
 
-class ShowFaults : public ::testing::Test {
+class ShowFaults : public RunningShow {
 protected:
-    void SetUp() override
-    {
-        if (getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display";
-        ASSERT_TRUE(WriteShowFiles(tmp.file("show")));
-        ASSERT_NO_FATAL_FAILURE(Prepare(tmp.file("show")));
-        waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
-        ASSERT_TRUE(ShowMount(tmp.file("show").c_str(), nullptr, nullptr));
-        ASSERT_EQ(ShowStart(false, nullptr), 0);
-        target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
-        ASSERT_GE(target, 0);
-    }
-
-    // Changes the show's files before it starts.
-    virtual void Prepare(const std::string& dir) { (void)dir; }
-
-    void Press(int key)
-    {
-        key_callback(GFX_window, key, 0, GLFW_PRESS, 0);
-        key_callback(GFX_window, key, 0, GLFW_RELEASE, 0);
-    }
-
     // Draws one frame into the target, after painting it black so that a
     // frame that draws nothing shows; returns the pixel at (x, y).
     std::vector<unsigned char> Frame(int x = SHOW_WIDTH / 2, int y = SHOW_HEIGHT / 2)
@@ -74,36 +53,18 @@ protected:
         return row;
     }
 
-    // Lets the device play buffers until the music has reached sample frame want.
-    void PlayUntil(long long want)
-    {
-        for (int guard = 0; ShowMusicFrames() < want && guard < 100000; guard++)
-            ASSERT_EQ(waveout_manual_complete(1), 1);
-        ASSERT_GE(ShowMusicFrames(), want);
-    }
-
-    static std::vector<unsigned char> Colour(int scene)
-    {
-        unsigned char c[3];
-        SceneColour(scene, c);
-        return {c[0], c[1], c[2], 255};
-    }
-
     static long long EventFrame(double event)
     {
         int k = (int)event;
         double s = EventStartSeconds(k) + (event - k) * (EventStartSeconds(k + 1) - EventStartSeconds(k));
         return (long long)(s * kRate);
     }
-
-    testutil::TempDir tmp;
-    int target = -1;
 };
 
 TEST_F(ShowFaults, AStalledDeviceKeepsTheLastMomentOnScreenAndTheShowGoesOnWhenBuffersFlowAgain)
 {
     // Halfway into event 3: a plain scene, no transition running.
-    PlayUntil(EventFrame(3.5));
+    PlayUntilFrame(EventFrame(3.5));
     const int64_t stalled_at = ShowMusicFrames();
     ASSERT_EQ(Frame(), Colour(3));
 
@@ -117,7 +78,7 @@ TEST_F(ShowFaults, AStalledDeviceKeepsTheLastMomentOnScreenAndTheShowGoesOnWhenB
     }
 
     // Buffers flow again: the show moves on to the later scenes.
-    PlayUntil(EventFrame(6.5));
+    PlayUntilFrame(EventFrame(6.5));
     EXPECT_EQ(Frame(), Colour(6));
     EXPECT_EQ(demo.currentevent, 6);
 }
@@ -126,7 +87,7 @@ TEST_F(ShowFaults, AStallInsideATransitionHoldsItsBlend)
 {
     // Event 1 comes in through a wipe of four script units, which runs over
     // the second half of event 0; stall inside it.
-    PlayUntil(EventFrame(0.7));
+    PlayUntilFrame(EventFrame(0.7));
     std::vector<unsigned char> first = FrameRow(SHOW_HEIGHT / 2);
     ASSERT_GT(demo.blend, 0.0f);
     ASSERT_LT(demo.blend, 1.0f);
@@ -136,7 +97,7 @@ TEST_F(ShowFaults, AStallInsideATransitionHoldsItsBlend)
         EXPECT_EQ(FrameRow(SHOW_HEIGHT / 2), first);
         EXPECT_EQ(demo.blend, blend);
     }
-    PlayUntil(EventFrame(4.5));
+    PlayUntilFrame(EventFrame(4.5));
     EXPECT_EQ(Frame(), Colour(4));
 }
 
@@ -157,7 +118,7 @@ void ExpectShadersInTable()
 
 TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBounds)
 {
-    PlayUntil(EventFrame(2.5));
+    PlayUntilFrame(EventFrame(2.5));
     ASSERT_EQ(Frame(), Colour(2));
 
     const int keys[] = {GLFW_KEY_S, GLFW_KEY_R, GLFW_KEY_L};
@@ -203,20 +164,20 @@ TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBou
 // The script puts event 0 before the music's beginning, as a script may.
 class ShowFaultsEarlyStart : public ShowFaults {
 protected:
-    void Prepare(const std::string& dir) override
+    void Prepare(const std::string& folder) override
     {
         std::string script = "event 0 -8 0 0\n";
         for (int k = 1; k <= 12; k++) {
             int start = k == 1 ? 8 : 8 + k;
             script += "event " + std::to_string(k) + " " + std::to_string(start) + " 0 0\n";
         }
-        ASSERT_TRUE(testutil::WriteFile(dir + "/timing.dat", script));
+        ASSERT_TRUE(testutil::WriteFile(folder + "/timing.dat", script));
     }
 };
 
 TEST_F(ShowFaultsEarlyStart, SeekingToAStartBeforeTheMusicGoesToTheMusicsBeginning)
 {
-    PlayUntil(EventFrame(0.5));
+    PlayUntilFrame(EventFrame(0.5));
     ASSERT_EQ(Frame(), Colour(0));
     Press(GLFW_KEY_TAB);
     Press(GLFW_KEY_LEFT);  // stays at event 0 and seeks to its start
@@ -227,7 +188,7 @@ TEST_F(ShowFaultsEarlyStart, SeekingToAStartBeforeTheMusicGoesToTheMusicsBeginni
 
     // The same through the tempo keys: a tempo taken below zero makes every
     // start lie before the beginning.
-    PlayUntil(EventFrame(3.5));
+    PlayUntilFrame(EventFrame(3.5));
     for (int i = 0; i < 140; i++)
         Press(GLFW_KEY_C);
     ASSERT_LT(DEMOTIMING_BPM, 0.0f);

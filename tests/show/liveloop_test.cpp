@@ -19,6 +19,7 @@
 #include "demo/show.h"
 #include "gfx/gfx.h"
 #include "platform/waveout.h"
+#include "tests/show/runningshow.h"
 #include "tests/show/testimage.h"
 #include "tests/testutil.h"
 
@@ -71,37 +72,9 @@ bool SaveByRename(const std::string& path, const std::string& text)
     return testutil::WriteFile(fresh, text) && rename(fresh.c_str(), path.c_str()) == 0;
 }
 
-class LiveLoop : public ::testing::Test {
+class LiveLoop : public RunningShow {
 protected:
-    void SetUp() override
-    {
-        if (getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display";
-        ASSERT_TRUE(WriteShowFiles(dir.path()));
-        ASSERT_NO_FATAL_FAILURE(Prepare(dir.path()));
-        waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
-        ASSERT_TRUE(ShowMount(dir.path().c_str(), nullptr, nullptr));
-        ASSERT_EQ(ShowStart(false, nullptr), 0);
-        target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
-        ASSERT_GE(target, 0);
-    }
-
-    // Changes the show's files before it starts.
-    virtual void Prepare(const std::string& folder) { (void)folder; }
-
-    void Press(int key)
-    {
-        key_callback(GFX_window, key, 0, GLFW_PRESS, 0);
-        key_callback(GFX_window, key, 0, GLFW_RELEASE, 0);
-    }
-
-    void PlayUntil(double seconds)
-    {
-        long long want = (long long)(seconds * kRate);
-        for (int guard = 0; ShowMusicFrames() < want && guard < 100000; guard++)
-            ASSERT_EQ(waveout_manual_complete(1), 1);
-        ASSERT_GE(ShowMusicFrames(), want);
-    }
+    void PlayUntil(double seconds) { PlayUntilFrame((long long)(seconds * kRate)); }
 
     // One frame into the target (painted black first, so that a frame that
     // draws nothing shows), read back whole as RGBA rows, bottom row first.
@@ -125,13 +98,6 @@ protected:
         return {frame[at], frame[at + 1], frame[at + 2], frame[at + 3]};
     }
 
-    static std::vector<unsigned char> Colour(int scene)
-    {
-        unsigned char c[3];
-        SceneColour(scene, c);
-        return {c[0], c[1], c[2], 255};
-    }
-
     // The window's back buffer at (x, y) counted from the top-left.
     static std::vector<unsigned char> WindowPixel(int x, int y)
     {
@@ -141,9 +107,6 @@ protected:
         glReadPixels(x, SHOW_HEIGHT - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
         return {px[0], px[1], px[2], px[3]};
     }
-
-    testutil::TempDir dir;
-    int target = -1;
 };
 
 // Half-way through the test show's wipe into event 1, which mixes scenes 0
