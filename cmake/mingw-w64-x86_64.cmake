@@ -3,8 +3,9 @@
 # scripts/build-windows.sh:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DOSKAV_WIN_DEPS=PREFIX ...
 # OSKAV_WIN_DEPS is the prefix that holds the static Windows builds of GLFW,
-# GLEW, LodePNG and GoogleTest. When Debian's Wine is installed, tests run
-# through it (CMAKE_CROSSCOMPILING_EMULATOR).
+# GLEW, LodePNG and GoogleTest. Tests run through Debian's Wine
+# (CMAKE_CROSSCOMPILING_EMULATOR), which scripts/install-deps.sh wine
+# installs; it may come after the build is configured.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -40,6 +41,4 @@ endif()
 # linked in, so only system DLLs are imported.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ ${_oskav_libdir}")
 
-if(EXISTS /usr/lib/wine/wine64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
-endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)

@@ -11,6 +11,10 @@
 // cushion; past the cushion it waits until the system has played enough.
 // What the system holds unplayed is reported (waveout_unheardframes), so
 // the show's clock follows what is played, not the cushion ahead of it.
+// The system's play position is taken as it comes, but never as more than
+// the time since it was last given sound after running dry: under Wine a
+// sound server's sink can take a period's worth at once and the position
+// follows it ahead of real time.
 
 #include "platform/waveout_device.h"
 
@@ -31,9 +35,12 @@
 #undef HWAVEOUT
 #undef MMRESULT
 
+#include "platform/platform_time.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 // ---------------------------------------------------------------- constants
 
@@ -70,6 +77,13 @@ struct winmm_state {
     // Frames the system took since open or the last reset; read by
     // winmm_unheard on another thread.
     std::atomic<uint64_t> written;
+    // When the system was last given sound with nothing left to play, and
+    // the frames written before that: it cannot have played more than
+    // these frames and the time since. Read by winmm_unheard too.
+    std::mutex anchorlock;
+    uint64_t anchorns;
+    uint64_t anchorframes;
+    unsigned rate;
     bool raised;  // the device thread runs at the audio priority
 };
 
@@ -95,6 +109,7 @@ static void* winmm_open(HWAVEOUT, const WAVEFORMATEX* format)
 {
     winmm_state* s = new winmm_state();
     s->blockalign = format->blockalign;
+    s->rate = format->samplespersec;
     s->chunkbytes = kChunkFrames * format->blockalign;
     s->cushion = (uint64_t)format->samplespersec * kCushionMs / 1000;
     s->done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -148,6 +163,12 @@ static void winmm_play(void* state, const void* data, unsigned bytes, bool)
         s->raised = true;
     }
     const char* from = (const char*)data;
+    reclaim(s);
+    if (s->count == 0) {
+        std::lock_guard<std::mutex> guard(s->anchorlock);
+        s->anchorns = platform_now_ns();
+        s->anchorframes = s->written;
+    }
     while (bytes > 0) {
         reclaim(s);
         while (s->count == kNumChunks)
@@ -189,18 +210,30 @@ static void winmm_reset(void* state)
 // play position. The position is a 32-bit count of frames, so the
 // difference is taken in 32 bits (it wraps after 27 hours at 44100 Hz); it
 // can never be more than the system's buffers hold, which also bounds a
-// reading taken across a reset.
+// reading taken across a reset. Nor is it less than what real time since
+// the anchor leaves unplayed.
 static uint64_t winmm_unheard(void* state)
 {
     winmm_state* s = (winmm_state*)state;
+    uint64_t anchorns, anchorframes;
+    {
+        std::lock_guard<std::mutex> guard(s->anchorlock);
+        anchorns = s->anchorns;
+        anchorframes = s->anchorframes;
+    }
     uint64_t written = s->written;
+    uint64_t elapsed = platform_now_ns() - anchorns;
+    uint64_t ceiling = anchorframes + elapsed / 1000 * s->rate / 1000000;
+    uint64_t behind = written > ceiling ? written - ceiling : 0;
     MMTIME position;
     memset(&position, 0, sizeof position);
     position.wType = TIME_SAMPLES;
     if (waveOutGetPosition(s->wo, &position, sizeof position) != MMSYSERR_NOERROR ||
         position.wType != TIME_SAMPLES)
-        return 0;
+        position.u.sample = (DWORD)written;
     uint64_t unheard = (uint32_t)((uint32_t)written - (uint32_t)position.u.sample);
+    if (unheard < behind)
+        unheard = behind;
     uint64_t most = (uint64_t)kNumChunks * kChunkFrames;
     return unheard < most ? unheard : most;
 }
