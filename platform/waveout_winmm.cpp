@@ -163,16 +163,15 @@ static void winmm_play(void* state, const void* data, unsigned bytes, bool)
         s->raised = true;
     }
     const char* from = (const char*)data;
-    reclaim(s);
-    if (s->count == 0) {
-        std::lock_guard<std::mutex> guard(s->anchorlock);
-        s->anchorns = platform_now_ns();
-        s->anchorframes = s->written;
-    }
     while (bytes > 0) {
         reclaim(s);
         while (s->count == kNumChunks)
             waitdone(s);
+        if (s->count == 0) {
+            std::lock_guard<std::mutex> guard(s->anchorlock);
+            s->anchorns = platform_now_ns();
+            s->anchorframes = s->written;
+        }
         unsigned n = bytes < s->chunkbytes ? bytes : s->chunkbytes;
         int i = (s->head + s->count) % kNumChunks;
         sys_WAVEHDR* h = &s->hdr[i];
