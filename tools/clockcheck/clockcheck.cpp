@@ -1,0 +1,227 @@
+// clockcheck: measures the clock a viewer of the player sees.
+//
+//   clockcheck stamp OUT
+//       Reads raw PCM from standard input (parec's 16-bit stereo) in small
+//       reads and writes it to OUT.raw, and to OUT.stamps one line per read:
+//       CLOCK_MONOTONIC in ns right after the read, and the bytes so far.
+//   clockcheck analyse LOG [--song WAV --recording OUT]
+//       Reads the player's clock log (oskav --clock-log LOG) and prints
+//           clock frames=... seconds=... steps=... err_median_ms=... err_sd_ms=...
+//                 err_p99_ms=... err_max_ms=... stills=... backward=... freezes=...
+//                 freeze_max_ms=... underruns=...
+//       (one line) and, with the song and a recording made by stamp,
+//           sync windows=... matched=... lead_median_ms=... lead_p5_ms=... lead_p95_ms=...
+//                dropouts=... dropout_ms=... underruns=... drift_ppm=...
+//       underruns= is "na" when the log does not say.
+//
+// Exit 0 done, 1 failed (a file unreadable or malformed, nothing of the
+// recording found in the song), 2 usage. Linux only.
+
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform_time.h"
+#include "sound/wavlayout.h"
+#include "tools/clockcheck/clockcheck_analysis.h"
+
+static void usage()
+{
+    fprintf(stderr, "usage: clockcheck stamp OUT < pcm\n"
+                    "       clockcheck analyse LOG [--song WAV --recording OUT]\n");
+}
+
+static bool read_all(const std::string& name, std::string* bytes)
+{
+    FILE* f = fopen(name.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    bytes->clear();
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes->append(buffer, got);
+    bool ok = ferror(f) == 0;
+    fclose(f);
+    return ok;
+}
+
+static int fail(const std::string& thing, const std::string& reason)
+{
+    fprintf(stderr, "clockcheck: %s: %s\n", thing.c_str(), reason.c_str());
+    return 1;
+}
+
+// ---------------------------------------------------------------- stamp
+
+static volatile sig_atomic_t stopped = 0;
+
+static void on_stop(int)
+{
+    stopped = 1;
+}
+
+static int stamp(const std::string& out)
+{
+    std::string rawname = out + ".raw", stampname = out + ".stamps";
+    FILE* raw = fopen(rawname.c_str(), "wb");
+    if (raw == nullptr)
+        return fail(rawname, strerror(errno));
+    FILE* stamps = fopen(stampname.c_str(), "w");
+    if (stamps == nullptr) {
+        fclose(raw);
+        return fail(stampname, strerror(errno));
+    }
+    // Interrupted, the files are still closed whole (the read returns).
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = on_stop;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // Small reads: each stamp should be taken as soon as its sound is
+    // there, and parec hands over a few ms at a time.
+    char buffer[4096];
+    long long total = 0;
+    bool ok = true;
+    while (!stopped) {
+        ssize_t got = read(0, buffer, sizeof buffer);
+        uint64_t now = platform_now_ns();
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ok = false;
+            fail("standard input", strerror(errno));
+            break;
+        }
+        if (got == 0)
+            break;
+        total += got;
+        if (fwrite(buffer, 1, (size_t)got, raw) != (size_t)got ||
+            fprintf(stamps, "%llu %lld\n", (unsigned long long)now, total) < 0) {
+            ok = false;
+            fail(rawname, "cannot write");
+            break;
+        }
+    }
+    if (fclose(raw) != 0 && ok) {
+        ok = false;
+        fail(rawname, "cannot write");
+    }
+    if (fclose(stamps) != 0 && ok) {
+        ok = false;
+        fail(stampname, "cannot write");
+    }
+    return ok ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- analyse
+
+// The song as interleaved stereo 16-bit frames at the given rate (a mono
+// file is doubled).
+static bool read_song(const std::string& name, int rate, std::vector<int16_t>* song, std::string* why)
+{
+    std::string bytes;
+    if (!read_all(name, &bytes)) {
+        *why = strerror(errno);
+        return false;
+    }
+    s_wavlayout layout;
+    if (!wavlayout_read((const uint8_t*)bytes.data(), bytes.size(), &layout) || !layout.pcm ||
+        layout.bits != 16 || (layout.channels != 1 && layout.channels != 2)) {
+        *why = "not a 16-bit PCM WAV file of one or two channels";
+        return false;
+    }
+    if ((int)layout.frequency != rate) {
+        *why = "sampled at " + std::to_string(layout.frequency) + " Hz, the log at " + std::to_string(rate);
+        return false;
+    }
+    const uint8_t* data = (const uint8_t*)bytes.data() + layout.dataoffset;
+    size_t frames = layout.datasize / (size_t)(2 * layout.channels);
+    song->resize(frames * 2);
+    for (size_t i = 0; i < frames; i++) {
+        for (int c = 0; c < 2; c++) {
+            size_t at = (i * (size_t)layout.channels + (size_t)(layout.channels == 2 ? c : 0)) * 2;
+            (*song)[2 * i + (size_t)c] = (int16_t)(uint16_t)(data[at] | (data[at + 1] << 8));
+        }
+    }
+    return true;
+}
+
+static int analyse(const std::string& logname, const std::string& songname, const std::string& out)
+{
+    std::string text, why;
+    if (!read_all(logname, &text))
+        return fail(logname, strerror(errno));
+    s_clocklog log;
+    if (!clockcheck_parselog(text, &log, &why))
+        return fail(logname, why);
+    std::string underruns = log.underruns < 0 ? "na" : std::to_string(log.underruns);
+
+    s_clockfigures c;
+    clockcheck_clockfigures(log, &c);
+    printf("clock frames=%zu seconds=%.1f steps=%zu err_median_ms=%.2f err_sd_ms=%.2f err_p99_ms=%.2f "
+           "err_max_ms=%.2f stills=%zu backward=%zu freezes=%zu freeze_max_ms=%.0f underruns=%s\n",
+           c.frames, c.seconds, c.steps, c.err_median_ms, c.err_sd_ms, c.err_p99_ms, c.err_max_ms, c.stills,
+           c.backward, c.freezes, c.freeze_max_ms, underruns.c_str());
+    fflush(stdout);
+    if (out.empty())
+        return 0;
+
+    std::vector<int16_t> song;
+    if (!read_song(songname, log.rate, &song, &why))
+        return fail(songname, why);
+    std::string raw, stamptext;
+    if (!read_all(out + ".raw", &raw))
+        return fail(out + ".raw", strerror(errno));
+    if (!read_all(out + ".stamps", &stamptext))
+        return fail(out + ".stamps", strerror(errno));
+    std::vector<s_stamp> stamps;
+    if (!clockcheck_parsestamps(stamptext, &stamps, &why))
+        return fail(out + ".stamps", why);
+    std::vector<int16_t> recording(raw.size() / 4 * 2);
+    for (size_t i = 0; i < recording.size(); i++)
+        recording[i] = (int16_t)(uint16_t)((uint8_t)raw[2 * i] | ((uint8_t)raw[2 * i + 1] << 8));
+
+    s_syncfigures s;
+    if (!clockcheck_syncfigures(log, song.data(), song.size() / 2, recording.data(), recording.size() / 2,
+                                stamps, &s, &why))
+        return fail(out + ".raw", why);
+    printf("sync windows=%zu matched=%zu lead_median_ms=%.1f lead_p5_ms=%.1f lead_p95_ms=%.1f dropouts=%zu "
+           "dropout_ms=%.0f underruns=%s drift_ppm=%.0f\n",
+           s.windows, s.matched, s.lead_median_ms, s.lead_p5_ms, s.lead_p95_ms, s.dropouts, s.dropout_ms,
+           underruns.c_str(), s.drift_ppm);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && strcmp(argv[1], "stamp") == 0)
+        return stamp(argv[2]);
+    if (argc >= 3 && strcmp(argv[1], "analyse") == 0) {
+        std::string song, out;
+        for (int i = 3; i < argc; i++) {
+            if (strcmp(argv[i], "--song") == 0 && i + 1 < argc) {
+                song = argv[++i];
+            } else if (strcmp(argv[i], "--recording") == 0 && i + 1 < argc) {
+                out = argv[++i];
+            } else {
+                usage();
+                return 2;
+            }
+        }
+        if (song.empty() != out.empty()) {
+            fprintf(stderr, "clockcheck: --song and --recording go together\n");
+            usage();
+            return 2;
+        }
+        return analyse(argv[2], song, out);
+    }
+    usage();
+    return 2;
+}
