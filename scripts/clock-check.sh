@@ -206,7 +206,11 @@ start_sound() {
 # The monitor of the null sink, stamped read by read.
 start_recording() {
     mkfifo "$RUN/pcm"
-    "$CLOCKCHECK" stamp "$RUN/rec" <"$RUN/pcm" 2>"$RUN/stamp.log" &
+    # The Windows player's clock under Wine is CLOCK_MONOTONIC_RAW (Wine's
+    # performance counter), the Linux player's CLOCK_MONOTONIC.
+    clock=monotonic
+    [ "$DEVICE" != winmm ] || clock=raw
+    "$CLOCKCHECK" stamp --clock "$clock" "$RUN/rec" <"$RUN/pcm" 2>"$RUN/stamp.log" &
     STAMP_PID=$!
     parec -d null.monitor --raw --format=s16le --rate=44100 --channels=2 --latency-msec=2 \
         >"$RUN/pcm" 2>"$RUN/parec.log" &

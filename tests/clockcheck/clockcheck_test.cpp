@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <time.h>
 
 #include <map>
 #include <random>
@@ -432,6 +433,44 @@ TEST_F(ClockcheckProgram, StampKeepsEveryByteAndCountsThem)
     EXPECT_GT(stamps.front().bytes, 0);
 }
 
+int64_t ClockNs(clockid_t clock)
+{
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+// The stamps come from the clock asked for: taken between two readings of
+// it around the run. (CLOCK_MONOTONIC and CLOCK_MONOTONIC_RAW part as soon
+// as the system's time has been slewed.)
+TEST_F(ClockcheckProgram, StampsWithTheClockAskedFor)
+{
+    struct {
+        const char* option;
+        clockid_t clock;
+    } cases[] = {{"", CLOCK_MONOTONIC},
+                 {"--clock monotonic ", CLOCK_MONOTONIC},
+                 {"--clock raw ", CLOCK_MONOTONIC_RAW}};
+    ASSERT_TRUE(testutil::WriteFile(dir_.file("in.pcm"), std::string(20000, 'x')));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::string out, err;
+        int64_t before = ClockNs(c.clock);
+        ASSERT_EQ(Run(std::string("stamp ") + c.option + dir_.file("rec") + " < " + dir_.file("in.pcm"), &out,
+                      &err),
+                  0)
+            << err;
+        int64_t after = ClockNs(c.clock);
+        std::vector<s_stamp> stamps;
+        std::string why;
+        ASSERT_TRUE(clockcheck_parsestamps(testutil::ReadFile(dir_.file("rec.stamps")), &stamps, &why))
+            << why;
+        ASSERT_FALSE(stamps.empty());
+        EXPECT_GE(stamps.front().ns, before);
+        EXPECT_LE(stamps.back().ns, after);
+    }
+}
+
 TEST_F(ClockcheckProgram, AnalysesFiles)
 {
     SyncCase c = SyncCases()[0];
@@ -492,6 +531,7 @@ TEST_F(ClockcheckProgram, UsageAndFailures)
         {"analyse LOG --song", 2, "usage:"},
         {"analyse LOG --song x.wav", 2, "--song and --recording go together"},
         {"measure LOG", 2, "usage:"},
+        {"stamp --clock realtime OUT", 2, "usage:"},
         {"analyse " + dir_.file("none.log"), 1, "clockcheck: " + dir_.file("none.log") + ": No such file"},
         {"analyse " + dir_.file("bad.log"), 1,
          "clockcheck: " + dir_.file("bad.log") + ": line 2: not five numbers"},

@@ -1,9 +1,11 @@
 // clockcheck: measures the clock a viewer of the player sees.
 //
-//   clockcheck stamp OUT
+//   clockcheck stamp [--clock monotonic|raw] OUT
 //       Reads raw PCM from standard input (parec's 16-bit stereo) in small
 //       reads and writes it to OUT.raw, and to OUT.stamps one line per read:
 //       CLOCK_MONOTONIC in ns right after the read, and the bytes so far.
+//       --clock raw stamps with CLOCK_MONOTONIC_RAW instead, the clock
+//       Wine's performance counter reads (the Windows player's clock).
 //   clockcheck analyse LOG [--song WAV --recording OUT]
 //       Reads the player's clock log (oskav --clock-log LOG) and prints
 //           clock frames=... seconds=... steps=... err_median_ms=... err_sd_ms=...
@@ -22,18 +24,18 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/platform_time.h"
 #include "sound/wavlayout.h"
 #include "tools/clockcheck/clockcheck_analysis.h"
 
 static void usage()
 {
-    fprintf(stderr, "usage: clockcheck stamp OUT < pcm\n"
+    fprintf(stderr, "usage: clockcheck stamp [--clock monotonic|raw] OUT < pcm\n"
                     "       clockcheck analyse LOG [--song WAV --recording OUT]\n");
 }
 
@@ -67,7 +69,14 @@ static void on_stop(int)
     stopped = 1;
 }
 
-static int stamp(const std::string& out)
+static uint64_t now_ns(clockid_t clock)
+{
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+}
+
+static int stamp(const std::string& out, clockid_t clock)
 {
     std::string rawname = out + ".raw", stampname = out + ".stamps";
     FILE* raw = fopen(rawname.c_str(), "wb");
@@ -91,7 +100,7 @@ static int stamp(const std::string& out)
     bool ok = true;
     while (!stopped) {
         ssize_t got = read(0, buffer, sizeof buffer);
-        uint64_t now = platform_now_ns();
+        uint64_t now = now_ns(clock);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -202,7 +211,13 @@ static int analyse(const std::string& logname, const std::string& songname, cons
 int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "stamp") == 0)
-        return stamp(argv[2]);
+        return stamp(argv[2], CLOCK_MONOTONIC);
+    if (argc == 5 && strcmp(argv[1], "stamp") == 0 && strcmp(argv[2], "--clock") == 0) {
+        if (strcmp(argv[3], "monotonic") == 0)
+            return stamp(argv[4], CLOCK_MONOTONIC);
+        if (strcmp(argv[3], "raw") == 0)
+            return stamp(argv[4], CLOCK_MONOTONIC_RAW);
+    }
     if (argc >= 3 && strcmp(argv[1], "analyse") == 0) {
         std::string song, out;
         for (int i = 3; i < argc; i++) {
