@@ -57,19 +57,23 @@ struct ClockCase {
     double median, sd, p99, max;  // NAN: not checked
     size_t stills, backward, freezes;
     double freeze_max;
+    double frame_median, frame_max;
 };
 
 std::vector<ClockCase> ClockCases()
 {
     std::vector<ClockCase> cases;
-    cases.push_back({"steady", Repeat(600, {{20.0, 20.0}}), 0.0, 0.0, 0.0, 0.0, 0, 0, 0, 0.0});
+    cases.push_back({"steady", Repeat(600, {{20.0, 20.0}}), 0.0, 0.0, 0.0, 0.0, 0, 0, 0, 0.0, 20.0, 20.0});
     // The device's position in 512-frame blocks under 17.4 ms frames: one
     // block, then two.
-    cases.push_back({"judder", Repeat(300, {{17.4, 11.6}, {17.4, 23.2}}), 0.0, 5.8, 5.8, 5.8, 0, 0, 0, 0.0});
+    cases.push_back(
+        {"judder", Repeat(300, {{17.4, 11.6}, {17.4, 23.2}}), 0.0, 5.8, 5.8, 5.8, 0, 0, 0, 0.0, 17.4, 17.4});
     {
         auto steps = Repeat(100, {{20.0, 20.0}});
         steps[50].second = -5.0;  // 25 ms behind the wall clock at once
-        cases.push_back({"backward", steps, 0.0, NAN, NAN, 25.0, 0, 1, 0, 0.0});
+        steps[70].first = 90.0;   // one long frame, its music step with it
+        steps[70].second = 90.0;
+        cases.push_back({"backward", steps, 0.0, NAN, NAN, 25.0, 0, 1, 0, 0.0, 20.0, 90.0});
     }
     {
         // Six frames stuck (140 ms until the picture moves again), later two
@@ -80,7 +84,7 @@ std::vector<ClockCase> ClockCases()
         steps[36].second = 140.0;
         steps[60].second = steps[61].second = 0.0;
         steps[62].second = 60.0;
-        cases.push_back({"freeze", steps, 0.0, NAN, NAN, 120.0, 8, 0, 1, 140.0});
+        cases.push_back({"freeze", steps, 0.0, NAN, NAN, 120.0, 8, 0, 1, 140.0, 20.0, 20.0});
     }
     {
         // Standing before the music starts and after it ends is not playing.
@@ -89,7 +93,7 @@ std::vector<ClockCase> ClockCases()
         steps.insert(steps.end(), playing.begin(), playing.end());
         auto after = Repeat(20, {{20.0, 0.0}});
         steps.insert(steps.end(), after.begin(), after.end());
-        cases.push_back({"start and end", steps, 0.0, 0.0, 0.0, 0.0, 0, 0, 0, 0.0});
+        cases.push_back({"start and end", steps, 0.0, 0.0, 0.0, 0.0, 0, 0, 0, 0.0, 20.0, 20.0});
     }
     return cases;
 }
@@ -118,6 +122,8 @@ TEST(ClockcheckClock, FiguresOfKnownClocks)
         EXPECT_EQ(fig.backward, c.backward);
         EXPECT_EQ(fig.freezes, c.freezes);
         EXPECT_NEAR(fig.freeze_max_ms, c.freeze_max, 1e-3);
+        EXPECT_NEAR(fig.frame_median_ms, c.frame_median, 1e-3);
+        EXPECT_NEAR(fig.frame_max_ms, c.frame_max, 1e-3);
     }
 }
 

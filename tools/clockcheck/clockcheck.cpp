@@ -8,7 +8,8 @@
 //       Wine's performance counter reads (the Windows player's clock).
 //   clockcheck analyse LOG [--song WAV --recording OUT]
 //       Reads the player's clock log (oskav --clock-log LOG) and prints
-//           clock frames=... seconds=... steps=... err_median_ms=... err_sd_ms=...
+//           clock frames=... seconds=... steps=... frame_median_ms=... frame_max_ms=...
+//                 err_median_ms=... err_sd_ms=...
 //                 err_p99_ms=... err_max_ms=... stills=... backward=... freezes=...
 //                 freeze_max_ms=... underruns=...
 //       (one line) and, with the song and a recording made by stamp,
@@ -174,10 +175,11 @@ static int analyse(const std::string& logname, const std::string& songname, cons
 
     s_clockfigures c;
     clockcheck_clockfigures(log, &c);
-    printf("clock frames=%zu seconds=%.1f steps=%zu err_median_ms=%.2f err_sd_ms=%.2f err_p99_ms=%.2f "
+    printf("clock frames=%zu seconds=%.1f steps=%zu frame_median_ms=%.1f frame_max_ms=%.1f "
+           "err_median_ms=%.2f err_sd_ms=%.2f err_p99_ms=%.2f "
            "err_max_ms=%.2f stills=%zu backward=%zu freezes=%zu freeze_max_ms=%.0f underruns=%s\n",
-           c.frames, c.seconds, c.steps, c.err_median_ms, c.err_sd_ms, c.err_p99_ms, c.err_max_ms, c.stills,
-           c.backward, c.freezes, c.freeze_max_ms, underruns.c_str());
+           c.frames, c.seconds, c.steps, c.frame_median_ms, c.frame_max_ms, c.err_median_ms, c.err_sd_ms,
+           c.err_p99_ms, c.err_max_ms, c.stills, c.backward, c.freezes, c.freeze_max_ms, underruns.c_str());
     fflush(stdout);
     if (out.empty())
         return 0;

@@ -152,13 +152,14 @@ void clockcheck_clockfigures(const s_clocklog& log, s_clockfigures* fig)
     if (!moved)
         return;
     double msperframe = 1000.0 / (double)log.rate;
-    std::vector<double> errors, absolute;
+    std::vector<double> errors, absolute, walls;
     double sum = 0.0;
     size_t runstart = first;  // first frame of the current run of equal positions
     for (size_t i = first + 1; i <= last; i++) {
         double music = (f[i].music - f[i - 1].music) * msperframe;
         double wall = (double)(f[i].ns - f[i - 1].ns) / 1e6;
         double err = music - wall;
+        walls.push_back(wall);
         errors.push_back(err);
         absolute.push_back(fabs(err));
         sum += err;
@@ -187,6 +188,8 @@ void clockcheck_clockfigures(const s_clocklog& log, s_clockfigures* fig)
     fig->err_median_ms = clockcheck_quantile(errors, 0.5);
     fig->err_p99_ms = clockcheck_quantile(absolute, 0.99);
     fig->err_max_ms = absolute.back();  // sorted by the quantile
+    fig->frame_median_ms = clockcheck_quantile(walls, 0.5);
+    fig->frame_max_ms = walls.back();
 }
 
 // ---------------------------------------------------------------- times

@@ -38,16 +38,18 @@ bool clockcheck_parselog(const std::string& text, s_clocklog* log, std::string* 
 // last): each step's error is the step of the music position in ms minus
 // the wall-clock step between the same two frames.
 struct s_clockfigures {
-    size_t frames;   // frames in the log
-    double seconds;  // wall time from the first frame to the last
-    size_t steps;    // steps measured
+    size_t frames;           // frames in the log
+    double seconds;          // wall time from the first frame to the last
+    size_t steps;            // steps measured
+    double frame_median_ms;  // wall time between frames: the median
+    double frame_max_ms;     // and the longest
     double err_median_ms;
     double err_sd_ms;      // standard deviation (of the whole population)
     double err_p99_ms;     // 99th percentile of the absolute error
     double err_max_ms;     // largest absolute error
     size_t stills;         // steps where the music position did not move
     size_t backward;       // steps where it went back
-    size_t freezes;        // runs of unmoving frames that stood longer than kFreezeMs
+    size_t freezes;        // runs of unmoving frames that stood longer than kClockcheckFreezeMs
     double freeze_max_ms;  // the longest such run (0 when none)
 };
 
