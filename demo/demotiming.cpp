@@ -354,15 +354,24 @@ void UpdateTimingAt(int64_t frames)
     UpdateDemoTiming((long)((int32_t)frames / 2), divider);
 }
 
+uint64_t TimingFrames(double units)
+{
+    // The clock reads units once the half-frame count reaches units times
+    // the divider (UpdateTimingAt), at the first sample frame of
+    // 2 x units x divider. A time before the music's beginning (a negative
+    // start, or a tempo taken to zero or below) is the beginning.
+    int divider = (int)(DEMOTIMING_ROWTIME / 2.0);
+    double at = 2.0 * units * divider;
+    if (!(at > 0))
+        return 0;
+    return at < 1.8e19 ? (uint64_t)std::ceil(at) : 0;
+}
+
 uint64_t EventStartFrames(int index)
 {
     if (index < 0 || index >= TIMING_MAXEVENTS)
         return 0;
-    // A start before the music's beginning (a negative start in the script,
-    // or a tempo taken to zero or below) is the beginning: converting a
-    // negative product to an unsigned count is undefined.
-    float at = (float)demo.events[index].start * DEMOTIMING_ROWTIME;
-    return at > 0 ? (uint64_t)at : 0;
+    return TimingFrames((double)demo.events[index].start);
 }
 
 double FramesToSeconds(int64_t frames)
@@ -374,5 +383,5 @@ double TransitionFrames(int index)
 {
     if (index < 0 || index >= demo.numtransitions)
         return 0;
-    return demo.transitions[index].duration * (double)DEMOTIMING_ROWTIME;
+    return (double)TimingFrames((double)demo.transitions[index].duration);
 }

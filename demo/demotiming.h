@@ -78,13 +78,17 @@ int UpdateTempo();
 // Evaluates the timing at the music's play position (sample frames) with
 // the current tempo: UpdateDemoTiming(frames / 2, divider).
 void UpdateTimingAt(int64_t frames);
-// The sample frame at which event index starts, at the current row length:
-// its stored start times the row length, truncated; 0 for a start before
-// the music's beginning.
+// The first sample frame at which the clock reads a time of units (stored
+// units) at the current tempo: where the show switches to what starts then.
+// 0 for a time before the music's beginning.
+uint64_t TimingFrames(double units);
+// The sample frame at which event index starts, as the clock switches to
+// it (TimingFrames of its stored start): a seek there lands on the switch.
 uint64_t EventStartFrames(int index);
 // Seconds of a count of sample frames.
 double FramesToSeconds(int64_t frames);
-// The length of transition index in sample frames at the current row length.
+// The length of transition index in sample frames at the current tempo, on
+// the clock's scale (TimingFrames).
 double TransitionFrames(int index);
 
 // ---------------------------------------------------------------- script

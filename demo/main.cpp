@@ -1,7 +1,9 @@
 // The player: "Oskavelde" by Morvelt (2024).
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include "demo/offline.h"
@@ -64,17 +66,36 @@ int main(int argc, char** argv)
         GFX_Terminate();
         return 1;
     }
-    if (options.event >= 0)
-        ShowSeekEvent(options.event);
     // An author working from a folder sees saved files without a key.
     if (options.data != nullptr && !options.nowatch)
         ShowWatch(options.data);
+    FILE* clocklog = nullptr;
+    if (options.clocklog != nullptr) {
+        clocklog = fopen(options.clocklog, "w");
+        if (clocklog == nullptr) {
+            printf("cannot write the clock log %s: %s\n", options.clocklog, strerror(errno));
+            GFX_Terminate();
+            return 1;
+        }
+        fprintf(clocklog, "# oskav clock log: device=%s rate=%d\n",
+                waveout_devicename(waveout_openeddevice()), DEMOTIMING_RATE);
+        fprintf(clocklog, "# mono_ns music_frames heard_frames unheard_frames event\n");
+    }
 
+    // Frames are drawn at the display clock: smooth, and in step with the
+    // music as heard.
+    ShowUseDisplayClock(true);
+    if (options.event >= 0)
+        ShowSeekEvent(options.event);
     while (!GFX_WindowShouldClose()) {
         ShowPollWatch();
         ShowFrame(-1);
+        if (clocklog != nullptr)
+            ShowWriteClockLine(clocklog);
         GFX_SwapBuffers();
     }
+    if (clocklog != nullptr)
+        fclose(clocklog);
     GFX_Terminate();
     return 0;
 }

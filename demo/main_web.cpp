@@ -223,6 +223,7 @@ int main(int argc, char** argv)
         webpage_ended(1);
         return 1;
     }
+    ShowUseDisplayClock(true);
     emscripten_set_main_loop(play_frame, 0, 0);
     return 0;
 }

@@ -65,7 +65,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
         // Options that take a value consume the next word.
         bool takes = strcmp(a, "--data") == 0 || strcmp(a, "--image") == 0 || strcmp(a, "--audio") == 0 ||
                      strcmp(a, "--event") == 0 || strcmp(a, "--render") == 0 || strcmp(a, "--capture") == 0 ||
-                     strcmp(a, "--fps") == 0 || strcmp(a, "--from") == 0 || strcmp(a, "--to") == 0;
+                     strcmp(a, "--fps") == 0 || strcmp(a, "--from") == 0 || strcmp(a, "--to") == 0 ||
+                     strcmp(a, "--clock-log") == 0;
         if (takes) {
             if (v == nullptr || *v == 0)
                 return fail(error, size, "option %s needs a value", a);
@@ -81,6 +82,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
             o->timing = true;
         } else if (strcmp(a, "--no-watch") == 0) {
             o->nowatch = true;
+        } else if (strcmp(a, "--clock-log") == 0) {
+            o->clocklog = v;
         } else if (strcmp(a, "--data") == 0) {
             o->data = v;
         } else if (strcmp(a, "--image") == 0) {
@@ -130,6 +133,9 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
         return fail(error, size, "--data and --image cannot be used together");
     if (range_option != nullptr && o->mode == OPTIONS_PLAY)
         return fail(error, size, "%s applies to --render, --capture and --bench only", range_option);
+    if (o->clocklog != nullptr && o->mode != OPTIONS_PLAY)
+        return fail(error, size,
+                    "--clock-log applies to live play only (offline frames follow the music exactly)");
     if (o->to >= 0 && o->to <= o->from)
         return fail(error, size, "--to (%g s) must come after --from (%g s)", o->to, o->from);
     if (range_given && o->event >= 0)
@@ -154,6 +160,9 @@ void options_usage(FILE* out)
             "  --audio DEVICE     auto (default: the system's, ALSA or winmm, else silent),\n"
             "                     alsa, winmm (Windows) or silent\n"
             "  --event N          start at event N\n"
+            "  --clock-log FILE   write a line per drawn frame: the monotonic time in ns, the music\n"
+            "                     position in 44.1 kHz frames it was drawn at, the heard position,\n"
+            "                     the frames not yet heard and the event (for chasing sync problems)\n"
             "  --render DIR       render frames as PNG files and audio.wav into DIR\n"
             "  --capture FILE     render to a video (H.264 MP4 with the music) through ffmpeg\n"
             "  --bench            render without writing anything and print frame times\n"

@@ -11,17 +11,18 @@ struct s_options {
     bool help;
     bool version;
     bool windowed;
-    bool timing;         // --timing: print the running order and exit
-    bool nowatch;        // --no-watch: a --data folder is not watched for changes
-    const char* data;    // --data DIR, or null
-    const char* image;   // --image FILE, or null
-    int audio;           // OPTIONS_AUDIO_*
-    int event;           // --event N, or -1
-    int mode;            // OPTIONS_PLAY or an offline mode
-    const char* output;  // the folder of --render or the file of --capture
-    int fps;             // frames per second of offline rendering
-    double from;         // seconds; offline renders frames n with from <= n / fps < to
-    double to;           // seconds; negative: to the end marker
+    bool timing;           // --timing: print the running order and exit
+    bool nowatch;          // --no-watch: a --data folder is not watched for changes
+    const char* data;      // --data DIR, or null
+    const char* image;     // --image FILE, or null
+    const char* clocklog;  // --clock-log FILE, or null
+    int audio;             // OPTIONS_AUDIO_*
+    int event;             // --event N, or -1
+    int mode;              // OPTIONS_PLAY or an offline mode
+    const char* output;    // the folder of --render or the file of --capture
+    int fps;               // frames per second of offline rendering
+    double from;           // seconds; offline renders frames n with from <= n / fps < to
+    double to;             // seconds; negative: to the end marker
 };
 
 // Parses argv[1..argc-1] into options. Returns 1, or 0 with one line saying

@@ -14,6 +14,7 @@
 #include "demo/passes.h"
 #include "demo/resources.h"
 #include "demo/scenes.h"
+#include "demo/showclock.h"
 #include "demo/spectrum.h"
 #include "demo/watch.h"
 #include "gfx/gfx.h"
@@ -63,6 +64,15 @@ int demoloopevent = 0;
 // Where the show's registrations begin in the transition table (a test may
 // have registered others before).
 static int transitions_base = 0;
+// Live play draws at the display clock; offline rendering at the music's
+// position itself.
+static bool displayclock = false;
+// The last frame's clock, for the clock log: when its time was taken, the
+// position it was drawn at, and the sound's reading then.
+static uint64_t clock_ns = 0;
+static double clock_frames = 0;
+static int64_t clock_heard = 0;
+static uint64_t clock_unheard = 0;
 // The wall clock of the previous overlay and the smoothed frame time, ms.
 static double overlay_last = -1;
 static double overlay_frame_ms = 0;
@@ -85,13 +95,23 @@ static int mount_or_say(const char* name, int kind)
 
 static void seek_to_start(int index)
 {
-    Soundsystem_SetSoundOffset(&snd_demomusic, EventStartFrames(index));
+    uint64_t frames = EventStartFrames(index);
+    Soundsystem_SetSoundOffset(&snd_demomusic, frames);
+    ShowClock_Jump((double)frames);
 }
 
 static void resume_music()
 {
     Soundsystem_ResumeSound(&snd_demomusic);
     demopaused = false;
+    ShowClock_Resume();
+}
+
+// The position the frame is drawn at: the display clock's in live play
+// (as its last update left it), else the music's.
+static int64_t frame_position()
+{
+    return displayclock ? (int64_t)ShowClock_Frames() : ShowMusicFrames();
 }
 
 // The transition records take their programs from the globals again: a
@@ -168,7 +188,7 @@ void ShowPrintTiming(FILE* out)
                 FramesToSeconds((int64_t)TransitionFrames(transitions_base + e->transition)), e->transition);
         for (int k = 0; k < e->numstates; k++)
             fprintf(out, "%s%.6f", k > 0 ? "," : "",
-                    FramesToSeconds((int64_t)((double)(e->start + e->states[k]) * DEMOTIMING_ROWTIME)));
+                    FramesToSeconds((int64_t)TimingFrames((double)e->start + e->states[k])));
         fprintf(out, "\n");
     }
 }
@@ -220,12 +240,18 @@ int ShowStart(bool fullscreen, s_showstartup* times)
 
 void ShowFrame(int target)
 {
-    UpdateTimingAt(ShowMusicFrames());
+    if (displayclock) {
+        clock_ns = platform_now_ns();
+        clock_heard = Soundsystem_GetHeardOffset(&snd_demomusic, &clock_unheard);
+        clock_frames = ShowClock_Update(clock_ns, (double)clock_heard);
+    }
+    UpdateTimingAt(frame_position());
     // Looping an event: once the clock reaches the next event's start, the
     // music goes back to the looped event's start.
     if (demoloop && demo.currentevent != demoloopevent && demoloopevent < demo.numevents) {
         seek_to_start(demoloopevent);
-        UpdateTimingAt(ShowMusicFrames());
+        clock_frames = ShowClock_Frames();
+        UpdateTimingAt(frame_position());
     }
     if (demo.currentevent > SHOW_LASTSCENE)
         GFX_SetWindowShouldClose(1);
@@ -276,7 +302,20 @@ void ShowSeekEvent(int index)
 
 int64_t ShowMusicFrames()
 {
-    return Soundsystem_GetHeardOffset(snd_demomusic);
+    return Soundsystem_GetHeardOffset(&snd_demomusic, nullptr);
+}
+
+void ShowUseDisplayClock(bool on)
+{
+    displayclock = on;
+    ShowClock_Reset();
+}
+
+void ShowWriteClockLine(FILE* out)
+{
+    fprintf(out, "%llu %.3f %lld %llu %d\n", (unsigned long long)clock_ns, clock_frames,
+            (long long)clock_heard, (unsigned long long)clock_unheard, demo.currentevent);
+    fflush(out);
 }
 
 void ShowReloadShaders()
@@ -348,7 +387,7 @@ void DrawDebug()
     snprintf(text, sizeof text, "%.1f", e->statetime);
     Overlay_Text(c, 0, text, kValue);
 
-    long long ms = (long long)(FramesToSeconds(ShowMusicFrames()) * 1000.0);
+    long long ms = (long long)(FramesToSeconds(frame_position()) * 1000.0);
     c = Overlay_Text(0, 1, "TICK ", kLabel);
     snprintf(text, sizeof text, "%d", demo.time);
     c = Overlay_Text(c, 1, text, kValue);
@@ -415,9 +454,9 @@ void key_callback(GLFWwindow* window, int key, int scancode, int action, int mod
         if (!demopaused) {
             Soundsystem_PauseSound(&snd_demomusic);
             demopaused = true;
+            ShowClock_Pause();
         } else {
-            Soundsystem_ResumeSound(&snd_demomusic);
-            demopaused = false;
+            resume_music();
         }
         break;
     case GFX_KEY_LEFT:

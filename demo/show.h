@@ -84,6 +84,16 @@ void ShowSeekEvent(int index);
 // mixes well ahead of its output (the browser's) the frames it holds unheard
 // are taken off.
 int64_t ShowMusicFrames();
+// Live play: frames are drawn at the display clock (showclock.h), which
+// follows the music as heard smoothly; seeks, loops, pause and resume are
+// taken at once. Off (the default, and offline rendering): frames are
+// drawn at the music's position itself. Resets the display clock.
+void ShowUseDisplayClock(bool on);
+// One line of the clock log for the frame ShowFrame last drew, flushed:
+// the monotonic time in ns at which its time was taken, the music position
+// in frames it was drawn at, the heard position read then, the frames the
+// sound device held unheard, and the current event.
+void ShowWriteClockLine(FILE* out);
 
 // ---------------------------------------------------------------- the author's live loop
 

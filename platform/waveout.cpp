@@ -33,6 +33,7 @@ struct waveout_handle {
     uint64_t completed;
     bool busy;               // the device thread is playing the head or running its callback
     const WAVEHDR* playing;  // the head while the device thread plays it, else null
+    uint64_t headhanded;     // frames of that head the device has handed on (waveout_handed)
     bool holding;            // a reset runs: no buffer may be taken
     bool paused;             // waveOutPause: buffers queue but none is taken until waveOutRestart
     bool quit;
@@ -169,6 +170,7 @@ static void devicethread(HWAVEOUT h)
         gap = false;
         lk.lock();
         h->playing = nullptr;
+        h->headhanded = 0;
         pophead(h);
         lk.unlock();
         h->callback(h, WOM_DONE, h->instance, (uintptr_t)hdr, 0);
@@ -279,6 +281,15 @@ int waveout_completehead(HWAVEOUT h, waveout_tap tap, void* user)
         tap(hdr->data, hdr->bufferlength, user);
     h->callback(h, WOM_DONE, h->instance, (uintptr_t)hdr, 0);
     return 1;
+}
+
+void waveout_handed(HWAVEOUT h, uint64_t frames)
+{
+    if (!h)
+        return;
+    std::lock_guard<std::mutex> guard(h->lock);
+    if (h->playing)
+        h->headhanded += frames;
 }
 
 int waveout_queuedcount(HWAVEOUT h)
@@ -425,6 +436,7 @@ MMRESULT waveOutReset(HWAVEOUT h)
             h->idle.wait(lk);
         returned = h->head;
         h->head = h->tail = h->unwritten = nullptr;
+        h->headhanded = 0;
         h->queued = 0;
         h->written = h->completed = 0;
         for (WAVEHDR* hdr = returned; hdr; hdr = hdr->next)
@@ -476,12 +488,19 @@ uint64_t waveout_unheardframes(HWAVEOUT h)
     uint64_t queued = 0;
     {
         std::lock_guard<std::mutex> guard(h->lock);
-        // A head that a device thread is playing is the device's to count:
-        // it hands the frames over before the buffer is done.
-        for (const WAVEHDR* hdr = h->head; hdr; hdr = hdr->next)
-            if (hdr != h->playing)
-                queued += framesof(h, hdr);
+        // Buffers the device holds are the device's to count: a streaming
+        // device's written ones, and the part a paced device has handed on
+        // of the head it plays.
+        const WAVEHDR* from = h->ops->play ? h->head : h->unwritten;
+        for (const WAVEHDR* hdr = from; hdr; hdr = hdr->next)
+            queued += framesof(h, hdr);
+        if (h->playing)
+            queued -= h->headhanded < framesof(h, h->playing) ? h->headhanded : framesof(h, h->playing);
     }
+    // The device is asked second. It counts what it takes before it says
+    // so (waveout_handed, or the streaming thread's written buffers), so
+    // frames that move between the two in the meantime count twice for a
+    // moment (the clock a little behind), never not at all (ahead).
     return queued + h->ops->unheard(h->state);
 }
 

@@ -40,8 +40,10 @@ struct waveout_devops {
     // above.
     void (*reset)(void* state);
 
-    // Frames handed on from completed buffers that are not heard yet; null
-    // for devices that complete a buffer only once it is heard.
+    // Frames the device has taken that are not heard yet, as of now: a
+    // streaming device's written frames, a paced device's frames handed on
+    // (waveout_handed), including those of buffers already done. Null for a
+    // device without a listener (manual): the mixer's position is its clock.
     uint64_t (*unheard)(void* state);
 };
 
@@ -56,6 +58,10 @@ extern const waveout_devops waveout_web_ops;
 // Returns 0 when the queue is empty (or a reset is in progress).
 int waveout_completehead(HWAVEOUT handle, waveout_tap tap, void* user);
 int waveout_queuedcount(HWAVEOUT handle);
+// A paced device has handed on frames of the buffer it plays (to the system,
+// or to its time line). It counts them as its own unheard frames first, then
+// says so here: from then on the queue no longer counts them.
+void waveout_handed(HWAVEOUT handle, uint64_t frames);
 
 // The PCM calls the ALSA device makes, so that its recovery and its
 // accounting of played frames can be driven by a test.

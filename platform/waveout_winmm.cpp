@@ -64,7 +64,8 @@ static const DWORD kMaxWaitMs = 20;
 // ---------------------------------------------------------------- types
 
 struct winmm_state {
-    sys_HWAVEOUT wo;
+    HWAVEOUT handle;              // ours
+    sys_HWAVEOUT wo;              // the system's
     HANDLE done;                  // set by the system when a buffer is done
     sys_WAVEHDR hdr[kNumChunks];  // a ring, queued in order
     char* memory;                 // kNumChunks buffers of chunkbytes
@@ -105,9 +106,10 @@ static void waitdone(winmm_state* s)
     reclaim(s);
 }
 
-static void* winmm_open(HWAVEOUT, const WAVEFORMATEX* format)
+static void* winmm_open(HWAVEOUT handle, const WAVEFORMATEX* format)
 {
     winmm_state* s = new winmm_state();
+    s->handle = handle;
     s->blockalign = format->blockalign;
     s->rate = format->samplespersec;
     s->chunkbytes = kChunkFrames * format->blockalign;
@@ -186,6 +188,9 @@ static void winmm_play(void* state, const void* data, unsigned bytes, bool)
         } else {
             s->written += n / s->blockalign;
         }
+        // Counted as the system's first, then taken off the queue's count:
+        // the frames are never counted by neither (the clock ahead).
+        waveout_handed(s->handle, n / s->blockalign);
         from += n;
         bytes -= n;
     }

@@ -35,6 +35,11 @@ static int g_waveout_opened;
 // Set by audiodriver_close before the reset: the done messages that the
 // reset sends, and any refill already under way, no longer queue buffers.
 static std::atomic<int> g_refill_stopped;
+// Counts up by one as a refill queues its buffer and again once it has
+// mixed into it: odd while a buffer is queued but not yet mixed. A reader
+// of the mixer's position and the device's unheard frames takes both
+// between two equal even counts, so they describe the same moment.
+static std::atomic<unsigned> g_refills;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -159,8 +164,10 @@ void fillnextbuffer(void)
     // Queued before it is mixed into: the device plays the three buffers
     // ahead of it first, far longer than one mixing pass takes.
     waveOutPrepareHeader(g_wo, hdr, sizeof(WAVEHDR));
+    g_refills++;
     waveOutWrite(g_wo, hdr, sizeof(WAVEHDR));
     audiodriver_mixbuffers(hdr->data, (int)hdr->bufferlength, 0);
+    g_refills++;
 
     g_cur_buf = (g_cur_buf + 1) % kNumBuffers;
 }
@@ -172,6 +179,11 @@ int audiodriver_getbuffer(void** out, int* length)
     if (length)
         *length = g_buffer_size;
     return 1;
+}
+
+unsigned audiodriver_refills(void)
+{
+    return g_refills.load();
 }
 
 unsigned long long audiodriver_unheardframes(void)

@@ -24,3 +24,6 @@ void audiodriver_submitbuffer(void);
 // mixed: how far the mixer runs ahead of the sound (0 on devices whose
 // clock is the mixer's, and before the driver runs). Main thread.
 unsigned long long audiodriver_unheardframes(void);
+// Twice the refills begun, less one while a refill has queued its buffer
+// and not yet mixed into it (an odd count). Any thread.
+unsigned audiodriver_refills(void);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 // ---------------------------------------------------------------- constants
 
@@ -305,11 +306,25 @@ int32_t Soundsystem_GetSoundOffset(s_sound s)
     return (int32_t)(uint32_t)((s.position.load() >> 8) / channels);
 }
 
-int32_t Soundsystem_GetHeardOffset(s_sound s)
+int32_t Soundsystem_GetHeardOffset(const s_sound* s, uint64_t* unheardout)
 {
-    int64_t mixed = Soundsystem_GetSoundOffset(s);
-    int64_t unheard = (int64_t)audiodriver_unheardframes();
-    return (int32_t)(mixed > unheard ? mixed - unheard : 0);
+    // The position and the unheard frames from the same moment: no refill
+    // may queue or mix between the two readings. A refill takes a few
+    // microseconds, so a few tries always find a quiet moment; the last
+    // try is taken as it is.
+    int64_t mixed = 0;
+    uint64_t unheard = 0;
+    for (int tries = 0; tries < 1000; tries++) {
+        unsigned before = audiodriver_refills();
+        mixed = Soundsystem_GetSoundOffset(*s);
+        unheard = audiodriver_unheardframes();
+        if (before % 2 == 0 && audiodriver_refills() == before)
+            break;
+        std::this_thread::yield();
+    }
+    if (unheardout != nullptr)
+        *unheardout = unheard;
+    return (int32_t)(mixed > (int64_t)unheard ? mixed - (int64_t)unheard : 0);
 }
 
 int32_t* Soundsystem_GetOutputBuffer(void)

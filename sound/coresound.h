@@ -128,9 +128,11 @@ void Soundsystem_SetSoundOffset(s_sound* s, uint64_t frames);
 // The frame the mixer reads next; any thread.
 int32_t Soundsystem_GetSoundOffset(s_sound s);
 // The frame being heard: the mixer's position less the frames the device
-// holds unheard (the same on devices whose clock is the mixer's), never
-// before 0. Main thread.
-int32_t Soundsystem_GetHeardOffset(s_sound s);
+// holds unheard (the same on devices whose clock is the mixer's, such as
+// the manual device of offline rendering), never before 0. Both are read
+// at one moment, between refills. unheard (may be null) receives the
+// unheard frames. Main thread.
+int32_t Soundsystem_GetHeardOffset(const s_sound* s, uint64_t* unheard);
 
 // The accumulation buffer itself, which the next pass overwrites: read it
 // only where no pass can run (manual device, or after Soundsystem_CloseAudio).

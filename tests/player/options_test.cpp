@@ -120,11 +120,12 @@ TEST(PlayerOptions, EventSeeksTheMusicToTheEventsStartBeforeTheFirstFrame)
     const int starts[3] = {0, 256, 1024};  // stored units
     for (int i = 0; i < 3; i++)
         demo.events[i].start = starts[i];
-    // 131 beats: 3008.90625 sample frames a row.
+    // 131 beats: the clock divides half-frames by 1504, so an event starts
+    // at the first frame where it reads the event: 2 x 1504 x its start.
     struct Case {
         int event;
         int32_t frames;
-    } cases[] = {{2, 3081120}, {1, 770280}, {0, 0}, {7, 3081120}};
+    } cases[] = {{2, 3080192}, {1, 770048}, {0, 0}, {7, 3080192}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
         s_options o;

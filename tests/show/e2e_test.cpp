@@ -93,8 +93,10 @@ TEST(ShowEndToEnd, TimingPrintsTheRunningOrderInSeconds)
     EXPECT_NE(out.find("timing rate=44100 tempo=131.0 row_frames=3008.906250 events=13\n"), std::string::npos)
         << out;
     // Event 1 starts at script unit 8 (16 rows), behind a wipe of four
-    // script units (8 rows); the end marker at 20 (40 rows).
-    auto seconds = [](int rows) { return (double)(long long)((float)rows * 3008.90625f) / 44100; };
+    // script units (8 rows); the end marker at 20 (40 rows). The clock
+    // switches at the first frame where it reads the row: half-frames
+    // divided by 1504 (half a row, truncated), so at 2 x 1504 frames a row.
+    auto seconds = [](int rows) { return (double)(2 * 1504 * rows) / 44100; };
     char line[160];
     snprintf(line, sizeof line, "event 1 start_s=%.6f into_s=%.6f transition=3 states_s=%.6f\n", seconds(16),
              seconds(8), seconds(16));

@@ -62,7 +62,8 @@ protected:
 
     uint64_t StartOffset(int event)
     {
-        return (uint64_t)((float)demo.events[event].start * DEMOTIMING_ROWTIME);
+        // Where the clock switches to the event: half-frames over half a row.
+        return (uint64_t)demo.events[event].start * 2 * (uint64_t)(DEMOTIMING_ROWTIME / 2);
     }
 
     testutil::TempDir dir;

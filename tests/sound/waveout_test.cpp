@@ -162,6 +162,7 @@ struct FakeClock {
     // means to before the first buffer completes.
     bool held = false;
     std::condition_variable released;
+    int asleep = 0;  // sleeps begun
 };
 
 uint64_t fakenow(void* user)
@@ -175,6 +176,8 @@ void fakesleep(uint64_t deadline, void* user)
 {
     FakeClock* c = (FakeClock*)user;
     std::unique_lock<std::mutex> lk(c->lock);
+    c->asleep++;
+    c->released.notify_all();
     c->released.wait(lk, [c] { return !c->held; });
     c->deadlines.push_back(deadline);
     if (deadline > c->now)
@@ -259,6 +262,37 @@ TEST_F(SilentDeviceTest, PausedDeviceQueuesTheWholeRingBeforeTheFirstDoneMessage
     ASSERT_EQ(waveOutRestart(handle), (MMRESULT)MMSYSERR_NOERROR);
     waitdone(4);
     EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2], &hdr[3]}));
+}
+
+// What is not heard yet, while the device thread plays the head: the
+// buffers waiting behind it, and of the head what its time has not come
+// for. The queue stops counting the head only as the device starts to
+// count it, so no reading skips it (the show's clock ahead of the sound).
+TEST_F(SilentDeviceTest, UnheardCountsTheQueueAndWhatThePlayingBufferHasLeft)
+{
+    static char block[3][2048];
+    clock.held = true;  // the device thread stays inside the head's play
+    start(0);
+    for (int i = 0; i < 3; i++)
+        queue(&hdr[i], block[i], 2048);
+    uint64_t unheard = waveout_unheardframes(handle);
+    EXPECT_EQ(unheard, 3u * 512) << "before or while the head starts to play";
+    {
+        std::unique_lock<std::mutex> lk(clock.lock);
+        ASSERT_TRUE(clock.released.wait_for(lk, std::chrono::seconds(10), [&] { return clock.asleep > 0; }));
+        clock.now += at(441);
+    }
+    // The head's time line began before its sleep: 441 of its frames (10 ms) are
+    // heard by now.
+    EXPECT_EQ(waveout_unheardframes(handle), 3u * 512 - 441);
+    {
+        std::lock_guard<std::mutex> guard(clock.lock);
+        clock.held = false;
+        clock.released.notify_all();
+    }
+    waitdone(3);
+    std::lock_guard<std::mutex> guard(clock.lock);
+    clock.now = clock.deadlines.back();
 }
 
 TEST_F(SilentDeviceTest, TimeLineRestartsWhenTheQueueRanDry)

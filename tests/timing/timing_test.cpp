@@ -564,3 +564,35 @@ TEST(TimingTables, StateNearTheIntLimitStoresItsOffset)
 }
 
 }  // namespace
+
+// A seek to an event's start lands on the frame where the clock switches to
+// it: one frame earlier is still the event before. At every tempo the keys
+// reach, and for starts late in the show, where the row's fraction (the
+// divider is half a row, truncated) adds up to tens of milliseconds.
+TEST(TimingSwitch, EventStartsAreWhereTheClockSwitches)
+{
+    const float saved = DEMOTIMING_BPM;
+    const int starts[] = {1, 16, 400, 2816, 5000};
+    for (float bpm : {131.0f, 120.3f, 140.0f, 65.5f}) {
+        DEMOTIMING_BPM = bpm;
+        UpdateTempo();
+        ResetTiming();
+        AddEventTime(0, 0);
+        for (int start : starts)
+            AddEventTime(start, 0);
+        for (int i = 1; i <= (int)(sizeof starts / sizeof starts[0]); i++) {
+            SCOPED_TRACE(testing::Message() << "tempo " << bpm << " event " << i);
+            uint64_t at = EventStartFrames(i);
+            UpdateTimingAt((int64_t)at);
+            EXPECT_EQ(demo.currentevent, i);
+            UpdateTimingAt((int64_t)at - 1);
+            EXPECT_EQ(demo.currentevent, i - 1);
+        }
+    }
+    // Before the music's beginning is the beginning.
+    ResetTiming();
+    AddEventTime(-4, 0);
+    EXPECT_EQ(EventStartFrames(0), 0u);
+    DEMOTIMING_BPM = saved;
+    UpdateTempo();
+}
