@@ -220,6 +220,7 @@ struct SyncCase {
 const double kSeconds = 10.0;     // the picture's run
 const double kSongStart = 1.0;    // song position of the first frame
 const double kRecordEarly = 0.3;  // the recording starts this much before the picture
+const double kRecordLate = 0.5;   // and ends this much after its last frame
 
 std::vector<int16_t> NoiseSong(double seconds, unsigned seed, double silence_at)
 {
@@ -252,7 +253,7 @@ s_clocklog PictureLog()
 Recording Record(const std::vector<int16_t>& song, const SyncCase& c, unsigned seed)
 {
     Recording r;
-    size_t frames = (size_t)((kSeconds + kRecordEarly) * kRate);
+    size_t frames = (size_t)((kSeconds + kRecordEarly + kRecordLate) * kRate);
     double origin = (double)kStart - kRecordEarly * 1e9;  // when frame 0 reached the monitor
     double speed = 1.0 + c.drift * 1e-6;                  // monitor frames per monotonic sample period
     int64_t gapstart = (int64_t)((kRecordEarly + c.gap_at) * kRate);
@@ -293,6 +294,9 @@ std::vector<SyncCase> SyncCases()
         // After an underrun the song goes on from where it stopped, 300 ms
         // later than the picture: the last quarter of the run is behind.
         {"underrun", 1985, 7.0, 0.3, true, 0, 0, lead, lead, lead + 300.0, 1, 300.0, NAN},
+        // The sound stops for good while the picture goes on: silent until
+        // the picture's last frame.
+        {"sound stops", 1985, 6.0, 4.5, false, 0, 0, lead, lead, lead, 1, 4000.0, 0.0},
         {"drift", 1985, 0, 0, false, 200.0, 0, NAN, NAN, NAN, 0, 0.0, 200.0},
         {"song's own silence", 1985, 0, 0, false, 0, 5.0, lead, lead, lead, 0, 0.0, 0.0},
     };

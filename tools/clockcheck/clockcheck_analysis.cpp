@@ -363,8 +363,10 @@ struct Window {
     int64_t start;  // recording frame
     bool timed;     // inside the stamps and the log
     bool matched;
-    bool quiet;    // the song there is too quiet to match
-    int64_t song;  // song frame of the window's start when matched
+    bool quiet;      // the song there is too quiet to match
+    int64_t song;    // song frame of the window's start when matched
+    double ns;       // when its middle frame was played (when timed)
+    double picture;  // the picture's music position then
 };
 
 struct Span {
@@ -413,11 +415,13 @@ bool clockcheck_syncfigures(const s_clocklog& log, const int16_t* song, size_t s
     int sincefar = 0;   // windows since the last far search
     int64_t lastrec = 0, lastsong = 0;
     for (int64_t start = 0; start + n <= (int64_t)recframes; start += n) {
-        Window win = {start, false, false, false, 0};
+        Window win = {start, false, false, false, 0, 0.0, 0.0};
         double centre = (double)start + (double)n / 2.0;
         double ns = 0.0, picture = 0.0;
         win.timed = clockcheck_recordtime(stamps, log.rate, centre, &ns) &&
                     clockcheck_pictureat(log, (int64_t)ns, &picture);
+        win.ns = ns;
+        win.picture = picture;
         if (!win.timed) {
             windows.push_back(win);
             continue;
@@ -490,18 +494,21 @@ bool clockcheck_syncfigures(const s_clocklog& log, const int16_t* song, size_t s
             fig->drift_ppm = (sth / stt / rate - 1.0) * 1e6;
     }
 
-    // Dropouts, between the first and the last window found: runs of
-    // digital silence where the song would be heard, and windows of sound
-    // that is not the song (unless the song there is too quiet to tell).
-    size_t firstw = 0, lastw = 0;
-    for (size_t i = 0; i < windows.size(); i++) {
-        if (windows[i].matched) {
-            if (!windows[firstw].matched)
-                firstw = i;
+    // Dropouts: from the first window found until the log ends (the show
+    // was stopped there; its music ends with the song), runs of digital
+    // silence where the song would be heard, and windows of sound that is
+    // not the song (unless the song there is too quiet to tell).
+    size_t firstw = 0;
+    while (!windows[firstw].matched)
+        firstw++;
+    size_t lastw = firstw;
+    for (size_t i = firstw; i < windows.size(); i++)
+        if (windows[i].timed && windows[i].picture < (double)songframes)
             lastw = i;
-        }
-    }
     int64_t from = windows[firstw].start, to = windows[lastw].start + n;
+    double heardatend = (double)windows[lastw].start + (double)n / 2.0 +
+                        ((double)log.frames.back().ns - windows[lastw].ns) * rate / 1e9;
+    to = std::max(from, std::min(to, (int64_t)heardatend));
     std::vector<Span> bad;
     int64_t minsilence = (int64_t)(kSilenceMs * rate / 1000.0);
     size_t wi = firstw;  // the last matched window at or before the run
@@ -531,8 +538,8 @@ bool clockcheck_syncfigures(const s_clocklog& log, const int16_t* song, size_t s
         for (const Span& b : bad)
             if (b.start < win.start + n && b.end > win.start)
                 silent = true;
-        if (!silent)
-            bad.push_back({win.start, win.start + n});
+        if (!silent && win.start < to)
+            bad.push_back({win.start, std::min(win.start + n, to)});
     }
     std::sort(bad.begin(), bad.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     int64_t total = 0;
