@@ -352,6 +352,26 @@ TEST(ClockcheckSync, AnotherSongIsNotFound)
     EXPECT_FALSE(why.empty());
 }
 
+// The sound never reached the device's output: one dropout as long as the
+// log, and no lead.
+TEST(ClockcheckSync, SilenceAllThroughIsOneDropout)
+{
+    std::vector<int16_t> song = NoiseSong(kSeconds + 3.0, 7, 0.0);
+    SyncCase c = {"", 1985, 0, 0, false, 0, 0, 0, 0, 0, 0, 0, 0};
+    Recording r = Record(song, c, 1);
+    std::fill(r.samples.begin(), r.samples.end(), (int16_t)0);
+    s_syncfigures fig;
+    std::string why;
+    ASSERT_TRUE(clockcheck_syncfigures(PictureLog(), song.data(), song.size() / 2, r.samples.data(),
+                                       r.samples.size() / 2, r.stamps, &fig, &why))
+        << why;
+    EXPECT_EQ(fig.matched, 0u);
+    EXPECT_EQ(fig.dropouts, 1u);
+    EXPECT_NEAR(fig.dropout_ms, kSeconds * 1000.0, 1.0);
+    EXPECT_TRUE(isnan(fig.lead_median_ms));
+    EXPECT_TRUE(isnan(fig.drift_ppm));
+}
+
 // Reads taken late do not move the time of a frame: the least delayed read
 // nearby says when it was played.
 TEST(ClockcheckSync, RecordTimeFromTheLeastDelayedRead)

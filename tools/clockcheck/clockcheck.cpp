@@ -15,12 +15,14 @@
 //       (one line) and, with the song and a recording made by stamp,
 //           sync windows=... matched=... lead_median_ms=... lead_p5_ms=... lead_p95_ms=...
 //                dropouts=... dropout_ms=... underruns=... drift_ppm=...
-//       underruns= is "na" when the log does not say.
+//       underruns= is "na" when the log does not say; the lead and the
+//       drift are "na" when the recording is silent all through the log.
 //
 // Exit 0 done, 1 failed (a file unreadable or malformed, nothing of the
 // recording found in the song), 2 usage. Linux only.
 
 #include <errno.h>
+#include <math.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -163,6 +165,16 @@ static bool read_song(const std::string& name, int rate, std::vector<int16_t>* s
     return true;
 }
 
+// A figure with the given decimals, or "na" when there is none.
+static std::string figure(double value, int decimals)
+{
+    if (isnan(value))
+        return "na";
+    char text[64];
+    snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 static int analyse(const std::string& logname, const std::string& songname, const std::string& out)
 {
     std::string text, why;
@@ -203,10 +215,11 @@ static int analyse(const std::string& logname, const std::string& songname, cons
     if (!clockcheck_syncfigures(log, song.data(), song.size() / 2, recording.data(), recording.size() / 2,
                                 stamps, &s, &why))
         return fail(out + ".raw", why);
-    printf("sync windows=%zu matched=%zu lead_median_ms=%.1f lead_p5_ms=%.1f lead_p95_ms=%.1f dropouts=%zu "
-           "dropout_ms=%.0f underruns=%s drift_ppm=%.0f\n",
-           s.windows, s.matched, s.lead_median_ms, s.lead_p5_ms, s.lead_p95_ms, s.dropouts, s.dropout_ms,
-           underruns.c_str(), s.drift_ppm);
+    printf("sync windows=%zu matched=%zu lead_median_ms=%s lead_p5_ms=%s lead_p95_ms=%s dropouts=%zu "
+           "dropout_ms=%.0f underruns=%s drift_ppm=%s\n",
+           s.windows, s.matched, figure(s.lead_median_ms, 1).c_str(), figure(s.lead_p5_ms, 1).c_str(),
+           figure(s.lead_p95_ms, 1).c_str(), s.dropouts, s.dropout_ms, underruns.c_str(),
+           figure(s.drift_ppm, 0).c_str());
     return 0;
 }
 

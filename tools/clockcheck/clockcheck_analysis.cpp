@@ -364,6 +364,7 @@ struct Window {
     bool timed;     // inside the stamps and the log
     bool matched;
     bool quiet;      // the song there is too quiet to match
+    bool sound;      // not all digital silence
     int64_t song;    // song frame of the window's start when matched
     double ns;       // when its middle frame was played (when timed)
     double picture;  // the picture's music position then
@@ -383,6 +384,39 @@ static bool song_audible(const int16_t* song, size_t songframes, int64_t start, 
         if (abs(song[i]) >= kAudible)
             return true;
     return false;
+}
+
+// When nothing of the recording was found: a recording that is digital
+// silence all through the log's span is one dropout as long as the log (the
+// sound never reached the device's output); sound that is not the song is
+// a failure (the wrong song, or no show playing).
+static bool silent_throughout(const s_clocklog& log, const std::vector<Window>& windows, s_syncfigures* fig,
+                              std::string* why)
+{
+    const Window* first = nullptr;
+    const Window* last = nullptr;
+    for (const Window& win : windows) {
+        if (!win.timed)
+            continue;
+        if (win.sound) {
+            *why = "no window of the recording was found in the song";
+            return false;
+        }
+        if (first == nullptr)
+            first = &win;
+        last = &win;
+    }
+    if (first == nullptr) {
+        *why = "the recording's stamps do not reach into the log's time";
+        return false;
+    }
+    const double rate = (double)log.rate, half = (double)kClockcheckWindow / 2.0;
+    double from = (double)first->start + half - (first->ns - (double)log.frames.front().ns) * rate / 1e9;
+    double to = (double)last->start + half + ((double)log.frames.back().ns - last->ns) * rate / 1e9;
+    fig->lead_median_ms = fig->lead_p5_ms = fig->lead_p95_ms = fig->drift_ppm = NAN;
+    fig->dropouts = 1;
+    fig->dropout_ms = (to - from) * 1000.0 / rate;
+    return true;
 }
 
 bool clockcheck_syncfigures(const s_clocklog& log, const int16_t* song, size_t songframes,
@@ -415,7 +449,7 @@ bool clockcheck_syncfigures(const s_clocklog& log, const int16_t* song, size_t s
     int sincefar = 0;   // windows since the last far search
     int64_t lastrec = 0, lastsong = 0;
     for (int64_t start = 0; start + n <= (int64_t)recframes; start += n) {
-        Window win = {start, false, false, false, 0, 0.0, 0.0};
+        Window win = {start, false, false, false, false, 0, 0.0, 0.0};
         double centre = (double)start + (double)n / 2.0;
         double ns = 0.0, picture = 0.0;
         win.timed = clockcheck_recordtime(stamps, log.rate, centre, &ns) &&
@@ -434,6 +468,7 @@ bool clockcheck_syncfigures(const s_clocklog& log, const int16_t* song, size_t s
             wsquares += w[(size_t)i] * w[(size_t)i];
         }
         double wnorm = sqrt(wsquares);
+        win.sound = wnorm > 0.0;
         Match m = {false, 0.0, 0};
         if (have) {
             int64_t predicted = lastsong + (start - lastrec);
@@ -468,10 +503,8 @@ bool clockcheck_syncfigures(const s_clocklog& log, const int16_t* song, size_t s
         }
         windows.push_back(win);
     }
-    if (leads.empty()) {
-        *why = "no window of the recording was found in the song";
-        return false;
-    }
+    if (leads.empty())
+        return silent_throughout(log, windows, fig, why);
     fig->lead_median_ms = clockcheck_quantile(leads, 0.5);
     fig->lead_p5_ms = clockcheck_quantile(leads, 0.05);
     fig->lead_p95_ms = clockcheck_quantile(leads, 0.95);

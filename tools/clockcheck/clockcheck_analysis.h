@@ -91,7 +91,9 @@ constexpr double kClockcheckMatch = 0.99;
 // are found in the song by normalised cross-correlation of their shape,
 // searched near where the previous window was found, or, for the first one
 // and after a miss, within a few seconds of where the picture was at the
-// time. Returns false with the reason when nothing at all matched.
+// time. A recording that is digital silence all through the log gives one
+// dropout as long as the log, and NAN for the lead and the drift. Returns
+// false with the reason when sound was recorded but none of it matched.
 bool clockcheck_syncfigures(const s_clocklog& log, const int16_t* song, size_t songframes,
                             const int16_t* recording, size_t recframes, const std::vector<s_stamp>& stamps,
                             s_syncfigures* fig, std::string* why);
