@@ -5,7 +5,7 @@
 # PulseAudio server's null sink whose monitor is recorded and stamped with
 # the monotonic clock (parec | clockcheck stamp). Then clockcheck analyse
 # prints, per run:
-#   run k/K device=... busy=... seconds=... event=...
+#   run k/K device=... busy=... seconds=... event=... load=...
 #   clock frames=... err_median_ms=... err_sd_ms=... err_p99_ms=... err_max_ms=... stills=... backward=... freezes=... ...
 #   sync windows=... matched=... lead_median_ms=... lead_p5_ms=... lead_p95_ms=... dropouts=... dropout_ms=... underruns=... drift_ppm=...
 # (the sync line not for the silent device, which plays no sound).
@@ -268,7 +268,9 @@ run_once() {
         wait "$STAMP_PID" 2>/dev/null || fail "run $k: clockcheck stamp failed: $(cat "$RUN/stamp.log")"
         PAREC_PID="" STAMP_PID=""
     fi
-    echo "run $k/$RUNS device=$DEVICE busy=$BUSY seconds=$LENGTH event=${EVENT:-0}"
+    # The machine's load (one-minute average) as the run ends: other work
+    # on the machine weighs on the figures.
+    echo "run $k/$RUNS device=$DEVICE busy=$BUSY seconds=$LENGTH event=${EVENT:-0} load=$(cut -d' ' -f1 /proc/loadavg)"
     if [ "$DEVICE" = silent ]; then
         "$CLOCKCHECK" analyse "$RUN/clock.log" || fail "run $k: the analysis failed"
     else
