@@ -5,6 +5,9 @@
 #   windows  the Windows cross-build (scripts/build-windows.sh)
 #   wine     running the Windows build's tests (Wine, a sound server)
 #   web      the browser build (scripts/build-web.sh)
+#   clock    measuring the clock a viewer sees (scripts/clock-check.sh): a
+#            sound server with a null sink, ALSA's plugin to reach it,
+#            its recorder, a virtual display
 #   sources  no packages: makes sure apt can fetch Debian's source packages
 #            (apt-get source), adding deb-src entries for the configured
 #            Debian archives when there are none
@@ -43,6 +46,8 @@ wine)
     PACKAGES="wine64 pulseaudio xvfb xauth" ;;
 web)
     PACKAGES="emscripten chromium ffmpeg glslang-tools dpkg-dev bc" ;;
+clock)
+    PACKAGES="pulseaudio pulseaudio-utils libasound2-plugins xvfb xauth" ;;
 sources)
     add_source_entries
     exit 0 ;;
