@@ -71,17 +71,22 @@ struct winmm_state {
     char* memory;                 // kNumChunks buffers of chunkbytes
     unsigned chunkbytes;
     unsigned blockalign;
-    uint64_t cushion;       // frames
+    uint64_t cushion;  // frames
+    // Guards the ring's bookkeeping and the anchor below: the device thread
+    // queues and takes back buffers, winmm_unheard reads them on another.
+    std::mutex lock;
     int head;               // oldest buffer at the system
     int count;              // buffers at the system
     uint64_t queuedframes;  // frames in them
+    // When a buffer was last taken back done: the one after it has played
+    // since then at most.
+    uint64_t donens;
     // Frames the system took since open or the last reset; read by
     // winmm_unheard on another thread.
     std::atomic<uint64_t> written;
     // When the system was last given sound with nothing left to play, and
     // the frames written before that: it cannot have played more than
-    // these frames and the time since. Read by winmm_unheard too.
-    std::mutex anchorlock;
+    // these frames and the time since.
     uint64_t anchorns;
     uint64_t anchorframes;
     unsigned rate;
@@ -90,14 +95,37 @@ struct winmm_state {
 
 // ---------------------------------------------------------------- internal functions
 
-// Takes back the buffers the system has played, in queue order.
-static void reclaim(winmm_state* s)
+// Takes back the buffers the system has played, in queue order. Lock held.
+static void reclaim_locked(winmm_state* s)
 {
+    bool any = false;
     while (s->count > 0 && (s->hdr[s->head].dwFlags & WHDR_DONE)) {
         s->queuedframes -= s->hdr[s->head].dwBufferLength / s->blockalign;
         s->count--;
         s->head = (s->head + 1) % kNumChunks;
+        any = true;
     }
+    if (any)
+        s->donens = platform_now_ns();
+}
+
+static void reclaim(winmm_state* s)
+{
+    std::lock_guard<std::mutex> guard(s->lock);
+    reclaim_locked(s);
+}
+
+// The next buffer of the ring to queue, or -1 while all are at the system.
+static int freebuffer(winmm_state* s)
+{
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->count < kNumChunks ? (s->head + s->count) % kNumChunks : -1;
+}
+
+static uint64_t queued(winmm_state* s)
+{
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->queuedframes;
 }
 
 static void waitdone(winmm_state* s)
@@ -167,21 +195,23 @@ static void winmm_play(void* state, const void* data, unsigned bytes, bool)
     const char* from = (const char*)data;
     while (bytes > 0) {
         reclaim(s);
-        while (s->count == kNumChunks)
+        int free;
+        while ((free = freebuffer(s)) < 0)
             waitdone(s);
-        if (s->count == 0) {
-            std::lock_guard<std::mutex> guard(s->anchorlock);
-            s->anchorns = platform_now_ns();
-            s->anchorframes = s->written;
-        }
         unsigned n = bytes < s->chunkbytes ? bytes : s->chunkbytes;
-        int i = (s->head + s->count) % kNumChunks;
-        sys_WAVEHDR* h = &s->hdr[i];
+        sys_WAVEHDR* h = &s->hdr[free];
         memcpy(h->lpData, from, n);
         h->dwBufferLength = n;
-        h->dwFlags &= ~(DWORD)WHDR_DONE;
-        s->count++;
-        s->queuedframes += n / s->blockalign;
+        {
+            std::lock_guard<std::mutex> guard(s->lock);
+            if (s->count == 0) {
+                s->anchorns = platform_now_ns();
+                s->anchorframes = s->written;
+            }
+            h->dwFlags &= ~(DWORD)WHDR_DONE;
+            s->count++;
+            s->queuedframes += n / s->blockalign;
+        }
         if (waveOutWrite(s->wo, h, sizeof(sys_WAVEHDR)) != MMSYSERR_NOERROR) {
             // The system refused it: it counts as played, as if it had been.
             h->dwFlags |= WHDR_DONE;
@@ -197,7 +227,7 @@ static void winmm_play(void* state, const void* data, unsigned bytes, bool)
     // Done while the system still holds the cushion; the program's next
     // buffer arrives long before that runs out.
     reclaim(s);
-    while (s->queuedframes > s->cushion)
+    while (queued(s) > s->cushion)
         waitdone(s);
 }
 
@@ -210,23 +240,39 @@ static void winmm_reset(void* state)
     reclaim(s);
 }
 
-// Frames the system took and has not played yet: what it wrote less its
-// play position. The position is a 32-bit count of frames, so the
-// difference is taken in 32 bits (it wraps after 27 hours at 44100 Hz); it
-// can never be more than the system's buffers hold, which also bounds a
-// reading taken across a reset. Nor is it less than what real time since
-// the anchor leaves unplayed.
+// Frames the system took and has not played yet. Two readings, and the
+// larger counts, so that the clock never runs ahead of either:
+// - What it wrote less its play position. The position is a 32-bit count of
+//   frames, so the difference is taken in 32 bits (it wraps after 27 hours
+//   at 44100 Hz); it is never more than the system's buffers hold, which
+//   also bounds a reading taken across a reset; nor less than what real
+//   time since the anchor leaves unplayed.
+// - The frames of the buffers it has not yet marked done, less what the
+//   oldest of them has had time to play since the one before it was done.
+//   Under Wine this is the one that tells the truth: its play position
+//   counts what it has handed on to the sound server (measured 280 to 380
+//   ms ahead of what the server's sink played), while it marks a buffer
+//   done by the audio clock of its output.
 static uint64_t winmm_unheard(void* state)
 {
     winmm_state* s = (winmm_state*)state;
-    uint64_t anchorns, anchorframes;
+    uint64_t now = platform_now_ns();
+    uint64_t anchorns, anchorframes, pending;
     {
-        std::lock_guard<std::mutex> guard(s->anchorlock);
+        std::lock_guard<std::mutex> guard(s->lock);
+        reclaim_locked(s);
         anchorns = s->anchorns;
         anchorframes = s->anchorframes;
+        pending = s->queuedframes;
+        if (s->count > 0) {
+            uint64_t since = s->donens > anchorns ? s->donens : anchorns;
+            uint64_t played = now > since ? (now - since) / 1000 * s->rate / 1000000 : 0;
+            uint64_t first = s->hdr[s->head].dwBufferLength / s->blockalign;
+            pending -= played < first ? played : first;
+        }
     }
     uint64_t written = s->written;
-    uint64_t elapsed = platform_now_ns() - anchorns;
+    uint64_t elapsed = now - anchorns;
     uint64_t ceiling = anchorframes + elapsed / 1000 * s->rate / 1000000;
     uint64_t behind = written > ceiling ? written - ceiling : 0;
     MMTIME position;
@@ -238,6 +284,8 @@ static uint64_t winmm_unheard(void* state)
     uint64_t unheard = (uint32_t)((uint32_t)written - (uint32_t)position.u.sample);
     if (unheard < behind)
         unheard = behind;
+    if (unheard < pending)
+        unheard = pending;
     uint64_t most = (uint64_t)kNumChunks * kChunkFrames;
     return unheard < most ? unheard : most;
 }
