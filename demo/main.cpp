@@ -11,6 +11,7 @@
 #include "platform/platform_sys.h"
 #include "platform/waveout.h"
 #include "platform/platform_time.h"
+#include "sound/audiodriver_win32.h"
 
 int main(int argc, char** argv)
 {
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
         ShowFrame(-1);
         GFX_SwapBuffers();
     }
+    if (unsigned long long underruns = audiodriver_underruns())
+        printf("sound: %llu underrun%s, each recovered\n", underruns, underruns == 1 ? "" : "s");
     GFX_Terminate();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/waveout.h"
 #include "platform/waveout_device.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -37,6 +38,7 @@ struct waveout_handle {
     bool paused;             // waveOutPause: buffers queue but none is taken until waveOutRestart
     bool quit;
     std::thread thread;
+    std::atomic<uint64_t> recoveries;  // waveout_underruns
 };
 
 // ---------------------------------------------------------------- module state
@@ -281,6 +283,11 @@ int waveout_completehead(HWAVEOUT h, waveout_tap tap, void* user)
     return 1;
 }
 
+void waveout_countrecovery(HWAVEOUT h)
+{
+    h->recoveries++;
+}
+
 int waveout_queuedcount(HWAVEOUT h)
 {
     std::lock_guard<std::mutex> guard(h->lock);
@@ -476,13 +483,19 @@ uint64_t waveout_unheardframes(HWAVEOUT h)
     uint64_t queued = 0;
     {
         std::lock_guard<std::mutex> guard(h->lock);
-        // A head that a device thread is playing is the device's to count:
-        // it hands the frames over before the buffer is done.
-        for (const WAVEHDR* hdr = h->head; hdr; hdr = hdr->next)
+        // Buffers the device holds are the device's to count: a streaming
+        // device's written ones, a paced device's head while it plays it.
+        const WAVEHDR* from = h->ops->play ? h->head : h->unwritten;
+        for (const WAVEHDR* hdr = from; hdr; hdr = hdr->next)
             if (hdr != h->playing)
                 queued += framesof(h, hdr);
     }
     return queued + h->ops->unheard(h->state);
+}
+
+uint64_t waveout_underruns(HWAVEOUT h)
+{
+    return isopen(h) ? h->recoveries.load() : 0;
 }
 
 // ---------------------------------------------------------------- device choice

@@ -40,8 +40,11 @@ struct waveout_devops {
     // above.
     void (*reset)(void* state);
 
-    // Frames handed on from completed buffers that are not heard yet; null
-    // for devices that complete a buffer only once it is heard.
+    // Frames the device was handed that are not heard yet: a paced
+    // device's from completed buffers, a streaming one's from every buffer
+    // written to it (waveout_unheardframes adds the rest of the queue); null
+    // for devices that complete a buffer only once it is heard. Called on
+    // the main thread while the device thread plays.
     uint64_t (*unheard)(void* state);
 };
 
@@ -56,6 +59,9 @@ extern const waveout_devops waveout_web_ops;
 // Returns 0 when the queue is empty (or a reset is in progress).
 int waveout_completehead(HWAVEOUT handle, waveout_tap tap, void* user);
 int waveout_queuedcount(HWAVEOUT handle);
+// Counts one recovery of the device's stream (an underrun, a suspend, a
+// failed query): waveout_underruns. Any thread.
+void waveout_countrecovery(HWAVEOUT handle);
 
 // The PCM calls the ALSA device makes, so that its recovery and its
 // accounting of played frames can be driven by a test.

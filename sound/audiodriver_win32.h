@@ -24,3 +24,7 @@ void audiodriver_submitbuffer(void);
 // mixed: how far the mixer runs ahead of the sound (0 on devices whose
 // clock is the mixer's, and before the driver runs). Main thread.
 unsigned long long audiodriver_unheardframes(void);
+// Times the device's stream underran (or otherwise stopped) and was started
+// again, since the driver last opened it; after audiodriver_close, the
+// count it had then. 0 on devices without the notion. Main thread.
+unsigned long long audiodriver_underruns(void);
