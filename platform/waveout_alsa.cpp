@@ -31,7 +31,9 @@ static const int kMaxFailures = 8;
 // server latency would let ALSA's ring run dry; past this the picture leads
 // the sound instead. What is not heard is still reported whole (unheard).
 static const unsigned kMaxBeyondRingMs = 10;
-// A stream that cannot be recovered for this long counts as gone.
+// A stream whose queries fail this long (a sound server's -EIO) is
+// prepared again; one that cannot be recovered for kGiveUpNs counts as gone.
+static const uint64_t kRestartNs = 50000000ull;
 static const uint64_t kGiveUpNs = 1000000000ull;
 
 // ---------------------------------------------------------------- types
@@ -60,6 +62,13 @@ struct alsa_state {
     // come from it (not from the silence).
     uint64_t pending;
     uint64_t played;  // frames known played, of those written
+    // Frames the PCM had been given at the last query that succeeded: an
+    // underrun detected later may have dropped those given since.
+    uint64_t givenatquery;
+    // Since querysince the stream's queries have failed with an error that
+    // does not stop it (a sound server's -EIO before it has timing).
+    bool queryfailing;
+    uint64_t querysince;
     // Since failingsince no call has succeeded and no recovery held.
     bool failing;
     uint64_t failingsince;
@@ -278,8 +287,11 @@ static void notefailure(alsa_state* s, int error)
 static int payowed(alsa_state* s);
 
 // Recovers the stream after error: prepared again, empty. After an
-// underrun it had played everything; otherwise what it held and had not
-// played is lost, and as much silence takes its place. Counts the recovery
+// underrun it had played what it held when last asked, but what it was
+// given since may have gone unheard (a sound server's plugin drops what it
+// took after its stream ran dry); after any other failure, what it held and
+// had not played is lost. As much silence takes the place of what is lost,
+// so the play position holds its place. Counts the recovery
 // (waveout_underruns). Lock held.
 static int recoverstream(alsa_state* s, int error)
 {
@@ -292,11 +304,15 @@ static int recoverstream(alsa_state* s, int error)
         return err;
     }
     waveout_countrecovery(s->handle);
+    s->queryfailing = false;
     uint64_t given = s->written - s->owed;
-    if (error != -EPIPE && given > s->played) {
-        s->owed += given - s->played;
-        payowed(s);
-    }
+    uint64_t heard =
+        error == -EPIPE ? (s->givenatquery > s->played ? s->givenatquery : s->played) : s->played;
+    if (heard > given)
+        heard = given;
+    s->owed += given - heard;
+    s->givenatquery = heard;
+    payowed(s);
     return 0;
 }
 
@@ -341,6 +357,42 @@ static int payowed(alsa_state* s)
     return 0;
 }
 
+// The stream's delay, after giving it what it is owed and recovering it
+// if it needs it: 0, or an error while the play position has no news. An
+// underrun or a suspend is recovered at once, a failed query that leaves
+// the stream be only once it has failed for kRestartNs. Lock held.
+static int querystream(alsa_state* s, long* inring, long* delay)
+{
+    int err = s->owed > 0 ? payowed(s) : 0;
+    bool paid = err == 0;
+    if (paid)
+        err = s->io->availdelay(s->pcm, inring, delay);
+    if (err < 0 && paid && err != -EPIPE && err != -ESTRPIPE && !isgone(err)) {
+        uint64_t now = platform_now_ns();
+        if (!s->queryfailing) {
+            s->queryfailing = true;
+            s->querysince = now;
+        }
+        if (now - s->querysince < kRestartNs)
+            return err;
+    }
+    if (err < 0) {
+        int recovered = recoverstream(s, err);
+        if (recovered < 0)
+            return recovered;
+        err = s->io->availdelay(s->pcm, inring, delay);
+        if (err < 0)
+            return err;
+    }
+    s->queryfailing = false;
+    s->givenatquery = s->written - s->owed;
+    if (*inring < 0)
+        *inring = 0;
+    if (*delay < 0)
+        *delay = 0;
+    return 0;
+}
+
 static void alsa_write(void* state, const void* data, unsigned bytes)
 {
     alsa_state* s = (alsa_state*)state;
@@ -358,39 +410,11 @@ static void alsa_write(void* state, const void* data, unsigned bytes)
         s->lasterror = -EIO;
         unsigned long left = waveout_pcm_writeall(&kGuardedIo, s, data, frames, s->blockalign);
         s->pending = 0;
-        if (left == 0) {
-            s->failing = false;
+        if (left == 0)
             return;
-        }
         err = s->lasterror;
     }
     notefailure(s, err);
-}
-
-// The stream's delay, after recovering it if it needs it: 0, or the error
-// of a stream that could not be recovered. Lock held.
-static int querystream(alsa_state* s, long* inring, long* delay)
-{
-    // What the stream is owed goes first; a stream that does not take it
-    // is recovered like one whose query fails.
-    int err = s->owed > 0 ? payowed(s) : 0;
-    if (err == 0)
-        err = s->io->availdelay(s->pcm, inring, delay);
-    if (err < 0) {
-        // An underrun (-EPIPE): the stream played all it held and stopped;
-        // any other failure: the stream is prepared again.
-        int recovered = recoverstream(s, err);
-        if (recovered < 0)
-            return recovered;
-        err = s->io->availdelay(s->pcm, inring, delay);
-        if (err < 0)
-            return err;
-    }
-    if (*inring < 0)
-        *inring = 0;
-    if (*delay < 0)
-        *delay = 0;
-    return 0;
 }
 
 static uint64_t alsa_played(void* state)
@@ -445,8 +469,8 @@ static void alsa_reset(void* state)
     std::lock_guard<std::mutex> guard(s->lock);
     if (s->io->drop(s->pcm) >= 0)
         s->lost = false;
-    s->written = s->owed = s->played = 0;
-    s->failing = false;
+    s->written = s->owed = s->played = s->givenatquery = 0;
+    s->failing = s->queryfailing = false;
     s->lostat = platform_now_ns();
     s->lostframes = 0;
 }

@@ -16,6 +16,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <fcntl.h>
+#include <glob.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using soundtest::CaptureOutput;
@@ -502,5 +508,268 @@ TEST_F(FakeAlsaTest, MusicPositionLeadsWhatIsHeardByTheDriversBuffersOnly)
     CaptureOutput([] { Soundsystem_CloseAudio(); });
     Soundsystem_DeleteSound(&music);
     EXPECT_EQ(waveout_openhandles(), 0);
+}
+
+// ---------------------------------------------------------------- through a sound server
+
+// A private PulseAudio server playing into a null sink, and a recording of
+// that sink's monitor (parec) into a file, both ended by their process ids.
+// ALSA reaches the server through the pulse plugin's "pulse" PCM.
+class PulseServer {
+public:
+    ~PulseServer()
+    {
+        stop(recorder);
+        stop(server);
+        unsetenv("PULSE_SERVER");
+    }
+    // Empty, or why the machine cannot run the server.
+    std::string missing()
+    {
+        for (const char* tool : {"pulseaudio", "parec"})
+            if (testutil::RunCommand(std::string("command -v ") + tool, nullptr) != 0)
+                return std::string(tool) + " is not installed";
+        glob_t g;
+        int found = glob("/usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so", 0, nullptr, &g);
+        globfree(&g);
+        return found == 0 ? "" : "the pulse ALSA plugin is not installed";
+    }
+    // Starts the server and the recording; false with a message on failure.
+    bool start()
+    {
+        std::string socket = dir.file("native");
+        std::string home = "HOME=" + dir.path();
+        std::string address = "PULSE_SERVER=unix:" + socket;
+        server = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                        "--disable-shm=yes", "--load=module-null-sink",
+                        "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
+                       {home, "XDG_RUNTIME_DIR=" + dir.path()}, dir.file("server.log"));
+        if (!waitfor([&] { return testutil::FileExists(socket); })) {
+            ADD_FAILURE() << "pulseaudio did not start: " << testutil::ReadFile(dir.file("server.log"));
+            return false;
+        }
+        recorder = spawn({"parec", "-d", "null.monitor", "--raw", "--format=s16le", "--rate=44100",
+                          "--channels=2", "--latency-msec=2"},
+                         {home, address}, dir.file("monitor.raw"));
+        if (!waitfor([&] { return !testutil::ReadFile(dir.file("monitor.raw")).empty(); })) {
+            ADD_FAILURE() << "parec recorded nothing";
+            return false;
+        }
+        setenv("PULSE_SERVER", address.c_str() + strlen("PULSE_SERVER="), 1);
+        return true;
+    }
+    // What the monitor has recorded so far, as stereo frames.
+    std::vector<int16_t> recorded()
+    {
+        std::string raw = testutil::ReadFile(dir.file("monitor.raw"));
+        std::vector<int16_t> samples(raw.size() / 4 * 2);
+        memcpy(samples.data(), raw.data(), samples.size() * 2);
+        return samples;
+    }
+    template <typename F> static bool waitfor(F ready)
+    {
+        for (int i = 0; i < 1000; i++) {
+            if (ready())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                       const std::string& out)
+    {
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args)
+            argv.push_back((char*)a.c_str());
+        argv.push_back(nullptr);
+        std::vector<std::string> vars = env;
+        for (char** e = environ; *e; e++)
+            if (strncmp(*e, "HOME=", 5) != 0 && strncmp(*e, "PULSE_SERVER=", 13) != 0 &&
+                strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+                vars.push_back(*e);
+        for (const std::string& v : vars)
+            envp.push_back((char*)v.c_str());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    static void stop(pid_t& pid)
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    testutil::TempDir dir;
+    pid_t server = -1;
+    pid_t recorder = -1;
+};
+
+// What the feeding callback plays: frame n carries n in its two samples
+// (the low 15 bits left, the rest right), so the recording says which
+// frames the sink played, in what order. Once, it stalls for longer than
+// ALSA's ring and the server's buffer together hold.
+struct Feeder {
+    std::mutex lock;
+    std::condition_variable changed;
+    uint32_t next = 1;      // the frame the next buffer starts with
+    uint32_t stallat = 0;   // the first frame after the stall
+    uint32_t last = 0;      // the last frame fed
+    int inflight = 0;       // buffers queued and not done
+    bool stopping = false;  // no more buffers queued
+    std::vector<int16_t> blocks[4];
+    WAVEHDR headers[4];
+};
+
+void fill(Feeder* f, int i)
+{
+    f->blocks[i].resize(512 * 2);
+    for (int k = 0; k < 512; k++) {
+        uint32_t n = f->next++;
+        f->blocks[i][2 * k] = (int16_t)(n & 0x7fff);
+        f->blocks[i][2 * k + 1] = (int16_t)(n >> 15);
+    }
+    f->last = f->next - 1;
+    f->headers[i] = WAVEHDR();
+    f->headers[i].data = (char*)f->blocks[i].data();
+    f->headers[i].bufferlength = 512 * 4;
+    f->headers[i].user = (uintptr_t)i;
+}
+
+void feed(HWAVEOUT handle, unsigned message, uintptr_t instance, uintptr_t p1, uintptr_t)
+{
+    Feeder* f = (Feeder*)instance;
+    if (message != WOM_DONE)
+        return;
+    WAVEHDR* hdr = (WAVEHDR*)p1;
+    std::unique_lock<std::mutex> lk(f->lock);
+    f->inflight--;
+    if (!f->stopping) {
+        if (f->next >= 44100 && f->stallat == 0) {
+            // The driver's refill held up (a busy machine): the stream and
+            // the server run dry.
+            lk.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            lk.lock();
+            f->stallat = f->next;
+        }
+        int i = (int)hdr->user;
+        fill(f, i);
+        f->inflight++;
+        lk.unlock();
+        waveOutUnprepareHeader(handle, hdr, sizeof(WAVEHDR));
+        waveOutPrepareHeader(handle, &f->headers[i], sizeof(WAVEHDR));
+        waveOutWrite(handle, &f->headers[i], sizeof(WAVEHDR));
+        lk.lock();
+    }
+    f->changed.notify_all();
+}
+
+// "0x300 1-44032 0x13000 44033-...": the recording's runs of silence and of
+// consecutive frames, for a failure's message.
+std::string sequence(const std::vector<uint32_t>& heard)
+{
+    std::string out;
+    for (size_t i = 0; i < heard.size();) {
+        size_t j = i + 1;
+        while (j < heard.size() && (heard[i] == 0 ? heard[j] == 0 : heard[j] == heard[j - 1] + 1))
+            j++;
+        if (!out.empty())
+            out += " ";
+        out += heard[i] == 0 ? "0x" + std::to_string(j - i)
+                             : std::to_string(heard[i]) + "-" + std::to_string(heard[j - 1]);
+        i = j;
+    }
+    return out;
+}
+
+class PulseAlsaTest : public testing::Test {
+protected:
+    void TearDown() override { waveout_alsa_setpcm(nullptr); }
+};
+
+// Through PulseAudio, as most desktops reach ALSA: after the program stalls
+// for longer than everything queued lasts, the stream underruns, is
+// recovered (and counted) and plays on: every frame fed after the stall
+// reaches the sink, in order.
+TEST_F(PulseAlsaTest, PlaysOnAfterAStallLongerThanTheRing)
+{
+    PulseServer pulse;
+    std::string missing = pulse.missing();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    ASSERT_TRUE(pulse.start());
+
+    waveout_alsa_setpcm("pulse");
+    waveout_setdevice(WAVEOUT_DEVICE_ALSA);
+    Feeder feeder;
+    HWAVEOUT handle = nullptr;
+    ASSERT_EQ(
+        waveOutOpen(&handle, WAVE_MAPPER, &kStereo16, (uintptr_t)feed, (uintptr_t)&feeder, CALLBACK_FUNCTION),
+        (MMRESULT)MMSYSERR_NOERROR);
+    waveout_setdevice(WAVEOUT_DEVICE_AUTO);
+    waveOutPause(handle);
+    {
+        std::lock_guard<std::mutex> guard(feeder.lock);
+        for (int i = 0; i < 4; i++) {
+            fill(&feeder, i);
+            feeder.inflight++;
+            waveOutPrepareHeader(handle, &feeder.headers[i], sizeof(WAVEHDR));
+            waveOutWrite(handle, &feeder.headers[i], sizeof(WAVEHDR));
+        }
+    }
+    waveOutRestart(handle);
+
+    // A second of sound, the stall, a second more.
+    uint32_t stallat;
+    {
+        std::unique_lock<std::mutex> lk(feeder.lock);
+        EXPECT_TRUE(feeder.changed.wait_for(
+            lk, std::chrono::seconds(30),
+            [&] { return feeder.stallat != 0 && feeder.next >= feeder.stallat + 44100; }))
+            << "the device stopped completing buffers at frame " << feeder.next;
+        feeder.stopping = true;
+        EXPECT_TRUE(
+            feeder.changed.wait_for(lk, std::chrono::seconds(30), [&] { return feeder.inflight == 0; }));
+        stallat = feeder.stallat;
+    }
+    uint64_t underruns = waveout_underruns(handle);
+    EXPECT_EQ(waveOutClose(handle), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_GE(underruns, 1u);
+
+    // The frames from a buffer after the stall's end (a stream the server
+    // starts afresh may lose its first few) to the last one fed before the
+    // second after it (the rest may still be in the server), decoded from
+    // the recording: all of them, in order.
+    uint32_t from = stallat + 512, to = stallat + 44100 - 4 * 512;
+    std::vector<uint32_t> heard;
+    PulseServer::waitfor([&] {
+        std::vector<int16_t> samples = pulse.recorded();
+        heard.clear();
+        for (size_t k = 0; k + 1 < samples.size(); k += 2)
+            heard.push_back((uint32_t)(uint16_t)samples[k] | (uint32_t)(uint16_t)samples[k + 1] << 15);
+        return std::find(heard.begin(), heard.end(), to) != heard.end();
+    });
+    auto at = std::find(heard.begin(), heard.end(), from);
+    ASSERT_NE(at, heard.end()) << "the sink never played frame " << from
+                               << ", a buffer after the stall: " << sequence(heard);
+    size_t k = (size_t)(at - heard.begin());
+    uint32_t n = from;
+    while (k < heard.size() && n <= to && heard[k] == n) {
+        k++;
+        n++;
+    }
+    EXPECT_GT(n, to) << "after the stall the sink played frames " << from << " to " << n - 1
+                     << " in order, then " << (k < heard.size() ? heard[k] : 0) << ": " << sequence(heard);
 }
 }  // namespace
