@@ -186,22 +186,43 @@ TEST(AlsaWriteTest, UnderrunsAndSuspendsAreRecoveredAndTheRestOfTheBufferFollows
 // given, and reports as played what the test has let through. `heard`
 // frames have been heard; `taken` (at least heard) have left the ring for
 // what lies beyond it (a sound server). An underrun can be scripted for the
-// next query, and the device can be lost.
+// next query, and the device can be lost. Or it plays by itself: `step`
+// frames at each query while it runs, and it can be made to fail (fault).
+enum Fault {
+    kNoFault,
+    kUnderrun,        // ran dry: writes and queries fail with -EPIPE
+    kServerUnderrun,  // ran dry: writes are taken but dropped, queries fail with -EPIPE
+    kQueryFails,      // stalls, and queries fail with -EIO, until prepared again
+};
+
 struct FakePcm {
     std::mutex lock;
     std::condition_variable queried;
     uint64_t written = 0;  // since the last drop or recovery
     uint64_t heard = 0;
     uint64_t taken = 0;
+    uint64_t before = 0;  // heard before the last drop or recovery
     bool running = false;
     bool underrun = false;
     bool lost = false;
+    unsigned step = 0;
+    bool autostart = false;  // runs once given frames, without a start
+    Fault fault = kNoFault;
     int queries = 0;
     int starts = 0;
     int drops = 0;
     std::vector<int> recovered;
     std::string bytes;  // everything written, in order
     unsigned blockalign = 4;
+
+    // Prepared again: what it held and had not played is gone. Lock held.
+    void prepare()
+    {
+        before += heard;
+        written = heard = taken = 0;
+        running = false;
+        fault = kNoFault;
+    }
 };
 
 long fakewrite(void* pcm, const void* data, unsigned long frames)
@@ -210,8 +231,13 @@ long fakewrite(void* pcm, const void* data, unsigned long frames)
     std::lock_guard<std::mutex> guard(p->lock);
     if (p->lost)
         return -ENODEV;
+    if (p->fault == kUnderrun)
+        return -EPIPE;
+    if (p->fault == kServerUnderrun)
+        return (long)frames;
     p->bytes.append((const char*)data, frames * p->blockalign);
     p->written += frames;
+    p->running = p->running || p->autostart;
     return (long)frames;
 }
 
@@ -222,8 +248,7 @@ int fakerecover(void* pcm, int error)
     p->recovered.push_back(error);
     if (p->lost)
         return error;
-    p->written = p->heard = p->taken = 0;
-    p->running = false;
+    p->prepare();
     return 0;
 }
 
@@ -240,6 +265,10 @@ int fakeavaildelay(void* pcm, long* inring, long* delay)
         p->running = false;
         return -EPIPE;
     }
+    if (p->fault != kNoFault)
+        return p->fault == kQueryFails ? -EIO : -EPIPE;
+    if (p->running)
+        p->heard += std::min((uint64_t)p->step, p->written - p->heard);
     uint64_t taken = std::max(p->taken, p->heard);
     *inring = (long)(p->written - std::min(taken, p->written));
     *delay = (long)(p->written - std::min(p->heard, p->written));
@@ -262,8 +291,7 @@ int fakedrop(void* pcm)
     FakePcm* p = (FakePcm*)pcm;
     std::lock_guard<std::mutex> guard(p->lock);
     p->drops++;
-    p->written = p->heard = p->taken = 0;
-    p->running = false;
+    p->prepare();
     return p->lost ? -ENODEV : 0;
 }
 
@@ -393,6 +421,27 @@ TEST_F(FakeAlsaTest, LatencyBeyondTheRingHoldsBuffersBackOnlyWhileTheRingHoldsEn
     }
 }
 
+// What is not heard: the buffers not yet handed to ALSA, and ALSA's whole
+// delay, though buffers complete with no more than 10 ms of what lies
+// beyond the ring counted.
+TEST_F(FakeAlsaTest, UnheardIsAlsasWholeDelayAndTheBuffersNotHandedOver)
+{
+    start(384);
+    for (int i = 0; i < 5; i++)
+        queue(i < 4 ? &hdr[i] : &extra[0], block[i], 512);
+    waitwritten(384);
+    hear(0);
+    EXPECT_EQ(waveout_unheardframes(handle), 640u) << "three buffers at ALSA, two waiting for room";
+
+    // The ring has passed everything on to the server, which has played
+    // 100 frames: three buffers are done, the other two go to ALSA.
+    hear(100, 384);
+    waitwritten(640);
+    hear(100, 384);
+    EXPECT_EQ(done(), 3);
+    EXPECT_EQ(waveout_unheardframes(handle), 540u);
+}
+
 // Done messages keep queue order across an underrun (everything ALSA held
 // has played out) and a reset (the rest comes back on the resetting
 // thread), and buffers wait for the ring's room: here three buffers.
@@ -414,6 +463,7 @@ TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
     hear(128);
     EXPECT_EQ(done(), 1);
     waitwritten(512);  // the fourth went in when the first left
+    hear(128);         // and the device has seen the PCM take it
 
     {
         std::lock_guard<std::mutex> guard(pcm.lock);
@@ -461,23 +511,133 @@ TEST_F(FakeAlsaTest, OrderHoldsThroughAnUnderrunAndAReset)
     EXPECT_EQ(runs(pcm.bytes), "A512 B512 C512 D512 E512 F512 G512 I1024");
 }
 
-// A device that is gone takes nothing and cannot be recovered: buffers
-// still complete, in order, at the pace of sound (four of 10 ms here).
+// A device that is gone (-ENODEV from every call) takes nothing and
+// cannot be recovered: one line says so, and buffers still complete, in
+// order, at the pace of sound (four of 10 ms here).
 TEST_F(FakeAlsaTest, LostDeviceStillCompletesAtThePaceOfSound)
 {
     pcm.lost = true;
     start(4096);
     static char ten[4][441 * 4];
     auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < 4; i++)
-        queue(&hdr[i], ten[i], sizeof ten[i]);
-    {
+    std::string out = CaptureOutput([&] {
+        for (int i = 0; i < 4; i++)
+            queue(&hdr[i], ten[i], sizeof ten[i]);
         std::unique_lock<std::mutex> lk(listener.lock);
         ASSERT_TRUE(
             listener.changed.wait_for(lk, std::chrono::seconds(10), [&] { return listener.done >= 4; }));
-    }
+    });
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(39));
     EXPECT_EQ(doneheaders(), (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2], &hdr[3]}));
+    EXPECT_EQ(out,
+              "AUDIO: the ALSA device stopped playing (No such device), the show plays on without sound\n");
+    EXPECT_EQ(waveout_underruns(handle), 0u);
+}
+
+// The driver's refill over a PCM that plays by itself: each done buffer is
+// queued again at once, and the PCM fails once along the way. Done
+// messages must never run ahead of what the PCM has played.
+struct Player {
+    FakePcm* pcm;
+    Fault fault;
+    std::mutex lock;
+    std::condition_variable changed;
+    int done = 0;
+    bool resetting = false;  // done messages return buffers unplayed
+    uint64_t ahead = 0;      // the most frames done beyond those heard
+    char blocks[4][512] = {};
+    WAVEHDR headers[4];
+};
+
+const int kFaultAt = 8;  // done messages before the fault
+const int kPlayed = 40;  // done messages after which nothing is queued again
+
+void playon(HWAVEOUT handle, unsigned message, uintptr_t instance, uintptr_t p1, uintptr_t)
+{
+    Player* p = (Player*)instance;
+    if (message != WOM_DONE)
+        return;
+    WAVEHDR* hdr = (WAVEHDR*)p1;
+    std::unique_lock<std::mutex> lk(p->lock);
+    int done = ++p->done;
+    {
+        std::lock_guard<std::mutex> guard(p->pcm->lock);
+        uint64_t heard = p->pcm->before + p->pcm->heard;
+        if (!p->resetting && (uint64_t)done * 128 > heard)
+            p->ahead = std::max(p->ahead, (uint64_t)done * 128 - heard);
+        if (done == kFaultAt) {
+            // An underrun runs the PCM dry first: all it held was heard.
+            if (p->fault != kQueryFails)
+                p->pcm->heard = p->pcm->written;
+            p->pcm->running = false;
+            p->pcm->fault = p->fault;
+        }
+    }
+    p->changed.notify_all();
+    lk.unlock();
+    if (done <= kPlayed) {
+        waveOutUnprepareHeader(handle, hdr, sizeof(WAVEHDR));
+        waveOutPrepareHeader(handle, hdr, sizeof(WAVEHDR));
+        waveOutWrite(handle, hdr, sizeof(WAVEHDR));
+    }
+}
+
+// An underrun (the PCM failing writes and queries with -EPIPE, or taking
+// writes and dropping them until it is asked), a query failing with -EIO
+// until the stream is prepared again, and a PCM that never starts by
+// itself: each time the stream is recovered once, plays on, and the play
+// position holds its place (what the PCM dropped plays as silence).
+TEST_F(FakeAlsaTest, PlaysOnThroughUnderrunsAndFailedQueries)
+{
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool autostart;
+    } cases[] = {
+        {"underrun", kUnderrun, true},
+        {"underrun at a sound server", kServerUnderrun, true},
+        {"query fails", kQueryFails, true},
+        {"underrun, no start by itself", kUnderrun, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePcm fake;
+        fake.step = 64;
+        fake.autostart = c.autostart;
+        Player player;
+        player.pcm = &fake;
+        player.fault = c.fault;
+        waveout_alsa_setfakepcm(&kFakeIo, &fake, 3072);
+        waveout_setdevice(WAVEOUT_DEVICE_ALSA);
+        std::string out = CaptureOutput([&] {
+            ASSERT_EQ(waveOutOpen(&handle, WAVE_MAPPER, &kStereo16, (uintptr_t)playon, (uintptr_t)&player,
+                                  CALLBACK_FUNCTION),
+                      (MMRESULT)MMSYSERR_NOERROR);
+            waveOutPause(handle);
+            for (int i = 0; i < 4; i++) {
+                player.headers[i] = WAVEHDR();
+                player.headers[i].data = player.blocks[i];
+                player.headers[i].bufferlength = 512;
+                waveOutPrepareHeader(handle, &player.headers[i], sizeof(WAVEHDR));
+                waveOutWrite(handle, &player.headers[i], sizeof(WAVEHDR));
+            }
+            waveOutRestart(handle);
+            std::unique_lock<std::mutex> lk(player.lock);
+            EXPECT_TRUE(
+                player.changed.wait_for(lk, std::chrono::seconds(10), [&] { return player.done >= kPlayed; }))
+                << "the device stopped after " << player.done << " buffers";
+        });
+        EXPECT_EQ(out, "") << "the device gave up";
+        EXPECT_EQ(waveout_underruns(handle), 1u);
+        {
+            std::lock_guard<std::mutex> guard(player.lock);
+            EXPECT_EQ(player.ahead, 0u) << "done messages ran ahead of what was heard";
+            player.resetting = true;
+        }
+        EXPECT_EQ(waveOutReset(handle), (MMRESULT)MMSYSERR_NOERROR);
+        EXPECT_EQ(waveOutClose(handle), (MMRESULT)MMSYSERR_NOERROR);
+        handle = nullptr;
+    }
 }
 
 // The sound driver on the ALSA device: the music's play position, which
