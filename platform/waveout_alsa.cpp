@@ -3,6 +3,12 @@
 // played, so that a done message means what it means on the service the
 // driver was written for: the buffer has been heard. The output latency is
 // then the buffers the program keeps queued, not ALSA's ring on top of them.
+//
+// A stream that stops (an underrun while the program was late, a suspend, a
+// sound server's failed query) is prepared again at once and plays on with
+// what comes next; what it dropped unheard plays as silence, so the play
+// position never runs ahead of the sound. Only a device that is gone falls
+// back to the monotonic clock.
 
 #include "platform/waveout_device.h"
 #include "platform/platform_time.h"
@@ -69,7 +75,8 @@ struct alsa_state {
     // does not stop it (a sound server's -EIO before it has timing).
     bool queryfailing;
     uint64_t querysince;
-    // Since failingsince no call has succeeded and no recovery held.
+    // Since failingsince no query has succeeded, or the stream has not
+    // taken what it was given.
     bool failing;
     uint64_t failingsince;
     int lasterror;  // the error of the last failed call
