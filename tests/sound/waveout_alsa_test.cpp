@@ -4,6 +4,7 @@
 
 #include "platform/waveout.h"
 #include "platform/waveout_device.h"
+#include "sound/audiodriver_win32.h"
 #include "sound/coresound.h"
 #include "tests/sound/soundtest.h"
 #include "tests/sound/waveout_fixture.h"
@@ -666,7 +667,17 @@ TEST_F(FakeAlsaTest, MusicPositionLeadsWhatIsHeardByTheDriversBuffersOnly)
             EXPECT_LE(lead, 4 * 512);
         }
     }
+    // The driver passes on the device's count of underruns, and keeps it
+    // once the device is closed.
+    EXPECT_EQ(audiodriver_underruns(), 0u);
+    {
+        std::lock_guard<std::mutex> guard(pcm.lock);
+        pcm.underrun = true;
+    }
+    hear(0);
+    EXPECT_EQ(audiodriver_underruns(), 1u);
     CaptureOutput([] { Soundsystem_CloseAudio(); });
+    EXPECT_EQ(audiodriver_underruns(), 1u);
     Soundsystem_DeleteSound(&music);
     EXPECT_EQ(waveout_openhandles(), 0);
 }
