@@ -75,6 +75,9 @@ struct alsa_state {
     // does not stop it (a sound server's -EIO before it has timing).
     bool queryfailing;
     uint64_t querysince;
+    // The last query found the stream empty (or it has just been prepared):
+    // finding it empty again is not another underrun.
+    bool dry;
     // Since failingsince no query has succeeded, or the stream has not
     // taken what it was given.
     bool failing;
@@ -233,6 +236,7 @@ static void* alsa_open(HWAVEOUT handle, const WAVEFORMATEX* format)
     s->rate = format->samplespersec;
     s->blockalign = format->blockalign;
     s->silence = format->bitspersample == 8 ? 0x80 : 0;
+    s->dry = true;
     return s;
 }
 
@@ -312,6 +316,7 @@ static int recoverstream(alsa_state* s, int error)
     }
     waveout_countrecovery(s->handle);
     s->queryfailing = false;
+    s->dry = true;
     uint64_t given = s->written - s->owed;
     uint64_t heard =
         error == -EPIPE ? (s->givenatquery > s->played ? s->givenatquery : s->played) : s->played;
@@ -397,6 +402,13 @@ static int querystream(alsa_state* s, long* inring, long* delay)
         *inring = 0;
     if (*delay < 0)
         *delay = 0;
+    // A stream that held frames and holds none has run dry: an underrun,
+    // though a sound server's plugin may not report it as one (the server
+    // plays on once it is given frames again).
+    bool dry = *delay == 0 && s->givenatquery > 0;
+    if (dry && !s->dry)
+        waveout_countrecovery(s->handle);
+    s->dry = dry;
     return 0;
 }
 
@@ -478,6 +490,7 @@ static void alsa_reset(void* state)
         s->lost = false;
     s->written = s->owed = s->played = s->givenatquery = 0;
     s->failing = s->queryfailing = false;
+    s->dry = true;
     s->lostat = platform_now_ns();
     s->lostframes = 0;
 }

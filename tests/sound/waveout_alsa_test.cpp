@@ -545,6 +545,7 @@ struct Player {
     std::mutex lock;
     std::condition_variable changed;
     int done = 0;
+    bool stopping = false;   // nothing is queued again
     bool resetting = false;  // done messages return buffers unplayed
     uint64_t ahead = 0;      // the most frames done beyond those heard
     char blocks[4][512] = {};
@@ -552,7 +553,7 @@ struct Player {
 };
 
 const int kFaultAt = 8;  // done messages before the fault
-const int kPlayed = 40;  // done messages after which nothing is queued again
+const int kPlayed = 40;  // done messages the test waits for
 
 void playon(HWAVEOUT handle, unsigned message, uintptr_t instance, uintptr_t p1, uintptr_t)
 {
@@ -575,9 +576,10 @@ void playon(HWAVEOUT handle, unsigned message, uintptr_t instance, uintptr_t p1,
             p->pcm->fault = p->fault;
         }
     }
+    bool requeue = !p->stopping;
     p->changed.notify_all();
     lk.unlock();
-    if (done <= kPlayed) {
+    if (requeue) {
         waveOutUnprepareHeader(handle, hdr, sizeof(WAVEHDR));
         waveOutPrepareHeader(handle, hdr, sizeof(WAVEHDR));
         waveOutWrite(handle, hdr, sizeof(WAVEHDR));
@@ -629,12 +631,13 @@ TEST_F(FakeAlsaTest, PlaysOnThroughUnderrunsAndFailedQueries)
                 player.changed.wait_for(lk, std::chrono::seconds(10), [&] { return player.done >= kPlayed; }))
                 << "the device stopped after " << player.done << " buffers";
         });
-        EXPECT_EQ(out, "") << "the device gave up";
+        // Counted while it still plays: a stream left to run out runs dry.
         EXPECT_EQ(waveout_underruns(handle), 1u);
+        EXPECT_EQ(out, "") << "the device gave up";
         {
             std::lock_guard<std::mutex> guard(player.lock);
             EXPECT_EQ(player.ahead, 0u) << "done messages ran ahead of what was heard";
-            player.resetting = true;
+            player.stopping = player.resetting = true;
         }
         EXPECT_EQ(waveOutReset(handle), (MMRESULT)MMSYSERR_NOERROR);
         EXPECT_EQ(waveOutClose(handle), (MMRESULT)MMSYSERR_NOERROR);
