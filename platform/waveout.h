@@ -201,9 +201,10 @@ void waveout_manual_settap(waveout_tap tap, void* user);
 // since their clock is the mixer's position as the show was timed against
 // it. 0 for a null or closed handle. Main thread.
 uint64_t waveout_unheardframes(HWAVEOUT handle);
-// Times the device's stream stopped and was started again since the open:
-// underruns, suspends and failed queries of the alsa device. 0 for devices
-// without the notion, and for a null or closed handle.
+// Times the device's stream ran dry or stopped and played on again since
+// the open: the alsa device's underruns (reported by ALSA, or a stream
+// found empty while it was being fed), suspends and failed queries. 0 for
+// devices without the notion, and for a null or closed handle.
 uint64_t waveout_underruns(HWAVEOUT handle);
 
 // ---------------------------------------------------------------- web device

@@ -59,8 +59,8 @@ extern const waveout_devops waveout_web_ops;
 // Returns 0 when the queue is empty (or a reset is in progress).
 int waveout_completehead(HWAVEOUT handle, waveout_tap tap, void* user);
 int waveout_queuedcount(HWAVEOUT handle);
-// Counts one recovery of the device's stream (an underrun, a suspend, a
-// failed query): waveout_underruns. Any thread.
+// Counts one underrun or other recovery of the device's stream (waveout_underruns).
+// Any thread.
 void waveout_countrecovery(HWAVEOUT handle);
 
 // The PCM calls the ALSA device makes, so that its recovery and its
