@@ -77,7 +77,8 @@ int main(int argc, char** argv)
         GFX_SwapBuffers();
     }
     if (unsigned long long underruns = audiodriver_underruns())
-        printf("sound: %llu underrun%s, each recovered\n", underruns, underruns == 1 ? "" : "s");
+        printf("sound: %llu underrun%s, %srecovered\n", underruns, underruns == 1 ? "" : "s",
+               underruns == 1 ? "" : "each ");
     GFX_Terminate();
     return 0;
 }
