@@ -13,6 +13,7 @@
 #include "platform/platform_sys.h"
 #include "platform/waveout.h"
 #include "platform/platform_time.h"
+#include "sound/audiodriver_win32.h"
 
 int main(int argc, char** argv)
 {
@@ -94,8 +95,13 @@ int main(int argc, char** argv)
             ShowWriteClockLine(clocklog);
         GFX_SwapBuffers();
     }
-    if (clocklog != nullptr)
+    if (clocklog != nullptr) {
+        fprintf(clocklog, "# underruns %llu\n", audiodriver_underruns());
         fclose(clocklog);
+    }
+    if (unsigned long long underruns = audiodriver_underruns())
+        printf("sound: %llu underrun%s, %srecovered\n", underruns, underruns == 1 ? "" : "s",
+               underruns == 1 ? "" : "each ");
     GFX_Terminate();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/waveout.h"
 #include "platform/waveout_device.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -38,6 +39,7 @@ struct waveout_handle {
     bool paused;             // waveOutPause: buffers queue but none is taken until waveOutRestart
     bool quit;
     std::thread thread;
+    std::atomic<uint64_t> recoveries;  // waveout_underruns
 };
 
 // ---------------------------------------------------------------- module state
@@ -292,6 +294,11 @@ void waveout_handed(HWAVEOUT h, uint64_t frames)
         h->headhanded += frames;
 }
 
+void waveout_countrecovery(HWAVEOUT h)
+{
+    h->recoveries++;
+}
+
 int waveout_queuedcount(HWAVEOUT h)
 {
     std::lock_guard<std::mutex> guard(h->lock);
@@ -502,6 +509,11 @@ uint64_t waveout_unheardframes(HWAVEOUT h)
     // frames that move between the two in the meantime count twice for a
     // moment (the clock a little behind), never not at all (ahead).
     return queued + h->ops->unheard(h->state);
+}
+
+uint64_t waveout_underruns(HWAVEOUT h)
+{
+    return isopen(h) ? h->recoveries.load() : 0;
 }
 
 // ---------------------------------------------------------------- device choice

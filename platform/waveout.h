@@ -23,7 +23,15 @@
 // - alsa:   the default ALSA PCM device; a device thread hands each buffer
 //           to ALSA as soon as it is queued and reports it done once ALSA
 //           reports its last frame played (from the frames written and
-//           ALSA's delay), so the output latency is the queue itself.
+//           ALSA's delay, of which at most 10 ms beyond ALSA's ring hold a
+//           buffer back), so the output latency is the queue itself. What
+//           ALSA holds and has not played (its whole delay, a sound
+//           server's latency included) counts as not heard. An underrun or
+//           a failed query prepares the stream again and plays on
+//           (waveout_underruns counts them); the play position holds its
+//           place meanwhile. A device that is gone, or cannot be recovered
+//           for a second, prints one line and from then on completes
+//           buffers at the pace of a monotonic clock.
 // - silent: plays nothing; completes each buffer at the time it would have
 //           finished playing, from a monotonic clock and without drift.
 //           An empty queue, a reset or a lag beyond 200 ms starts its time
@@ -186,11 +194,18 @@ void waveout_manual_settap(waveout_tap tap, void* user);
 
 // Frames of sound the device has been given (queued at it, already mixed by
 // the driver, or handed on to the output) that the listener has not heard
-// yet: how far the mixer's play position runs ahead of the sound. The web
-// and winmm devices count them; the other devices answer 0, since their
-// clock is the mixer's position as the show was timed against it. 0 for a
-// null or closed handle. Main thread.
+// yet: how far the mixer's play position runs ahead of the sound. The web,
+// winmm and alsa devices count them (alsa: the buffers queued and not yet
+// handed to ALSA, and ALSA's delay as it stands, which includes a sound
+// server's latency and buffers already done); the other devices answer 0,
+// since their clock is the mixer's position as the show was timed against
+// it. 0 for a null or closed handle. Main thread.
 uint64_t waveout_unheardframes(HWAVEOUT handle);
+// Times the device's stream ran dry or stopped and played on again since
+// the open: the alsa device's underruns (reported by ALSA, or a stream
+// found empty while it was being fed), suspends and failed queries. 0 for
+// devices without the notion, and for a null or closed handle.
+uint64_t waveout_underruns(HWAVEOUT handle);
 
 // ---------------------------------------------------------------- web device
 

@@ -44,6 +44,11 @@ struct waveout_devops {
     // streaming device's written frames, a paced device's frames handed on
     // (waveout_handed), including those of buffers already done. Null for a
     // device without a listener (manual): the mixer's position is its clock.
+    // Frames the device was handed that are not heard yet: a paced
+    // device's from completed buffers, a streaming one's from every buffer
+    // written to it (waveout_unheardframes adds the rest of the queue); null
+    // for devices that complete a buffer only once it is heard. Called on
+    // the main thread while the device thread plays.
     uint64_t (*unheard)(void* state);
 };
 
@@ -62,6 +67,9 @@ int waveout_queuedcount(HWAVEOUT handle);
 // or to its time line). It counts them as its own unheard frames first, then
 // says so here: from then on the queue no longer counts them.
 void waveout_handed(HWAVEOUT handle, uint64_t frames);
+// Counts one underrun or other recovery of the device's stream (waveout_underruns).
+// Any thread.
+void waveout_countrecovery(HWAVEOUT handle);
 
 // The PCM calls the ALSA device makes, so that its recovery and its
 // accounting of played frames can be driven by a test.

@@ -54,7 +54,8 @@ sources)
 *)
     PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
 libgtest-dev libglfw3-dev libglew-dev libx11-dev liblodepng-dev libdeflate-dev libasound2-dev \
-xvfb xauth libxtst6 ffmpeg glslang-tools fonts-dejavu-core fonts-dejavu-extra libfreetype-dev" ;;
+xvfb xauth libxtst6 ffmpeg glslang-tools fonts-dejavu-core fonts-dejavu-extra libfreetype-dev \
+pulseaudio pulseaudio-utils libasound2-plugins" ;;
 esac
 
 missing=""

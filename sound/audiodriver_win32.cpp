@@ -32,6 +32,7 @@ static int g_buffer_size;       // bytes per output buffer
 static int g_cur_buf;           // the buffer the next refill uses
 static int g_num_prep_buffers;  // headers prepared by audiodriver_init
 static int g_waveout_opened;
+static unsigned long long g_closed_underruns;  // the count when the device was last closed
 // Set by audiodriver_close before the reset: the done messages that the
 // reset sends, and any refill already under way, no longer queue buffers.
 static std::atomic<int> g_refill_stopped;
@@ -90,6 +91,7 @@ int audiodriver_init(unsigned rate, unsigned bits, int requested, int channels)
     g_wf.extrasize = 0;
 
     g_refill_stopped = 0;
+    g_closed_underruns = 0;
     // A failed open has no path of its own: the first preparation fails on
     // the null handle.
     if (waveOutOpen(&g_wo, WAVE_MAPPER, &g_wf, (uintptr_t)waveOutProc, 0, CALLBACK_FUNCTION) ==
@@ -143,6 +145,7 @@ void audiodriver_close(void)
     free(g_audio_buffer);
     g_audio_buffer = nullptr;
     if (g_waveout_opened) {
+        g_closed_underruns = waveout_underruns(g_wo);
         waveOutClose(g_wo);
         g_wo = nullptr;
         g_waveout_opened = 0;
@@ -189,6 +192,11 @@ unsigned audiodriver_refills(void)
 unsigned long long audiodriver_unheardframes(void)
 {
     return g_wo ? waveout_unheardframes(g_wo) : 0;
+}
+
+unsigned long long audiodriver_underruns(void)
+{
+    return g_wo ? waveout_underruns(g_wo) : g_closed_underruns;
 }
 
 void audiodriver_submitbuffer(void)

@@ -27,3 +27,7 @@ unsigned long long audiodriver_unheardframes(void);
 // Twice the refills begun, less one while a refill has queued its buffer
 // and not yet mixed into it (an odd count). Any thread.
 unsigned audiodriver_refills(void);
+// Times the device's stream underran (or otherwise stopped) and was started
+// again, since the driver last opened it; after audiodriver_close, the
+// count it had then. 0 on devices without the notion. Main thread.
+unsigned long long audiodriver_underruns(void);
