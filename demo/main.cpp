@@ -88,17 +88,24 @@ int main(int argc, char** argv)
     ShowUseDisplayClock(true);
     if (options.event >= 0)
         ShowSeekEvent(options.event);
+    unsigned long long logged_underruns = 0;
     while (!GFX_WindowShouldClose()) {
         ShowPollWatch();
         ShowFrame(-1);
-        if (clocklog != nullptr)
+        if (clocklog != nullptr) {
             ShowWriteClockLine(clocklog);
+            // Each underrun as it is recovered: a run that is killed keeps it.
+            unsigned long long underruns = audiodriver_underruns();
+            if (underruns != logged_underruns) {
+                logged_underruns = underruns;
+                fprintf(clocklog, "# underruns %llu\n", underruns);
+                fflush(clocklog);
+            }
+        }
         GFX_SwapBuffers();
     }
-    if (clocklog != nullptr) {
-        fprintf(clocklog, "# underruns %llu\n", audiodriver_underruns());
+    if (clocklog != nullptr)
         fclose(clocklog);
-    }
     if (unsigned long long underruns = audiodriver_underruns())
         printf("sound: %llu underrun%s, %srecovered\n", underruns, underruns == 1 ? "" : "s",
                underruns == 1 ? "" : "each ");
