@@ -86,6 +86,7 @@ static int mount_or_say(const char* name, int kind)
 static void seek_to_start(int index)
 {
     Soundsystem_SetSoundOffset(&snd_demomusic, EventStartFrames(index));
+    Soundsystem_DropQueued(nullptr);
 }
 
 static void resume_music()
@@ -413,6 +414,7 @@ void key_callback(GLFWwindow* window, int key, int scancode, int action, int mod
     switch (key) {
     case GFX_KEY_ENTER:
         if (!demopaused) {
+            Soundsystem_DropQueued(&snd_demomusic);
             Soundsystem_PauseSound(&snd_demomusic);
             demopaused = true;
         } else {

@@ -179,6 +179,17 @@ unsigned long long audiodriver_unheardframes(void)
     return g_wo ? waveout_unheardframes(g_wo) : 0;
 }
 
+unsigned long long audiodriver_droppableframes(void)
+{
+    return g_wo && !g_refill_stopped ? waveout_web_droppable() : 0;
+}
+
+void audiodriver_dropqueued(void)
+{
+    if (g_wo && !g_refill_stopped)
+        waveout_web_drop();
+}
+
 void audiodriver_submitbuffer(void)
 {
     waveOutWrite(g_wo, &g_hdr[g_cur_buf], sizeof(WAVEHDR));

@@ -24,3 +24,10 @@ void audiodriver_submitbuffer(void);
 // mixed: how far the mixer runs ahead of the sound (0 on devices whose
 // clock is the mixer's, and before the driver runs). Main thread.
 unsigned long long audiodriver_unheardframes(void);
+// Frames that audiodriver_dropqueued would throw away: the sound the device
+// holds unheard where it can drop it (the web device), else 0. Main thread.
+unsigned long long audiodriver_droppableframes(void);
+// Throws that sound away and mixes the queued buffers again from where the
+// sounds stand now; nothing happens on devices that cannot drop. Main
+// thread.
+void audiodriver_dropqueued(void);

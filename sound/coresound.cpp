@@ -312,6 +312,20 @@ int32_t Soundsystem_GetHeardOffset(s_sound s)
     return (int32_t)(mixed > unheard ? mixed - unheard : 0);
 }
 
+void Soundsystem_DropQueued(s_sound* resumed)
+{
+    uint64_t frames = audiodriver_droppableframes();
+    if (frames == 0)
+        return;
+    if (resumed) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        uint64_t back = frames * resumed->step;
+        uint64_t position = resumed->position;
+        resumed->position = position > back ? position - back : 0;
+    }
+    audiodriver_dropqueued();
+}
+
 int32_t* Soundsystem_GetOutputBuffer(void)
 {
     return soundsystem.outputbuffer;
