@@ -65,6 +65,7 @@ static long long render_frame = 0;          // frame being rendered; drives the 
 static double frame_gaps[kIntervalFrames];  // ms between the last frames, a ring
 static int frame_gapcount = 0;              // gaps measured so far
 static unsigned play_ahead = kStartAheadFrames;
+static int play_frames = 0;  // frames drawn since the show started
 
 // ---------------------------------------------------------------- internal functions
 
@@ -127,6 +128,7 @@ static unsigned next_ahead()
 
 static void play_frame()
 {
+    play_frames++;
     play_ahead = next_ahead();
     // Paused: nothing more is mixed or given, so the sound stops where the
     // clock stands (the pause threw away what was queued).
@@ -246,8 +248,8 @@ static int render(double from, double to, int fps)
 // ---------------------------------------------------------------- for the page's checks
 
 // The show's clock (frames of music heard), the current event, an event's
-// start (frames) and the sound cushion, read by the page's tests between
-// frames.
+// start (frames), the sound cushion, the pause and the frames drawn, read
+// by the page's tests between frames.
 extern "C" EMSCRIPTEN_KEEPALIVE double webshow_clock(void)
 {
     return (double)ShowMusicFrames();
@@ -271,6 +273,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE double webshow_ahead(void)
 extern "C" EMSCRIPTEN_KEEPALIVE int webshow_paused(void)
 {
     return demopaused ? 1 : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int webshow_frames(void)
+{
+    return play_frames;
 }
 
 // ---------------------------------------------------------------- entry

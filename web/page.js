@@ -8,7 +8,8 @@
 // autostart=1 plays without a click where the browser allows sound without
 // a gesture, stats=1 prints how the clock runs; for tests, slow=MS draws
 // every frame MS later and audio=script feeds the sound from the page's
-// thread instead of the audio thread.
+// thread instead of the audio thread (tap=1: its silence measured on the
+// audio thread).
 'use strict';
 
 var params = new URLSearchParams(location.search);
@@ -52,16 +53,28 @@ function heardFrom(segments, now) {
     return heard;
 }
 
+// The segments reported, the last one carried on through the frames the
+// worklet then still held: the audio thread plays those one per context
+// frame as the output clock runs, whether or not its next report has
+// reached a page busy drawing.
+function withQueued(segments, report) {
+    var last = segments[segments.length - 1];
+    if (!report || !last || report.queued <= 0 || last.frame + last.count !== report.end) return segments;
+    return segments.slice(0, -1).concat([{frame: last.frame, first: last.first, count: last.count + report.queued}]);
+}
+
 // The player's sound on the audio thread (worklet.js), posted in batches:
 // the page only has to post enough ahead of the next frame.
 function WorkletOutput(context, node) {
     var written = 0, floor = 0, last = 0;
     var segments = [];  // the last ones the worklet reported
+    var report = null;  // its last report
     var counts = {kind: 'worklet', frames: 0, starved: 0, run: 0, queued: 0, dropouts: []};
     node.port.onmessage = function(e) {
         var m = e.data;
         for (var i = 0; i < m.segments.length; i++) segments.push(m.segments[i]);
         if (segments.length > 64) segments.splice(0, segments.length - 64);
+        report = m;
         counts.frames = m.frames;
         counts.starved = m.starved;
         counts.run = m.run;
@@ -81,11 +94,12 @@ function WorkletOutput(context, node) {
         written += frames;
     };
     this.heard = function() {
-        last = Math.max(last, floor, heardFrom(segments, outputFrame(context)));
+        last = Math.max(last, floor, heardFrom(withQueued(segments, report), outputFrame(context)));
         return last;
     };
     this.drop = function() {
         floor = written;
+        report = null;
         node.port.postMessage({type: 'drop', upto: written});
     };
     this.stats = function() { return counts; };
@@ -93,7 +107,8 @@ function WorkletOutput(context, node) {
 
 // Where there is no AudioWorklet: a ring read by a ScriptProcessor, which
 // runs on the page's main thread and starves while a frame is drawn.
-function ScriptOutput(context) {
+// With a tap (worklet.js), its silence counts are the ones reported.
+function ScriptOutput(context, tap) {
     var SIZE = 1 << 18;  // 5.9 s, more than the player keeps ahead
     var left = new Float32Array(SIZE), right = new Float32Array(SIZE);
     var written = 0, read = 0, floor = 0, last = 0;
@@ -117,7 +132,7 @@ function ScriptOutput(context) {
         }
         if (n > 0) segments.push({frame: frame, first: first, count: n});
         if (segments.length > 64) segments.shift();
-        if (!started) return;
+        if (!started || tap) return;
         counts.frames += l.length;
         if (n > 0 && counts.run > 0) {
             counts.dropouts.push({frame: runFrame, frames: counts.run, drop: false});
@@ -130,7 +145,20 @@ function ScriptOutput(context) {
         }
         counts.queued = written - read;
     };
-    node.connect(context.destination);
+    if (tap) {
+        counts.kind = 'script+tap';
+        tap.port.onmessage = function(e) {
+            var m = e.data;
+            counts.frames = m.frames;
+            counts.starved = m.starved;
+            counts.run = m.run;
+            for (var j = 0; j < m.dropouts.length; j++) counts.dropouts.push(m.dropouts[j]);
+        };
+        node.connect(tap);
+        tap.connect(context.destination);
+    } else {
+        node.connect(context.destination);
+    }
 
     this.write = function(samples, frames) {
         for (var i = 0; i < frames && written - read < SIZE; i++, written++) {
@@ -151,18 +179,24 @@ function ScriptOutput(context) {
 }
 
 // The AudioWorklet where the browser has one (audio=script forces the
-// ScriptProcessor, for comparison).
+// ScriptProcessor, for comparison; tap=1 then measures its silence on the
+// audio thread).
 function openOutput(context) {
-    var script = function() { return new ScriptOutput(context); };
-    if (params.get('audio') === 'script' || !context.audioWorklet || typeof AudioWorkletNode === 'undefined')
-        return Promise.resolve(script());
+    var script = function(tap) { return new ScriptOutput(context, tap); };
+    var forced = params.get('audio') === 'script';
+    if (!context.audioWorklet || typeof AudioWorkletNode === 'undefined')
+        return Promise.resolve(script(null));
+    if (forced && params.get('tap') !== '1')
+        return Promise.resolve(script(null));
     return context.audioWorklet.addModule('worklet.js').then(function() {
+        if (forced)
+            return script(new AudioWorkletNode(context, 'oskav-tap', {outputChannelCount: [2]}));
         var node = new AudioWorkletNode(context, 'oskav-output',
                                         {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
         return new WorkletOutput(context, node);
     }).catch(function(error) {
         console.log('no AudioWorklet (' + error + '): the sound runs on the page\'s thread');
-        return script();
+        return script(null);
     });
 }
 
@@ -238,7 +272,10 @@ function toggleFullScreen() {
 
 function start() {
     card.removeEventListener('click', start);
-    var context = new AudioContext({sampleRate: RATE, latencyHint: 'playback'});
+    // The worklet needs no more than the audio thread's own latency; the
+    // ScriptProcessor, on the page's thread, asks for a longer one.
+    var worklet = typeof AudioWorkletNode !== 'undefined' && params.get('audio') !== 'script';
+    var context = new AudioContext({sampleRate: RATE, latencyHint: worklet ? 'interactive' : 'playback'});
     context.resume();
     openOutput(context).then(function(output) {
         Module.oskavAudio = output;

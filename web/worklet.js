@@ -13,6 +13,7 @@
 //             ended (drop: it followed a drop, and lasted until new sound)
 //   run       frames of the stretch of silence going on now (0: none)
 //   queued    frames waiting in the queue
+//   end       the context frame after the last one rendered
 'use strict';
 
 const kReportQuanta = 8;
@@ -107,7 +108,7 @@ class OskavOutput extends AudioWorkletProcessor {
         if (++this.quanta % kReportQuanta === 0 || this.dropouts.length) {
             this.port.postMessage({
                 segments: this.segments, frames: this.frames, starved: this.starved,
-                dropouts: this.dropouts, run: this.run, queued: this.queued,
+                dropouts: this.dropouts, run: this.run, queued: this.queued, end: currentFrame + n,
             });
             this.segments = [];
             this.dropouts = [];
@@ -117,3 +118,58 @@ class OskavOutput extends AudioWorkletProcessor {
 }
 
 registerProcessor('oskav-output', OskavOutput);
+
+// For measuring an output that cannot count its own silence (the
+// ScriptProcessor, whose blocks the audio thread plays as silence when the
+// page's thread is late): passes its input through and reports, as above,
+// frames, starved, dropouts and run, taking as silence every run of 32 or
+// more zero frames at the end of a quantum (the music has none) once sound
+// has come.
+class OskavTap extends AudioWorkletProcessor {
+    constructor() {
+        super();
+        this.started = false;
+        this.frames = 0;
+        this.starved = 0;
+        this.run = 0;
+        this.runFrame = 0;
+        this.dropouts = [];
+        this.quanta = 0;
+    }
+
+    process(inputs, outputs) {
+        const input = inputs[0], out = outputs[0];
+        const n = out[0].length;
+        const left = input.length ? input[0] : null, right = input.length > 1 ? input[1] : left;
+        for (let c = 0; c < out.length; c++) {
+            if (input.length) out[c].set(input[Math.min(c, input.length - 1)]);
+            else out[c].fill(0);
+        }
+        let zeros = 0;
+        if (left)
+            while (zeros < n && left[n - 1 - zeros] === 0 && right[n - 1 - zeros] === 0) zeros++;
+        else
+            zeros = n;
+        if (zeros < n) this.started = true;
+        if (this.started) {
+            this.frames += n;
+            const silent = zeros >= 32 ? zeros : 0;
+            if (zeros < n && this.run > 0) {
+                this.dropouts.push({frame: this.runFrame, frames: this.run, drop: false});
+                this.run = 0;
+            }
+            if (silent) {
+                if (this.run === 0) this.runFrame = currentFrame + n - silent;
+                this.run += silent;
+                this.starved += silent;
+            }
+        }
+        if (++this.quanta % kReportQuanta === 0) {
+            this.port.postMessage({frames: this.frames, starved: this.starved, dropouts: this.dropouts, run: this.run});
+            this.dropouts = [];
+        }
+        return true;
+    }
+}
+
+registerProcessor('oskav-tap', OskavTap);

@@ -49,7 +49,7 @@ async function sample(page) {
             now: performance.now(), clock: Module._webshow_clock(), event: Module._webshow_event(),
             paused: Module._webshow_paused(), ahead: Module._webshow_ahead(), heard: Module.oskavAudio.heard(),
             kind: s.kind, frames: s.frames, starved: s.starved, run: s.run, dropouts: s.dropouts.slice(),
-            keyAt: window.oskavKeyAt || 0, drawn: window.oskavDrawn || 0,
+            keyAt: window.oskavKeyAt || 0, drawn: Module._webshow_frames(),
         };
     });
 }
@@ -81,7 +81,7 @@ async function measureDropouts(page) {
     const percent = frames > 0 ? 100 * starved / frames : 100;
     const wall = (s1.now - s0.now) / 1000, fps = (s1.drawn - s0.drawn) / wall;
     const clockRun = (s1.clock - s0.clock) / RATE;
-    console.log(`audio-check: output=${s1.kind} played_s=${(frames / RATE).toFixed(1)} fps=${fps.toFixed(2)} ` +
+    console.log(`audio-check: output=${s1.kind} played_s=${(frames / RATE).toFixed(1)} show_fps=${fps.toFixed(2)} ` +
                 `ahead_ms=${ms(s1.ahead)} dropouts=${percent.toFixed(2)}% stretches=${stretches} ` +
                 `longest_ms=${ms(longest)} clock_s=${clockRun.toFixed(2)} wall_s=${wall.toFixed(2)}`);
     check(frames > 0.8 * seconds * RATE, `the output played ${(frames / RATE).toFixed(1)} s in ${seconds} s`);
@@ -188,16 +188,12 @@ async function main() {
     try {
         const page = await browser.newPage();
         page.on('pageerror', (error) => failures.push('page error: ' + error.message));
-        // When the page takes each key, and how many frames it draws.
+        // When the page takes each key.
         await page.evaluateOnNewDocument(() => {
             window.addEventListener('keydown', () => {
                 window.oskavKeyAt = performance.now();
                 window.oskavKeys = (window.oskavKeys || 0) + 1;
             }, true);
-            (function count() {
-                window.oskavDrawn = (window.oskavDrawn || 0) + 1;
-                requestAnimationFrame(count);
-            })();
         });
         await page.goto(url);
         await page.waitForFunction(() => window.Module && Module.oskavAudio && Module._webshow_clock &&

@@ -49,7 +49,8 @@ python3 "$ROOT/scripts/web/serve.py" --root "$WEB" --out "$TMP" --music "$WEB/os
 SERVER_PID=$!
 for _ in $(seq 100); do [ -s "$TMP/port" ] && break; sleep 0.1; done
 [ -s "$TMP/port" ] || { echo "audio-check: the local server did not start" >&2; exit 1; }
-URL="http://127.0.0.1:$(cat "$TMP/port")/index.html?autostart=1&slow=$SLOW&audio=$AUDIO"
+# The ScriptProcessor's silence is measured by a tap on the audio thread.
+URL="http://127.0.0.1:$(cat "$TMP/port")/index.html?autostart=1&slow=$SLOW&audio=$AUDIO&tap=1"
 echo "audio-check: slow=${SLOW}ms audio=$AUDIO seconds=$SECONDS_"
 
 # The checker and the browser it starts get their own process group, ended
