@@ -37,12 +37,17 @@ static const int kRate = 44100;
 // give enough to outlast the gap to the next frame, which on a slow machine
 // is a third of a second or more and not steady. So the cushion is three
 // times the longest of the last kIntervalFrames gaps between frames plus a
-// margin, at least kLeastAheadFrames (186 ms), at most kMostAheadFrames;
-// until two gaps are known (the first frames may be slow), one second.
+// margin, at least kLeastAheadFrames (186 ms), at most kMostAheadFrames.
+// A page drawing fewer than ten frames a second gets at least
+// kSlowAheadFrames: there one frame now and then takes seconds (measured
+// in headless Chromium: a frame of 2.4 s among frames of 0.6 s). Until two
+// gaps are known (the first frames may be slow), one second.
 static const unsigned kLeastAheadFrames = 8192;
 static const unsigned kMarginFrames = kRate / 10;
 static const unsigned kStartAheadFrames = kRate;
-static const unsigned kMostAheadFrames = 3 * kRate;
+static const unsigned kSlowAheadFrames = 2 * kRate;
+static const unsigned kMostAheadFrames = 4 * kRate;
+static const double kSlowGapMs = 100;
 static const int kIntervalFrames = 16;
 
 // ---------------------------------------------------------------- the page (web/library.js)
@@ -123,7 +128,8 @@ static unsigned next_ahead()
     for (int i = 0; i < kIntervalFrames && i < frame_gapcount; i++)
         longest = fmax(longest, frame_gaps[i]);
     double frames = 3.0 * longest * kRate / 1000.0 + kMarginFrames;
-    return (unsigned)fmin(fmax(frames, kLeastAheadFrames), kMostAheadFrames);
+    double least = longest >= kSlowGapMs ? kSlowAheadFrames : kLeastAheadFrames;
+    return (unsigned)fmin(fmax(frames, least), kMostAheadFrames);
 }
 
 static void play_frame()
@@ -137,6 +143,10 @@ static void play_frame()
     if (play_stats)
         print_stats();
     ShowFrame(-1);
+    // A jump within the frame (the loop of an event in the author's view)
+    // threw the queue away: the new place is given now, not a frame later.
+    if (!demopaused)
+        waveout_web_pump(play_ahead);
     GFX_SwapBuffers();
     if (GFX_WindowShouldClose()) {
         emscripten_cancel_main_loop();
