@@ -106,8 +106,8 @@ function WorkletOutput(context, node) {
 }
 
 // Where there is no AudioWorklet: a ring read by a ScriptProcessor, which
-// runs on the page's main thread and starves while a frame is drawn.
-// With a tap (worklet.js), its silence counts are the ones reported.
+// runs on the page's main thread, so that a frame drawn for long can starve
+// it. With a tap (worklet.js), its silence counts are the tap's.
 function ScriptOutput(context, tap) {
     var SIZE = 1 << 18;  // 5.9 s, more than the player keeps ahead
     var left = new Float32Array(SIZE), right = new Float32Array(SIZE);
