@@ -32,18 +32,30 @@
 
 static const char kShowFolder[] = "/show";
 static const int kRate = 44100;
-// Sound handed to the browser ahead of what is heard: at least 186 ms, which
-// covers a frame and the browser's own scheduling, and at least two of the
-// last frame's time on a machine too slow for that, up to 1 s (the page's
-// ring holds 3 s); each frame tops it up.
-static const unsigned kAheadFrames = 8192;
-static const unsigned kMostAheadFrames = 44100;
+// Sound handed to the browser ahead of what is heard. The page's audio
+// runs on its own thread and plays what it was given; the frame loop must
+// give enough to outlast the gap to the next frame, which on a slow machine
+// is a third of a second or more and not steady. So the cushion is three
+// times the longest of the last kIntervalFrames gaps between frames plus a
+// margin, at least kLeastAheadFrames (186 ms), at most kMostAheadFrames.
+// A page drawing fewer than ten frames a second gets at least
+// kSlowAheadFrames: there one frame now and then takes seconds (measured
+// in headless Chromium: a frame of 2.4 s among frames of 0.6 s). Until two
+// gaps are known (the first frames may be slow), one second.
+static const unsigned kLeastAheadFrames = 8192;
+static const unsigned kMarginFrames = kRate / 10;
+static const unsigned kStartAheadFrames = kRate;
+static const unsigned kSlowAheadFrames = 2 * kRate;
+static const unsigned kMostAheadFrames = 4 * kRate;
+static const double kSlowGapMs = 100;
+static const int kIntervalFrames = 16;
 
 // ---------------------------------------------------------------- the page (web/library.js)
 
 extern "C" {
 void webaudio_write(const int16_t* samples, unsigned frames);
 double webaudio_heard(void);
+void webaudio_drop(void);
 void webpage_frame(int number, const unsigned char* png, int size);
 void webpage_ended(int status);
 }
@@ -52,9 +64,13 @@ void webpage_ended(int status);
 
 static int render_fps = 60;
 static bool play_stats = false;
-static double stats_wall0 = -1;     // ms, wall clock of the first frame with sound heard
-static int64_t stats_clock0 = 0;    // the show's clock then, frames
-static long long render_frame = 0;  // frame being rendered; drives the passes' "time"
+static double stats_wall0 = -1;             // ms, wall clock of the first frame with sound heard
+static int64_t stats_clock0 = 0;            // the show's clock then, frames
+static long long render_frame = 0;          // frame being rendered; drives the passes' "time"
+static double frame_gaps[kIntervalFrames];  // ms between the last frames, a ring
+static int frame_gapcount = 0;              // gaps measured so far
+static unsigned play_ahead = kStartAheadFrames;
+static int play_frames = 0;  // frames drawn since the show started
 
 // ---------------------------------------------------------------- internal functions
 
@@ -66,6 +82,11 @@ static void sink_write(const int16_t* samples, unsigned frames, void*)
 static double sink_heard(void*)
 {
     return webaudio_heard();
+}
+
+static void sink_drop(void*)
+{
+    webaudio_drop();
 }
 
 // How the show's clock (the music as heard) runs against the mixer and the
@@ -93,23 +114,55 @@ static void print_stats()
            clock_ms, mixed_ms - clock_ms, clock_run - wall_run);
 }
 
-static void play_frame()
+// The cushion for this frame, from the time since the last one.
+static unsigned next_ahead()
 {
     static double last = -1;
     double now = emscripten_get_now();
-    double slow = last >= 0 ? 2.0 * (now - last) * kRate / 1000.0 : 0.0;
+    if (last >= 0)
+        frame_gaps[frame_gapcount++ % kIntervalFrames] = now - last;
     last = now;
-    unsigned ahead = slow > kAheadFrames ? (unsigned)fmin(slow, kMostAheadFrames) : kAheadFrames;
-    waveout_web_pump(ahead);
+    if (frame_gapcount < 2)
+        return kStartAheadFrames;
+    double longest = 0;
+    for (int i = 0; i < kIntervalFrames && i < frame_gapcount; i++)
+        longest = fmax(longest, frame_gaps[i]);
+    double frames = 3.0 * longest * kRate / 1000.0 + kMarginFrames;
+    double least = longest >= kSlowGapMs ? kSlowAheadFrames : kLeastAheadFrames;
+    return (unsigned)fmin(fmax(frames, least), kMostAheadFrames);
+}
+
+static void play_frame()
+{
+    play_frames++;
+    play_ahead = next_ahead();
+    // Paused: nothing more is mixed or given, so the sound stops where the
+    // clock stands (the pause threw away what was queued).
+    if (!demopaused)
+        waveout_web_pump(play_ahead);
     if (play_stats)
         print_stats();
     ShowFrame(-1);
+    // A jump within the frame (the loop of an event in the author's view)
+    // threw the queue away: the new place is given now, not a frame later.
+    if (!demopaused)
+        waveout_web_pump(play_ahead);
     GFX_SwapBuffers();
     if (GFX_WindowShouldClose()) {
         emscripten_cancel_main_loop();
         Soundsystem_PauseSound(&snd_demomusic);
         webpage_ended(0);
     }
+}
+
+// Keys arrive between frames. A jump or a pause throws away the sound given
+// to the browser; the sound of the new place goes at once, not with the
+// next frame, which on a slow machine comes a third of a second later.
+static void play_key(GLFWwindow* window, int key, int scancode, int action, int mods)
+{
+    key_callback(window, key, scancode, action, mods);
+    if (!demopaused)
+        waveout_web_pump(play_ahead);
 }
 
 static double render_clock()
@@ -202,6 +255,41 @@ static int render(double from, double to, int fps)
     return 0;
 }
 
+// ---------------------------------------------------------------- for the page's checks
+
+// The show's clock (frames of music heard), the current event, an event's
+// start (frames), the sound cushion, the pause and the frames drawn, read
+// by the page's tests between frames.
+extern "C" EMSCRIPTEN_KEEPALIVE double webshow_clock(void)
+{
+    return (double)ShowMusicFrames();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int webshow_event(void)
+{
+    return demo.currentevent;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double webshow_eventstart(int index)
+{
+    return (double)EventStartFrames(index);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double webshow_ahead(void)
+{
+    return (double)play_ahead;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int webshow_paused(void)
+{
+    return demopaused ? 1 : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int webshow_frames(void)
+{
+    return play_frames;
+}
+
 // ---------------------------------------------------------------- entry
 
 int main(int argc, char** argv)
@@ -216,7 +304,7 @@ int main(int argc, char** argv)
         return status;
     }
     play_stats = argc >= 3 && strcmp(argv[2], "stats") == 0;
-    waveout_websink sink = {sink_write, sink_heard, nullptr};
+    waveout_websink sink = {sink_write, sink_heard, sink_drop, nullptr};
     waveout_web_setsink(&sink);
     waveout_setdevice(WAVEOUT_DEVICE_WEB);
     if (ShowStart(true, nullptr) != 0) {
@@ -224,6 +312,7 @@ int main(int argc, char** argv)
         return 1;
     }
     ShowUseDisplayClock(true);
+    GFX_SetKeyCallback(play_key);
     emscripten_set_main_loop(play_frame, 0, 0);
     return 0;
 }

@@ -97,6 +97,7 @@ static void seek_to_start(int index)
 {
     uint64_t frames = EventStartFrames(index);
     Soundsystem_SetSoundOffset(&snd_demomusic, frames);
+    Soundsystem_DropQueued(nullptr);
     ShowClock_Jump((double)frames);
 }
 
@@ -452,6 +453,7 @@ void key_callback(GLFWwindow* window, int key, int scancode, int action, int mod
     switch (key) {
     case GFX_KEY_ENTER:
         if (!demopaused) {
+            Soundsystem_DropQueued(&snd_demomusic);
             Soundsystem_PauseSound(&snd_demomusic);
             demopaused = true;
             ShowClock_Pause();

@@ -48,7 +48,8 @@
 // - web:    the browser's audio output (a sink the program provides). No
 //           thread: the program pumps the device from its frame loop, which
 //           hands queued buffers to the sink until it holds enough sound not
-//           yet heard; a buffer is done once handed over.
+//           yet heard; a buffer is done once handed over. A drop throws
+//           away what it holds unheard (waveout_web_drop).
 // - auto:   (the default) the system's device (alsa on Linux, winmm on
 //           Windows) when it opens, else silent.
 // A device that this build does not have (alsa on Windows, winmm on Linux)
@@ -215,8 +216,13 @@ struct waveout_websink {
     // Plays frames (16-bit interleaved, the open format's channels) after
     // everything given before.
     void (*write)(const int16_t* samples, unsigned frames, void* user);
-    // Frames given so far that the listener has heard, since the sink started.
+    // Frames given so far that the listener has heard, since the sink
+    // started; frames thrown away by a drop count as heard.
     double (*heard)(void* user);
+    // Throws away every frame given that has not been heard yet, at once;
+    // what is written afterwards plays next. Null: the sink cannot drop,
+    // and the device's drop does nothing.
+    void (*drop)(void* user);
     void* user;
 };
 // Sets the sink for the next waveOutOpen of the web device (copied; null
@@ -228,6 +234,19 @@ void waveout_web_setsink(const waveout_websink* sink);
 // mixing pass) runs on the calling thread. Returns the buffers handed over;
 // 0 when no web device is open. Call it once a frame, not from the callback.
 int waveout_web_pump(unsigned ahead);
+// Frames a drop would throw away: everything the open web device holds
+// that the listener has not heard (waveout_unheardframes of its handle); 0
+// when no web device is open or its sink cannot drop.
+uint64_t waveout_web_droppable(void);
+// Throws that sound away, so that what the program does next is heard at
+// once: the sink drops what it holds unheard (counted as heard from now
+// on), and every buffer queued at the device completes without being
+// handed over, its done message running on the calling thread (for the
+// sound driver: a mixing pass from where the sounds stand now, which queues
+// the buffer again). The sink gets nothing new until the next pump. Returns
+// the frames thrown away, as waveout_web_droppable answered. Not from the
+// callback.
+uint64_t waveout_web_drop(void);
 
 // ---------------------------------------------------------------- ALSA device
 

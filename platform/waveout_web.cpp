@@ -4,7 +4,8 @@
 // sink while it holds less than the cushion asked for. A buffer is done once
 // handed over, so the driver mixes well ahead of what is heard; the device
 // counts how far (waveout_unheardframes), so the show's clock can follow
-// the sound and not the mixer.
+// the sound and not the mixer. A drop throws that sound away (the sink's
+// and the queue's) when the program jumps, so the jump is heard at once.
 
 #include "platform/waveout_device.h"
 
@@ -16,7 +17,8 @@ struct webstate {
     HWAVEOUT handle;
     waveout_websink sink;
     unsigned blockalign;
-    uint64_t given;  // frames handed to the sink since open
+    uint64_t given;    // frames handed to the sink since open
+    uint64_t dropped;  // frames handed over before the last drop: all count as heard
 };
 
 // ---------------------------------------------------------------- module state
@@ -30,6 +32,8 @@ static waveout_websink g_sink;  // the sink of the next open; write null: none
 static uint64_t unheard_of(const webstate* w)
 {
     double heard = w->sink.heard(w->sink.user);
+    if (heard < (double)w->dropped)
+        heard = (double)w->dropped;
     if (heard <= 0)
         return w->given;
     return heard >= (double)w->given ? 0 : w->given - (uint64_t)heard;
@@ -41,7 +45,7 @@ static void* web_open(HWAVEOUT handle, const WAVEFORMATEX* format)
     std::lock_guard<std::mutex> guard(g_web_lock);
     if (g_web || !g_sink.write || !g_sink.heard)
         return nullptr;
-    g_web = new webstate{handle, g_sink, format->blockalign, 0};
+    g_web = new webstate{handle, g_sink, format->blockalign, 0, 0};
     return g_web;
 }
 
@@ -97,4 +101,36 @@ int waveout_web_pump(unsigned ahead)
     while (unheard_of(w) < ahead && waveout_completehead(w->handle, give, w))
         done++;
     return done;
+}
+
+uint64_t waveout_web_droppable(void)
+{
+    webstate* w;
+    {
+        std::lock_guard<std::mutex> guard(g_web_lock);
+        w = g_web;
+    }
+    if (!w || !w->sink.drop)
+        return 0;
+    return waveout_unheardframes(w->handle);
+}
+
+uint64_t waveout_web_drop(void)
+{
+    uint64_t frames = waveout_web_droppable();
+    if (frames == 0)
+        return 0;
+    webstate* w;
+    {
+        std::lock_guard<std::mutex> guard(g_web_lock);
+        w = g_web;
+    }
+    w->sink.drop(w->sink.user);
+    w->dropped = w->given;
+    // Each done message may queue its buffer again: complete only the
+    // buffers queued now.
+    for (int n = waveout_queuedcount(w->handle); n > 0; n--)
+        if (!waveout_completehead(w->handle, nullptr, nullptr))
+            break;
+    return frames;
 }

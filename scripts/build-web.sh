@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the show for web browsers into build-web/: index.html, page.js,
-# oskav.js, oskav.wasm, oskav.data (the show's files) and oskav.opus (the
-# music, which the browser decodes): a folder any static web server can
-# serve. Installs what it needs from Debian (emscripten, LodePNG's source)
+# worklet.js (the sound's audio thread), oskav.js, oskav.wasm, oskav.data
+# (the show's files) and oskav.opus (the music, which the browser decodes):
+# a folder any static web server can serve. Installs what it needs from Debian (emscripten, LodePNG's source)
 # and builds the show's data with the Linux build in build/ first.
 # Idempotent: a second run rebuilds only what changed.
 #
@@ -72,11 +72,20 @@ if [ -n "$(find "$WEBSTAGE" -newer "$OUT/obj/oskav.data" 2>/dev/null | head -n 1
 fi
 cmake --build "$OUT/obj" -j "$JOBS"
 for f in oskav.js oskav.wasm oskav.data; do cp "$OUT/obj/$f" "$OUT/$f"; done
-cp web/index.html web/page.js "$OUT/"
+cp web/index.html web/page.js web/worklet.js "$OUT/"
+
+# The page's sound check (scripts/web/audio-check.sh) drives Chromium with
+# puppeteer-core, from the npm registry.
+PUPPETEER_VERSION=26.2.0
+if [ "$(cat "$OUT/node/node_modules/puppeteer-core/.oskav-version" 2>/dev/null)" != "$PUPPETEER_VERSION" ]; then
+    npm install --prefix "$OUT/node" --no-audit --no-fund --loglevel=error \
+        "puppeteer-core@$PUPPETEER_VERSION" >/dev/null
+    echo "$PUPPETEER_VERSION" >"$OUT/node/node_modules/puppeteer-core/.oskav-version"
+fi
 
 # What a server sends, compressed as servers do (gzip).
 total=0
-for f in index.html page.js oskav.js oskav.wasm oskav.data oskav.opus; do
+for f in index.html page.js worklet.js oskav.js oskav.wasm oskav.data oskav.opus; do
     raw=$(stat -c %s "$OUT/$f")
     packed=$(gzip -9 -c "$OUT/$f" | wc -c)
     total=$((total + packed))

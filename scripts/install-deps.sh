@@ -45,7 +45,7 @@ windows)
 wine)
     PACKAGES="wine64 pulseaudio xvfb xauth" ;;
 web)
-    PACKAGES="emscripten chromium ffmpeg glslang-tools dpkg-dev bc" ;;
+    PACKAGES="emscripten chromium ffmpeg glslang-tools dpkg-dev bc nodejs" ;;
 clock)
     PACKAGES="pulseaudio pulseaudio-utils libasound2-plugins xvfb xauth" ;;
 sources)
@@ -64,6 +64,12 @@ for p in $PACKAGES; do
         missing="$missing $p"
     fi
 done
+
+# The page's checks install puppeteer-core with npm, which some builds of
+# nodejs carry and Debian's does not.
+if [ "${1:-}" = web ] && ! command -v npm >/dev/null 2>&1; then
+    missing="$missing npm"
+fi
 
 [ -z "$missing" ] && exit 0
 

@@ -199,6 +199,17 @@ unsigned long long audiodriver_underruns(void)
     return g_wo ? waveout_underruns(g_wo) : g_closed_underruns;
 }
 
+unsigned long long audiodriver_droppableframes(void)
+{
+    return g_wo && !g_refill_stopped ? waveout_web_droppable() : 0;
+}
+
+void audiodriver_dropqueued(void)
+{
+    if (g_wo && !g_refill_stopped)
+        waveout_web_drop();
+}
+
 void audiodriver_submitbuffer(void)
 {
     waveOutWrite(g_wo, &g_hdr[g_cur_buf], sizeof(WAVEHDR));

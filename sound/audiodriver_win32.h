@@ -31,3 +31,10 @@ unsigned audiodriver_refills(void);
 // again, since the driver last opened it; after audiodriver_close, the
 // count it had then. 0 on devices without the notion. Main thread.
 unsigned long long audiodriver_underruns(void);
+// Frames that audiodriver_dropqueued would throw away: the sound the device
+// holds unheard where it can drop it (the web device), else 0. Main thread.
+unsigned long long audiodriver_droppableframes(void);
+// Throws that sound away and mixes the queued buffers again from where the
+// sounds stand now; nothing happens on devices that cannot drop. Main
+// thread.
+void audiodriver_dropqueued(void);

@@ -327,6 +327,20 @@ int32_t Soundsystem_GetHeardOffset(const s_sound* s, uint64_t* unheardout)
     return (int32_t)(mixed > (int64_t)unheard ? mixed - (int64_t)unheard : 0);
 }
 
+void Soundsystem_DropQueued(s_sound* resumed)
+{
+    uint64_t frames = audiodriver_droppableframes();
+    if (frames == 0)
+        return;
+    if (resumed) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        uint64_t back = frames * resumed->step;
+        uint64_t position = resumed->position;
+        resumed->position = position > back ? position - back : 0;
+    }
+    audiodriver_dropqueued();
+}
+
 int32_t* Soundsystem_GetOutputBuffer(void)
 {
     return soundsystem.outputbuffer;

@@ -134,6 +134,15 @@ int32_t Soundsystem_GetSoundOffset(s_sound s);
 // unheard frames. Main thread.
 int32_t Soundsystem_GetHeardOffset(const s_sound* s, uint64_t* unheard);
 
+// Throws away the sound the device holds and the listener has not heard
+// yet, and mixes the device's queue again from where the sounds stand now,
+// so that a jump (Soundsystem_SetSoundOffset) or a pause is heard at once.
+// resumed (may be null) first goes back by the frames thrown away, so that
+// it plays on from what was heard: for a pause, call it before
+// Soundsystem_PauseSound. Only the web device holds sound back this way; on
+// the others nothing happens.
+void Soundsystem_DropQueued(s_sound* resumed);
+
 // The accumulation buffer itself, which the next pass overwrites: read it
 // only where no pass can run (manual device, or after Soundsystem_CloseAudio).
 int32_t* Soundsystem_GetOutputBuffer(void);

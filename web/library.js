@@ -8,6 +8,9 @@ mergeInto(LibraryManager.library, {
     webaudio_heard: function() {
         return Module.oskavAudio.heard();
     },
+    webaudio_drop: function() {
+        Module.oskavAudio.drop();
+    },
     webpage_frame: function(number, png, size) {
         Module.oskavFrame(number, HEAPU8.slice(png, png + size));
     },

@@ -1,6 +1,7 @@
 // The web wave-out device on a fake sink: the pump keeps the cushion asked
-// for and no more, buffers reach the sink whole and in queue order, and the
-// frames not yet heard count the queue and what the sink holds.
+// for and no more, buffers reach the sink whole and in queue order, the
+// frames not yet heard count the queue and what the sink holds, and a drop
+// throws both away.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@ namespace {
 
 struct FakeSink {
     std::vector<int16_t> samples;  // everything written, in order
-    double heard = 0;
+    double heard = 0;              // as a sink that does not count dropped frames
+    int drops = 0;
+    size_t droppedat = 0;  // samples written before the last drop
 };
 
 void sink_write(const int16_t* samples, unsigned frames, void* user)
@@ -25,6 +28,13 @@ void sink_write(const int16_t* samples, unsigned frames, void* user)
 double sink_heard(void* user)
 {
     return ((FakeSink*)user)->heard;
+}
+
+void sink_drop(void* user)
+{
+    FakeSink* s = (FakeSink*)user;
+    s->drops++;
+    s->droppedat = s->samples.size();
 }
 
 std::vector<WAVEHDR*> g_done;
@@ -43,7 +53,7 @@ protected:
     void SetUp() override
     {
         g_done.clear();
-        waveout_websink s = {sink_write, sink_heard, &sink};
+        waveout_websink s = {sink_write, sink_heard, sink_drop, &sink};
         waveout_web_setsink(&s);
         waveout_setdevice(WAVEOUT_DEVICE_WEB);
     }
@@ -62,6 +72,9 @@ protected:
     {
         ASSERT_EQ(waveOutOpen(&handle, WAVE_MAPPER, &kStereo16, (uintptr_t)on_message, 0, CALLBACK_FUNCTION),
                   (MMRESULT)MMSYSERR_NOERROR);
+        // Room for buffers queued later (QueueMore) without moving these.
+        data.reserve(16);
+        hdr.reserve(16);
         data.assign((size_t)n, std::vector<int16_t>(kFrames * 2));
         hdr.assign((size_t)n, WAVEHDR{});
         for (int i = 0; i < n; i++) {
@@ -72,6 +85,18 @@ protected:
             waveOutPrepareHeader(handle, &hdr[i], sizeof(WAVEHDR));
             waveOutWrite(handle, &hdr[i], sizeof(WAVEHDR));
         }
+    }
+
+    // One more buffer of value v at the open device.
+    void QueueMore(int16_t v)
+    {
+        ASSERT_LT(hdr.size(), hdr.capacity());
+        data.emplace_back(kFrames * 2, v);
+        hdr.push_back(WAVEHDR{});
+        hdr.back().data = (char*)data.back().data();
+        hdr.back().bufferlength = kFrames * 4;
+        waveOutPrepareHeader(handle, &hdr.back(), sizeof(WAVEHDR));
+        waveOutWrite(handle, &hdr.back(), sizeof(WAVEHDR));
     }
 
     FakeSink sink;
@@ -121,6 +146,8 @@ TEST_F(WebDeviceTest, WithoutASinkTheDeviceDoesNotOpenAndOtherDevicesHearAll)
               (MMRESULT)MMSYSERR_NOERROR);
     EXPECT_EQ(h, nullptr);
     EXPECT_EQ(waveout_web_pump(1000), 0);
+    EXPECT_EQ(waveout_web_droppable(), 0u);
+    EXPECT_EQ(waveout_web_drop(), 0u);
     EXPECT_EQ(waveout_unheardframes(nullptr), 0u);
 
     // The manual device completes a buffer when it counts as played: no
@@ -137,6 +164,88 @@ TEST_F(WebDeviceTest, WithoutASinkTheDeviceDoesNotOpenAndOtherDevicesHearAll)
     EXPECT_EQ(waveout_unheardframes(h), 0u);
     waveOutReset(h);
     EXPECT_EQ(waveOutClose(h), (MMRESULT)MMSYSERR_NOERROR);
+}
+
+TEST_F(WebDeviceTest, DropThrowsAwayTheSinksSoundAndCompletesTheQueueUnheard)
+{
+    Queue(4);
+    EXPECT_EQ(waveout_web_pump(1000), 2);
+    sink.heard = 100;
+    // The sink holds 924 frames unheard, the queue two buffers.
+    EXPECT_EQ(waveout_web_droppable(), 2u * kFrames + 2u * kFrames - 100);
+    EXPECT_EQ(waveout_web_drop(), 2u * kFrames + 2u * kFrames - 100);
+    EXPECT_EQ(sink.drops, 1);
+    // The queued buffers are done, in order, without reaching the sink.
+    EXPECT_EQ(g_done, (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2], &hdr[3]}));
+    EXPECT_TRUE(hdr[3].flags & WHDR_DONE);
+    EXPECT_EQ(sink.samples.size(), 2u * kFrames * 2);
+    // What was dropped counts as heard, though the sink still says 100.
+    EXPECT_EQ(waveout_unheardframes(handle), 0u);
+    EXPECT_EQ(waveout_web_droppable(), 0u);
+    EXPECT_EQ(waveout_web_drop(), 0u);
+    EXPECT_EQ(sink.drops, 1);
+
+    // New sound follows the drop and alone counts as unheard.
+    QueueMore(9);
+    EXPECT_EQ(waveout_unheardframes(handle), (uint64_t)kFrames);
+    EXPECT_EQ(waveout_web_pump(1000), 1);
+    ASSERT_EQ(sink.samples.size(), 3u * kFrames * 2);
+    EXPECT_EQ(sink.samples[sink.droppedat], 9);
+    EXPECT_EQ(waveout_unheardframes(handle), (uint64_t)kFrames);
+    sink.heard = 2 * kFrames + 200;
+    EXPECT_EQ(waveout_unheardframes(handle), (uint64_t)kFrames - 200);
+}
+
+// A done message that queues its buffer again (as the sound driver's refill
+// does) gets it queued behind the drop: only the buffers queued at the drop
+// complete, and the refilled ones wait for the pump.
+TEST_F(WebDeviceTest, DropCompletesOnlyTheBuffersQueuedAtTheDrop)
+{
+    static HWAVEOUT s_handle;
+    static int s_requeued;
+    auto requeue = [](HWAVEOUT h, unsigned message, uintptr_t, uintptr_t param1, uintptr_t) {
+        if (message != WOM_DONE)
+            return;
+        g_done.push_back((WAVEHDR*)param1);
+        if (s_handle) {
+            waveOutWrite(h, (WAVEHDR*)param1, sizeof(WAVEHDR));
+            s_requeued++;
+        }
+    };
+    s_handle = nullptr;
+    s_requeued = 0;
+    ASSERT_EQ(waveOutOpen(&handle, WAVE_MAPPER, &kStereo16, (uintptr_t) + requeue, 0, CALLBACK_FUNCTION),
+              (MMRESULT)MMSYSERR_NOERROR);
+    std::vector<int16_t> samples(kFrames * 2 * 3);
+    hdr.assign(3, WAVEHDR{});
+    for (int i = 0; i < 3; i++) {
+        hdr[i].data = (char*)&samples[(size_t)i * kFrames * 2];
+        hdr[i].bufferlength = kFrames * 4;
+        waveOutPrepareHeader(handle, &hdr[i], sizeof(WAVEHDR));
+        waveOutWrite(handle, &hdr[i], sizeof(WAVEHDR));
+    }
+    s_handle = handle;
+    EXPECT_EQ(waveout_web_drop(), 3u * kFrames);
+    EXPECT_EQ(s_requeued, 3);
+    EXPECT_EQ(g_done, (std::vector<WAVEHDR*>{&hdr[0], &hdr[1], &hdr[2]}));
+    EXPECT_TRUE(sink.samples.empty());
+    // The three are queued again, and the pump hands them over.
+    EXPECT_EQ(waveout_unheardframes(handle), 3u * kFrames);
+    s_handle = nullptr;
+    EXPECT_EQ(waveout_web_pump(100000), 3);
+    EXPECT_EQ(sink.samples.size(), 3u * kFrames * 2);
+}
+
+TEST_F(WebDeviceTest, ASinkThatCannotDropKeepsItsSound)
+{
+    waveout_websink s = {sink_write, sink_heard, nullptr, &sink};
+    waveout_web_setsink(&s);
+    Queue(2);
+    EXPECT_EQ(waveout_web_pump(600), 2);
+    EXPECT_EQ(waveout_web_droppable(), 0u);
+    EXPECT_EQ(waveout_web_drop(), 0u);
+    EXPECT_EQ(sink.drops, 0);
+    EXPECT_EQ(waveout_unheardframes(handle), 2u * kFrames);
 }
 
 }  // namespace
