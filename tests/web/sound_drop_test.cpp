@@ -89,7 +89,7 @@ TEST_F(WebDropTest, APauseDropPlaysOnFromTheFrameHeard)
     std::vector<int> before = sink.left;
     ASSERT_GE(before.size(), 3000u);
     sink.heard = 1500;
-    int32_t heard = Soundsystem_GetHeardOffset(music);
+    int32_t heard = Soundsystem_GetHeardOffset(&music, nullptr);
     ASSERT_GT(heard, 0);
     ASSERT_GT(Soundsystem_GetSoundOffset(music), heard + 1000);
 
@@ -97,12 +97,12 @@ TEST_F(WebDropTest, APauseDropPlaysOnFromTheFrameHeard)
     EXPECT_EQ(sink.drops, 1);
     // The clock stands where the sound stopped, and the music is mixed
     // again from there.
-    EXPECT_EQ(Soundsystem_GetHeardOffset(music), heard);
+    EXPECT_EQ(Soundsystem_GetHeardOffset(&music, nullptr), heard);
     size_t at = sink.left.size();
     waveout_web_pump(2000);
     ASSERT_GE(sink.left.size(), at + 1000);
     EXPECT_EQ(Find(before, at, 1000), 1500);
-    EXPECT_EQ(Soundsystem_GetHeardOffset(music), heard);
+    EXPECT_EQ(Soundsystem_GetHeardOffset(&music, nullptr), heard);
 }
 
 TEST_F(WebDropTest, AJumpDropIsHeardAtTheNewPlaceAtOnce)
@@ -112,11 +112,11 @@ TEST_F(WebDropTest, AJumpDropIsHeardAtTheNewPlaceAtOnce)
     sink.heard = 1000;
     // Ahead to a frame the sink was given before (the stream and the music
     // advance together), so that the output can be found there.
-    int32_t target = Soundsystem_GetHeardOffset(music) + 700;
+    int32_t target = Soundsystem_GetHeardOffset(&music, nullptr) + 700;
     ASSERT_GT(target, 700);
     Soundsystem_SetSoundOffset(&music, (uint64_t)target);
     Soundsystem_DropQueued(nullptr);
-    EXPECT_EQ(Soundsystem_GetHeardOffset(music), target);
+    EXPECT_EQ(Soundsystem_GetHeardOffset(&music, nullptr), target);
     size_t at = sink.left.size();
     waveout_web_pump(1500);
     ASSERT_GE(sink.left.size(), at + 1000);
@@ -125,7 +125,7 @@ TEST_F(WebDropTest, AJumpDropIsHeardAtTheNewPlaceAtOnce)
     // A second jump at once, before anything more is heard.
     Soundsystem_SetSoundOffset(&music, 100);
     Soundsystem_DropQueued(nullptr);
-    EXPECT_EQ(Soundsystem_GetHeardOffset(music), 100);
+    EXPECT_EQ(Soundsystem_GetHeardOffset(&music, nullptr), 100);
     EXPECT_EQ(sink.drops, 2);
 }
 
