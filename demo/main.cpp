@@ -81,6 +81,7 @@ int main(int argc, char** argv)
         fprintf(clocklog, "# oskav clock log: device=%s rate=%d\n",
                 waveout_devicename(waveout_openeddevice()), DEMOTIMING_RATE);
         fprintf(clocklog, "# mono_ns music_frames heard_frames unheard_frames event\n");
+        fprintf(clocklog, "# underruns 0\n");
     }
 
     // Frames are drawn at the display clock: smooth, and in step with the

@@ -39,7 +39,7 @@ static int32_t g_block[kMaxValues];
 
 // ---------------------------------------------------------------- internal functions
 
-// Copies the last completed pass; returns how many values to analyse.
+// Copies the pass being heard; returns how many values to analyse.
 static int takeblock(void)
 {
     int n = soundsystem.bufferlength;
@@ -47,7 +47,7 @@ static int takeblock(void)
         n = kMaxValues;
     if (n <= 0)
         return 0;
-    return Soundsystem_CopyOutputBuffer(g_block, n);
+    return Soundsystem_CopyHeardBuffer(g_block, n);
 }
 
 static float clampband(double v)

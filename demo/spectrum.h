@@ -1,10 +1,13 @@
 #pragma once
 // The spectrum bands: the music's energy at eight fixed frequencies,
-// measured with the Goertzel recurrence on the last completed mixing pass,
+// measured with the Goertzel recurrence on the mixing pass being heard,
 // smoothed over frames and combined into four band levels for the shaders.
 //
-// Main thread. The analysis reads a copy of the last completed pass
-// (Soundsystem_CopyOutputBuffer), never a block that the mixer is summing.
+// Main thread. The analysis reads a copy of the completed pass that the
+// listener hears now (Soundsystem_CopyHeardBuffer: the last one, on devices
+// whose clock is the mixer's, such as offline rendering's), never a block
+// that the mixer is summing, so that the picture answers the music as it
+// is heard, not as far ahead as the device holds it.
 
 #include <cstdint>
 

@@ -27,11 +27,13 @@ s_sound* active_sounds[SOUNDSYSTEM_MAXACTIVE];
 
 // Held by the mixer for a pass and by every edit of what it reads.
 static std::mutex g_lock;
-// The sums of the last completed pass (same size as outputbuffer), and how
-// many values it holds. Written by the mixer, read by
-// Soundsystem_CopyOutputBuffer; both under g_lock.
+// The sums of the last completed passes, a ring of kKeptPasses blocks the
+// size of outputbuffer, and how many passes were published in all. Written by the mixer, read by
+// Soundsystem_CopyOutputBuffer and Soundsystem_CopyHeardBuffer; under
+// g_lock (g_published may be read without it).
+static const int kKeptPasses = 384;  // 4.5 s of 512-frame passes: more than any device holds unheard
 static int32_t* g_lastpass;
-static int g_lastpass_values;
+static std::atomic<uint64_t> g_published;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -99,8 +101,29 @@ void Soundsystem_PublishPassLocked(int values)
     int room = soundsystem.size / 4;
     if (values > room)
         values = room;
-    memcpy(g_lastpass, soundsystem.outputbuffer, (size_t)values * 4);
-    g_lastpass_values = values;
+    int slot = (int)(g_published % kKeptPasses);
+    memcpy(g_lastpass + (size_t)slot * room, soundsystem.outputbuffer, (size_t)values * 4);
+    g_published++;
+}
+
+// Copies the pass that many passes before the last; lock held.
+static int copypass_locked(int32_t* dest, int maxvalues, uint64_t back)
+{
+    int room = soundsystem.size / 4;
+    if (!g_lastpass || maxvalues <= 0)
+        return 0;
+    int n = maxvalues < room ? maxvalues : room;
+    uint64_t published = g_published;
+    if (published == 0) {
+        memset(dest, 0, (size_t)n * 4);
+        return n;
+    }
+    uint64_t kept = published < (uint64_t)kKeptPasses ? published : (uint64_t)kKeptPasses;
+    if (back > kept - 1)
+        back = kept - 1;
+    int slot = (int)((published - 1 - back) % kKeptPasses);
+    memcpy(dest, g_lastpass + (size_t)slot * room, (size_t)n * 4);
+    return n;
 }
 
 // ---------------------------------------------------------------- public functions
@@ -121,8 +144,8 @@ int Soundsystem_Init(int frequency, unsigned bits, unsigned channels)
     // mixer as soon as the first buffers are queued.
     soundsystem.size = (int32_t)((channels & 0xFF) * kRequestedFrames * 4);
     soundsystem.outputbuffer = (int32_t*)malloc((size_t)soundsystem.size);
-    g_lastpass = (int32_t*)calloc((size_t)soundsystem.size / 4 + 1, 4);
-    g_lastpass_values = 0;
+    g_lastpass = (int32_t*)calloc((size_t)kKeptPasses * (soundsystem.size / 4) + 1, 4);
+    g_published = 0;
 
     audiodriver_init(kDeviceRate, kDeviceBits, kRequestedFrames, channels == 2 ? 2 : 1);
     printf("soundsystem bufferlength = %d\n", soundsystem.bufferlength);
@@ -137,7 +160,7 @@ void Soundsystem_CloseAudio(void)
     soundsystem.outputbuffer = nullptr;
     free(g_lastpass);
     g_lastpass = nullptr;
-    g_lastpass_values = 0;
+    g_published = 0;
 }
 
 void Soundsystem_SetMasterVolume(int volume)
@@ -349,12 +372,29 @@ int32_t* Soundsystem_GetOutputBuffer(void)
 int Soundsystem_CopyOutputBuffer(int32_t* dest, int maxvalues)
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    int room = soundsystem.size / 4;
-    if (!g_lastpass || maxvalues <= 0)
-        return 0;
-    int n = maxvalues < room ? maxvalues : room;
-    memcpy(dest, g_lastpass, (size_t)n * 4);
-    return n;
+    return copypass_locked(dest, maxvalues, 0);
+}
+
+int Soundsystem_CopyHeardBuffer(int32_t* dest, int maxvalues)
+{
+    // The passes published and the frames unheard from the same moment, as
+    // for the heard position.
+    uint64_t unheard = 0, published = 0;
+    for (int tries = 0; tries < 1000; tries++) {
+        unsigned before = audiodriver_refills();
+        published = g_published;
+        unheard = audiodriver_unheardframes();
+        if (before % 2 == 0 && audiodriver_refills() == before)
+            break;
+        std::this_thread::yield();
+    }
+    std::lock_guard<std::mutex> guard(g_lock);
+    // The last pass ends with the newest frame mixed; the one heard now lies
+    // unheard frames before that.
+    uint64_t frames = (uint64_t)(soundsystem.bufferlength > 0 ? soundsystem.bufferlength : 1);
+    uint64_t back = unheard > 0 ? (unheard - 1) / frames : 0;
+    uint64_t since = g_published - published;  // passes published meanwhile
+    return copypass_locked(dest, maxvalues, back + since);
 }
 
 char* upcase_sound(char* text)

@@ -150,6 +150,10 @@ int32_t* Soundsystem_GetOutputBuffer(void);
 // channels values; zeros before the first pass) to dest; returns the count
 // copied. Any thread except a stream callback.
 int Soundsystem_CopyOutputBuffer(int32_t* dest, int maxvalues);
+// The same of the pass being heard now: the device's unheard frames before
+// the last (the last on devices whose clock is the mixer's, such as the
+// manual device; the oldest kept, 4.5 s back, at most). Main thread.
+int Soundsystem_CopyHeardBuffer(int32_t* dest, int maxvalues);
 
 // Uppercases text in place (a-z only) and returns it.
 char* upcase_sound(char* text);

@@ -65,9 +65,13 @@ std::vector<ClockCase> ClockCases()
     std::vector<ClockCase> cases;
     cases.push_back({"steady", Repeat(600, {{20.0, 20.0}}), 0.0, 0.0, 0.0, 0.0, 0, 0, 0, 0.0, 20.0, 20.0});
     // The device's position in 512-frame blocks under 17.4 ms frames: one
-    // block, then two.
-    cases.push_back(
-        {"judder", Repeat(300, {{17.4, 11.6}, {17.4, 23.2}}), 0.0, 5.8, 5.8, 5.8, 0, 0, 0, 0.0, 17.4, 17.4});
+    // block, then two (after the first move, which starts the clock).
+    {
+        auto steps = Repeat(1, {{17.4, 17.4}});
+        auto judder = Repeat(300, {{17.4, 11.6}, {17.4, 23.2}});
+        steps.insert(steps.end(), judder.begin(), judder.end());
+        cases.push_back({"judder", steps, 0.0, 5.8, 5.8, 5.8, 0, 0, 0, 0.0, 17.4, 17.4});
+    }
     {
         auto steps = Repeat(100, {{20.0, 20.0}});
         steps[50].second = -5.0;  // 25 ms behind the wall clock at once
@@ -134,7 +138,8 @@ TEST(ClockcheckClock, StepsCountOnlyWhileTheMusicMoves)
     steps.insert(steps.end(), playing.begin(), playing.end());
     s_clockfigures fig;
     clockcheck_clockfigures(MakeLog(steps), &fig);
-    EXPECT_EQ(fig.steps, 50u);
+    // The first move starts the clock; the 49 after it are its steps.
+    EXPECT_EQ(fig.steps, 49u);
     EXPECT_NEAR(fig.seconds, 1.2, 1e-9);
 }
 

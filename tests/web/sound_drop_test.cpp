@@ -145,3 +145,25 @@ TEST(SoundDropTest, DevicesThatCannotDropKeepEverything)
 }
 
 }  // namespace
+
+// The bands analyse the pass being heard, not the last one mixed: on the web
+// device the mix runs well ahead of the sound. For the ramp, a pass's first
+// left sum tells where in the music it starts.
+TEST_F(WebDropTest, TheHeardPassIsTheOneWhoseFramesAreHeardNow)
+{
+    waveout_web_pump(3000);
+    for (double heard : {600.0, 1400.0, 2300.0}) {
+        SCOPED_TRACE(heard);
+        sink.heard = heard;
+        std::vector<int32_t> pass(1024), last(1024);
+        ASSERT_EQ(Soundsystem_CopyHeardBuffer(pass.data(), 1024), 1024);
+        ASSERT_EQ(Soundsystem_CopyOutputBuffer(last.data(), 1024), 1024);
+        int32_t step = pass[2] - pass[0];  // one frame of the ramp
+        ASSERT_GT(step, 0);
+        int64_t start = pass[0] / step;
+        int64_t at = Soundsystem_GetHeardOffset(&music, nullptr);
+        EXPECT_LE(start, at);
+        EXPECT_LT(at, start + 512);
+        EXPECT_GT(last[0] / step, start + 512) << "the last pass mixed is not the one heard";
+    }
+}

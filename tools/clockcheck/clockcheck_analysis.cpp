@@ -138,13 +138,15 @@ void clockcheck_clockfigures(const s_clocklog& log, s_clockfigures* fig)
         return;
     fig->seconds = (double)(f.back().ns - f.front().ns) / 1e9;
     // The span where the music plays: before its first move the show is
-    // starting, after its last it has ended.
+    // starting, after its last it has ended. The first move itself is the
+    // start (the picture waited for the sound, through a first frame that
+    // may have taken long), not a step of a running clock.
     size_t first = 0, last = 0;
     bool moved = false;
     for (size_t i = 1; i < f.size(); i++) {
         if (f[i].music != f[i - 1].music) {
             if (!moved)
-                first = i - 1;
+                first = i;
             moved = true;
             last = i;
         }
@@ -180,6 +182,8 @@ void clockcheck_clockfigures(const s_clocklog& log, s_clockfigures* fig)
         runstart = i;
     }
     fig->steps = errors.size();
+    if (errors.empty())
+        return;
     double mean = sum / (double)errors.size();
     double squares = 0.0;
     for (double e : errors)
