@@ -2,6 +2,7 @@
 
 #include "demo/overlay.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "gfx/gfx.h"
@@ -91,6 +92,10 @@ static const uint8_t kBox[kGlyphH] = {0b11111, 0b10001, 0b10001, 0b10001, 0b1000
 
 static s_bitmap panel;  // created on first use
 static bool panel_made = false;
+// The panel's pixels as last uploaded to its texture (null before the
+// first upload), and how many uploads there were.
+static uint32_t* uploaded = nullptr;
+static int uploads = 0;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -171,8 +176,27 @@ void Overlay_Bar(int column, int row, int width, float level, uint32_t colour)
 void Overlay_Draw(int x, int y)
 {
     make_panel();
-    GFX_UpdateTexture(panel);
+    // The texture follows the panel only when its text changed: most
+    // frames show the same figures as the one before.
+    size_t bytes = (size_t)OVERLAY_WIDTH * OVERLAY_HEIGHT * 4;
+    if (uploaded == nullptr || memcmp(uploaded, panel.pixels, bytes) != 0) {
+        if (uploaded == nullptr)
+            uploaded = (uint32_t*)malloc(bytes);
+        if (uploaded != nullptr)
+            memcpy(uploaded, panel.pixels, bytes);
+        GFX_UpdateTexture(panel);
+        uploads++;
+    }
+    // Drawn with a program of its own: a browser's WebGL draws nothing
+    // without one.
+    GFX_BindBuiltinShader(GFX_BUILTIN_COPY);
     GFX_DrawBitmap(x, y, panel);
+    GFX_UnbindShader();
+}
+
+int Overlay_Uploads()
+{
+    return uploads;
 }
 
 int Overlay_HasGlyph(char c)

@@ -1,8 +1,9 @@
 #pragma once
 // A small text panel drawn over the window: the author's overlay. Text is
 // set in a 5x7 pixel font of our own, drawn into a picture in memory,
-// uploaded once per frame and drawn as one opaque rectangle with no program,
-// so everything outside the rectangle stays as the show drew it. Main thread
+// uploaded when it changed and drawn as one opaque rectangle with the
+// graphics layer's built-in copy program (desktop GL and WebGL alike), so
+// everything outside the rectangle stays as the show drew it. Main thread
 // only, with the video context current.
 
 #include <stdint.h>
@@ -23,6 +24,8 @@ int Overlay_Text(int column, int row, const char* text, uint32_t colour);
 void Overlay_Bar(int column, int row, int width, float level, uint32_t colour);
 // Draws the panel at (x, y) in the show's pixel units on the current target.
 void Overlay_Draw(int x, int y);
+// How often Overlay_Draw has uploaded the panel to its texture, for tests.
+int Overlay_Uploads();
 // 1 when the font has a glyph for c (after upper-casing).
 int Overlay_HasGlyph(char c);
 // The panel's pixel at (x, y) as 0xRRGGBB, for tests.

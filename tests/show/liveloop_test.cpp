@@ -326,6 +326,32 @@ TEST_F(LiveLoop, TheOverlayShowsInDebugModeOnTheWindowOnly)
     EXPECT_GT(lit, 100);
     EXPECT_EQ(WindowPixel(960, 540), Colour(2));
     EXPECT_EQ(WindowPixel(16 + OVERLAY_WIDTH + 4, 20), Colour(2));
+    // The panel is uploaded again only when its text changes (the show's
+    // panel carries the frame time, which moves from frame to frame).
+    Overlay_Clear();
+    Overlay_Text(0, 0, "SAME TEXT", 0xFFFFFF);
+    Overlay_Draw(16, 16);
+    int uploads = Overlay_Uploads();
+    Overlay_Clear();
+    Overlay_Text(0, 0, "SAME TEXT", 0xFFFFFF);
+    Overlay_Draw(16, 16);
+    EXPECT_EQ(Overlay_Uploads(), uploads);
+    Overlay_Text(0, 1, "MORE", 0xFFFFFF);
+    Overlay_Draw(16, 16);
+    EXPECT_EQ(Overlay_Uploads(), uploads + 1);
+    EXPECT_EQ(WindowPixel(16 + 2, 16 + 2), ground);
+    // Upright: the text of the first two rows lights the panel's top, not
+    // its bottom.
+    int top = 0, bottom = 0;
+    for (int x = 16; x < 16 + 120; x++)
+        for (int dy = 0; dy < 2 * OVERLAY_CELLH; dy++) {
+            std::vector<unsigned char> t = WindowPixel(x, 16 + dy);
+            std::vector<unsigned char> b = WindowPixel(x, 16 + OVERLAY_HEIGHT - 1 - dy);
+            top += t[0] + t[1] + t[2] > 600 ? 1 : 0;
+            bottom += b[0] + b[1] + b[2] > 600 ? 1 : 0;
+        }
+    EXPECT_GT(top, 50);
+    EXPECT_EQ(bottom, 0);
 
     // Rendered frames never carry it, and the show's own buffers hold no trace.
     std::vector<unsigned char> frame = Frame();
