@@ -329,22 +329,28 @@ int32_t Soundsystem_GetSoundOffset(s_sound s)
     return (int32_t)(uint32_t)((s.position.load() >> 8) / channels);
 }
 
-int32_t Soundsystem_GetHeardOffset(const s_sound* s, uint64_t* unheardout)
+// The mixer's position of s (null: none), the passes published and the
+// frames the device holds unheard, all from one moment: no refill may queue
+// or mix between the readings. A refill takes a few microseconds, so a few
+// tries always find a quiet moment; the last try is taken as it is.
+static void readmoment(const s_sound* s, int64_t* mixed, uint64_t* published, uint64_t* unheard)
 {
-    // The position and the unheard frames from the same moment: no refill
-    // may queue or mix between the two readings. A refill takes a few
-    // microseconds, so a few tries always find a quiet moment; the last
-    // try is taken as it is.
-    int64_t mixed = 0;
-    uint64_t unheard = 0;
     for (int tries = 0; tries < 1000; tries++) {
         unsigned before = audiodriver_refills();
-        mixed = Soundsystem_GetSoundOffset(*s);
-        unheard = audiodriver_unheardframes();
+        *mixed = s != nullptr ? Soundsystem_GetSoundOffset(*s) : 0;
+        *published = g_published;
+        *unheard = audiodriver_unheardframes();
         if (before % 2 == 0 && audiodriver_refills() == before)
-            break;
+            return;
         std::this_thread::yield();
     }
+}
+
+int32_t Soundsystem_GetHeardOffset(const s_sound* s, uint64_t* unheardout)
+{
+    int64_t mixed = 0;
+    uint64_t published = 0, unheard = 0;
+    readmoment(s, &mixed, &published, &unheard);
     if (unheardout != nullptr)
         *unheardout = unheard;
     return (int32_t)(mixed > (int64_t)unheard ? mixed - (int64_t)unheard : 0);
@@ -377,17 +383,9 @@ int Soundsystem_CopyOutputBuffer(int32_t* dest, int maxvalues)
 
 int Soundsystem_CopyHeardBuffer(int32_t* dest, int maxvalues)
 {
-    // The passes published and the frames unheard from the same moment, as
-    // for the heard position.
-    uint64_t unheard = 0, published = 0;
-    for (int tries = 0; tries < 1000; tries++) {
-        unsigned before = audiodriver_refills();
-        published = g_published;
-        unheard = audiodriver_unheardframes();
-        if (before % 2 == 0 && audiodriver_refills() == before)
-            break;
-        std::this_thread::yield();
-    }
+    int64_t mixed = 0;
+    uint64_t published = 0, unheard = 0;
+    readmoment(nullptr, &mixed, &published, &unheard);
     std::lock_guard<std::mutex> guard(g_lock);
     // The last pass ends with the newest frame mixed; the one heard now lies
     // unheard frames before that.
