@@ -86,7 +86,11 @@ void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2,
     const s_event* current = &demo.events[demo.currentevent];
     const s_event* e = track == 1 ? &demo.events[demo.nextevent] : current;
 
-    // The stored start is subtracted as it is: the shaders expect this scale.
+    // "time" mixes two units, and the scenes are tuned to the result:
+    // demo.position counts half sample frames, while the event's start is in
+    // stored timing units (half rows). So time runs at half the music's
+    // seconds from the show's beginning, less start / 44100 s, a small offset
+    // (under 0.1 s); it is not the time since the event started.
     GFX_SetShaderUniform1f(shader, (char*)"time",
                            (float)((demo.position - current->start) / (double)DEMOTIMING_RATE));
     GFX_SetShaderUniform1i(shader, (char*)"event", demo.currentevent);

@@ -20,7 +20,11 @@ static const double kBandMax = 10.0;
 // sets 512.
 static const int kMaxValues = 2048;
 
-// The analysed frequencies in Hz, in the order of freq_amplitude.
+// The analysis frequencies, in the order of freq_amplitude. The recurrence
+// runs over the mixer's interleaved stereo values, two a frame, at the
+// sound system's frame rate: so each entry answers to music at twice the
+// number written here (the "120 Hz" entry hears 240 Hz, the "6 Hz" one
+// 12 Hz). The bands were tuned with these numbers as they stand.
 static const float kFrequencies[SPECTRUM_NUMFREQUENCIES] = {
     6.0f,    24.0f,    // low
     120.0f,  280.0f,   // middle
