@@ -5,19 +5,19 @@
 //                         per animation frame of the page; with stats, a
 //                         line every 2 s comparing the clock with the mixer
 //                         and the wall clock
-//   anything else         the desktop's command line for offline rendering
+//   anything else         the desktop's command line for rendering files
 //                         (--render DIR with --from, --to, --fps, --event
-//                         and --overlay; --bench): the desktop's own loop
-//                         and sinks (offline.cpp) on the manual audio
+//                         and --overlay): the desktop's own offline loop and
+//                         files sink (offline.cpp) on the manual audio
 //                         device, each frame file handed to the page as it
-//                         is written (framewriter_web.cpp). --capture is
-//                         refused: it needs ffmpeg, another program, and a
-//                         page runs none.
+//                         is written (framewriter_web.cpp), then audio.wav.
+//                         --capture is refused (it needs ffmpeg, another
+//                         program, and a page runs none), and so is --bench
+//                         (the benchmark is the desktop's).
 // The page learns how the show ended: its exit status, and whether the
 // viewer stopped it (Escape) before its end.
 // Main thread (the page's).
 
-#include <GLES3/gl3.h>
 #include <emscripten.h>
 #include <math.h>
 #include <stdio.h>
@@ -167,7 +167,7 @@ static void play_key(GLFWwindow* window, int key, int scancode, int action, int 
         waveout_web_pump(play_ahead);
 }
 
-// Offline rendering from the desktop's command line; returns the exit status.
+// Frame files from the desktop's command line; returns the exit status.
 static int render(int argc, char** argv)
 {
     s_options options;
@@ -176,12 +176,12 @@ static int render(int argc, char** argv)
         printf("cannot render: %s\n", error);
         return 1;
     }
-    if (options.mode == OPTIONS_PLAY) {
-        printf("cannot render: no offline mode (--render DIR or --bench) given\n");
-        return 1;
-    }
     if (options.mode == OPTIONS_CAPTURE) {
         printf("cannot capture %s: a browser page cannot run ffmpeg\n", options.output);
+        return 1;
+    }
+    if (options.mode != OPTIONS_RENDER) {
+        printf("cannot render: the page renders frame files only (--render DIR)\n");
         return 1;
     }
     return RunOffline(&options, 0);

@@ -3,8 +3,8 @@
 // device instead of a clock, so two runs over the same range give the same
 // pictures and sound. Writes PNG frames and audio.wav (--render), a video
 // through ffmpeg (--capture), or only frame times (--bench). The browser
-// build renders through the same loop and sinks (demo/main_web.cpp), its
-// frame files handed to the page (demo/framewriter_web.cpp); it never
+// build renders files through the same loop and sink (demo/main_web.cpp),
+// its frame files handed to the page (demo/framewriter_web.cpp); it never
 // captures, as a page cannot run ffmpeg.
 // Main thread only; needs a display for the OpenGL context.
 
