@@ -6,7 +6,8 @@
 #          Wine: the engine's tests, a frame byte for byte
 #          against the Linux build's, the single-file show       build-win/
 #   web    the browser build, its tests, and three frames
-#          rendered in headless Chromium against build/'s        build-web/
+#          rendered in headless Chromium against build/'s, and
+#          one with the author's overlay against one without     build-web/
 #   asan   every test under AddressSanitizer and
 #          UndefinedBehaviorSanitizer, leaks included            build-asan/
 #   tsan   the sound and concurrency tests under ThreadSanitizer build-tsan/

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "demo/frameflip.h"
 #include "gfx/savepng.h"
 
 // ---------------------------------------------------------------- constants
@@ -39,21 +40,6 @@ static std::thread writer;
 
 // ---------------------------------------------------------------- internal functions
 
-static void upright_rgb(const Frame& f, std::vector<unsigned char>* rgb)
-{
-    const int w = f.width, h = f.height;
-    rgb->resize((size_t)w * h * kPixelBytes);
-    for (int y = 0; y < h; y++) {
-        const unsigned char* src = f.rgba.data() + (size_t)(h - 1 - y) * w * 4;
-        unsigned char* dst = rgb->data() + (size_t)y * w * kPixelBytes;
-        for (int x = 0; x < w; x++) {
-            dst[x * 3 + 0] = src[x * 4 + 0];
-            dst[x * 3 + 1] = src[x * 4 + 1];
-            dst[x * 3 + 2] = src[x * 4 + 2];
-        }
-    }
-}
-
 static void write_frames()
 {
     std::vector<unsigned char> rgb;
@@ -67,7 +53,8 @@ static void write_frames()
         held.unlock();
         bool ok = true;
         if (!skip) {
-            upright_rgb(f, &rgb);
+            rgb.resize((size_t)f.width * f.height * kPixelBytes);
+            frame_upright_rgb(f.rgba.data(), f.width, f.height, rgb.data());
             ok = SavePNG(f.path.c_str(), rgb.data(), f.width, f.height, kPixelBytes, SAVEPNG_FRAME) == 0;
         }
         held.lock();

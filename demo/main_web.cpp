@@ -5,24 +5,27 @@
 //                         per animation frame of the page; with stats, a
 //                         line every 2 s comparing the clock with the mixer
 //                         and the wall clock
-//   render FROM TO FPS    offline frames FROM <= t < TO seconds on the manual
-//                         audio device, as the desktop's --render renders
-//                         them, each handed to the page as a PNG file
+//   anything else         the desktop's command line for rendering files
+//                         (--render DIR with --from, --to, --fps, --event
+//                         and --overlay): the desktop's own offline loop and
+//                         files sink (offline.cpp) on the manual audio
+//                         device, each frame file handed to the page as it
+//                         is written (framewriter_web.cpp), then audio.wav.
+//                         --capture is refused (it needs ffmpeg, another
+//                         program, and a page runs none), and so is --bench
+//                         (the benchmark is the desktop's).
+// The page learns how the show ended: its exit status, and whether the
+// viewer stopped it (Escape) before its end.
 // Main thread (the page's).
 
-#include <GLES3/gl3.h>
 #include <emscripten.h>
-#include <lodepng.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-#include <vector>
-
-#include "demo/demotiming.h"
-#include "demo/passes.h"
+#include "demo/offline.h"
+#include "demo/options.h"
 #include "demo/show.h"
 #include "gfx/gfx.h"
 #include "platform/waveout.h"
@@ -56,17 +59,14 @@ extern "C" {
 void webaudio_write(const int16_t* samples, unsigned frames);
 double webaudio_heard(void);
 void webaudio_drop(void);
-void webpage_frame(int number, const unsigned char* png, int size);
-void webpage_ended(int status);
+void webpage_ended(int status, int stopped);
 }
 
 // ---------------------------------------------------------------- module state
 
-static int render_fps = 60;
 static bool play_stats = false;
 static double stats_wall0 = -1;             // ms, wall clock of the first frame with sound heard
 static int64_t stats_clock0 = 0;            // the show's clock then, frames
-static long long render_frame = 0;          // frame being rendered; drives the passes' "time"
 static double frame_gaps[kIntervalFrames];  // ms between the last frames, a ring
 static int frame_gapcount = 0;              // gaps measured so far
 static unsigned play_ahead = kStartAheadFrames;
@@ -151,7 +151,9 @@ static void play_frame()
     if (GFX_WindowShouldClose()) {
         emscripten_cancel_main_loop();
         Soundsystem_PauseSound(&snd_demomusic);
-        webpage_ended(0);
+        // The show closes the window itself once it passes its last scene;
+        // before that, the viewer closed it.
+        webpage_ended(0, demo.currentevent <= SHOW_LASTSCENE ? 1 : 0);
     }
 }
 
@@ -165,94 +167,24 @@ static void play_key(GLFWwindow* window, int key, int scancode, int action, int 
         waveout_web_pump(play_ahead);
 }
 
-static double render_clock()
+// Frame files from the desktop's command line; returns the exit status.
+static int render(int argc, char** argv)
 {
-    return (double)render_frame / render_fps;
-}
-
-static long long frame_start(long long n)
-{
-    return llround((double)n * kRate / render_fps);
-}
-
-// The finished picture, rows from the top, RGB, as a PNG file.
-static bool encode_frame(std::vector<unsigned char>* png)
-{
-    std::vector<unsigned char> rgba((size_t)SHOW_WIDTH * SHOW_HEIGHT * 4);
-    std::vector<unsigned char> rgb((size_t)SHOW_WIDTH * SHOW_HEIGHT * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    for (int y = 0; y < SHOW_HEIGHT; y++) {
-        const unsigned char* src = rgba.data() + (size_t)(SHOW_HEIGHT - 1 - y) * SHOW_WIDTH * 4;
-        unsigned char* dst = rgb.data() + (size_t)y * SHOW_WIDTH * 3;
-        for (int x = 0; x < SHOW_WIDTH; x++) {
-            dst[x * 3 + 0] = src[x * 4 + 0];
-            dst[x * 3 + 1] = src[x * 4 + 1];
-            dst[x * 3 + 2] = src[x * 4 + 2];
-        }
-    }
-    unsigned char* out = nullptr;
-    size_t size = 0;
-    if (lodepng_encode24(&out, &size, rgb.data(), SHOW_WIDTH, SHOW_HEIGHT) != 0)
-        return false;
-    png->assign(out, out + size);
-    free(out);
-    return true;
-}
-
-// Renders frames from <= t < to; returns the exit status.
-static int render(double from, double to, int fps)
-{
-    render_fps = fps > 0 ? fps : 60;
-    waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
-    if (ShowStart(false, nullptr) != 0)
-        return 1;
-    passes_setclock(render_clock);
-    int target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
-    if (snd_demomusic.samples == 0) {
-        printf("cannot render: the show has no music (oskav.wav), so its clock would not move\n");
+    s_options options;
+    char error[256];
+    if (!options_parse(argc, argv, &options, error, sizeof error)) {
+        printf("cannot render: %s\n", error);
         return 1;
     }
-    UpdateTempo();
-    long long n0 = (long long)ceil(from * render_fps - 1e-9);
-    long long nend = (long long)ceil(to * render_fps - 1e-9);
-    std::vector<unsigned char> png;
-    std::vector<double> times;
-    for (long long n = n0; n < nend; n++) {
-        while (ShowMusicFrames() < frame_start(n)) {
-            long long before = ShowMusicFrames();
-            if (waveout_manual_complete(1) != 1 || ShowMusicFrames() == before) {
-                printf("cannot render: the music's play position does not advance\n");
-                return 1;
-            }
-        }
-        render_frame = n;
-        double t0 = emscripten_get_now();
-        ShowFrame(target);
-        if (demo.currentevent > SHOW_LASTSCENE)
-            break;
-        // WebGL's finish returns at once; a pixel read waits for the frame.
-        unsigned char pixel[4];
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-        times.push_back(emscripten_get_now() - t0);
-        GLenum error = glGetError();
-        if (error != GL_NO_ERROR) {
-            printf("GL error 0x%x in frame %lld\n", (unsigned)error, n);
-            return 1;
-        }
-        if (!encode_frame(&png)) {
-            printf("cannot encode frame %lld\n", n);
-            return 1;
-        }
-        webpage_frame((int)n, png.data(), (int)png.size());
+    if (options.mode == OPTIONS_CAPTURE) {
+        printf("cannot capture %s: a browser page cannot run ffmpeg\n", options.output);
+        return 1;
     }
-    if (!times.empty()) {
-        std::vector<double> sorted = times;
-        std::sort(sorted.begin(), sorted.end());
-        printf("web render frames=%zu median_ms=%.1f first_ms=%.1f\n", times.size(),
-               sorted[sorted.size() / 2], times[0]);
+    if (options.mode != OPTIONS_RENDER) {
+        printf("cannot render: the page renders frame files only (--render DIR)\n");
+        return 1;
     }
-    return 0;
+    return RunOffline(&options, 0);
 }
 
 // ---------------------------------------------------------------- for the page's checks
@@ -295,12 +227,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webshow_frames(void)
 int main(int argc, char** argv)
 {
     if (!ShowMount(kShowFolder, nullptr, nullptr)) {
-        webpage_ended(1);
+        webpage_ended(1, 0);
         return 1;
     }
-    if (argc == 5 && strcmp(argv[1], "render") == 0) {
-        int status = render(atof(argv[2]), atof(argv[3]), atoi(argv[4]));
-        webpage_ended(status);
+    if (argc < 2 || strcmp(argv[1], "play") != 0) {
+        int status = render(argc, argv);
+        webpage_ended(status, 0);
         return status;
     }
     play_stats = argc >= 3 && strcmp(argv[2], "stats") == 0;
@@ -308,7 +240,7 @@ int main(int argc, char** argv)
     waveout_web_setsink(&sink);
     waveout_setdevice(WAVEOUT_DEVICE_WEB);
     if (ShowStart(true, nullptr) != 0) {
-        webpage_ended(1);
+        webpage_ended(1, 0);
         return 1;
     }
     ShowUseDisplayClock(true);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "demo/demotiming.h"
+#include "demo/frameflip.h"
 #include "demo/framewriter.h"
 #include "demo/passes.h"
 #include "demo/resources.h"
@@ -158,19 +159,10 @@ static std::string folder_of(const std::string& file)
 // top (frame buffers store their bottom row first).
 static void read_upright(std::vector<unsigned char>* rgb, std::vector<unsigned char>* scratch)
 {
-    const int w = SHOW_WIDTH, h = SHOW_HEIGHT;
-    scratch->resize((size_t)w * h * 4);
-    rgb->resize((size_t)w * h * kPixelBytes);
-    GFX_ReadPixels(0, 0, w, h, scratch->data());
-    for (int y = 0; y < h; y++) {
-        const unsigned char* src = scratch->data() + (size_t)(h - 1 - y) * w * 4;
-        unsigned char* dst = rgb->data() + (size_t)y * w * kPixelBytes;
-        for (int x = 0; x < w; x++) {
-            dst[x * 3 + 0] = src[x * 4 + 0];
-            dst[x * 3 + 1] = src[x * 4 + 1];
-            dst[x * 3 + 2] = src[x * 4 + 2];
-        }
-    }
+    scratch->resize((size_t)SHOW_WIDTH * SHOW_HEIGHT * 4);
+    rgb->resize((size_t)SHOW_WIDTH * SHOW_HEIGHT * kPixelBytes);
+    GFX_ReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, scratch->data());
+    frame_upright_rgb(scratch->data(), SHOW_WIDTH, SHOW_HEIGHT, rgb->data());
 }
 
 // Reads the frame buffer that holds the finished picture as OpenGL gives it:
@@ -487,6 +479,10 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
         // longer part of the show.
         if (demo.currentevent > SHOW_LASTSCENE)
             break;
+        // Drawn over the finished picture in the target, as the window
+        // shows it in debug mode.
+        if (o->overlay)
+            DrawDebug();
         GFX_Finish();
         double ms = platform_now_ms() - t0;
         if (run.first < 0) {

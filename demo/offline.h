@@ -2,7 +2,10 @@
 // Offline rendering: the show's own frames, driven by the manual audio
 // device instead of a clock, so two runs over the same range give the same
 // pictures and sound. Writes PNG frames and audio.wav (--render), a video
-// through ffmpeg (--capture), or only frame times (--bench).
+// through ffmpeg (--capture), or only frame times (--bench). The browser
+// build renders files through the same loop and sink (demo/main_web.cpp),
+// its frame files handed to the page (demo/framewriter_web.cpp); it never
+// captures, as a page cannot run ffmpeg.
 // Main thread only; needs a display for the OpenGL context.
 
 #include "demo/options.h"

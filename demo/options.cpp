@@ -82,6 +82,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
             o->timing = true;
         } else if (strcmp(a, "--no-watch") == 0) {
             o->nowatch = true;
+        } else if (strcmp(a, "--overlay") == 0) {
+            o->overlay = true;
         } else if (strcmp(a, "--clock-log") == 0) {
             o->clocklog = v;
         } else if (strcmp(a, "--data") == 0) {
@@ -133,6 +135,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
         return fail(error, size, "--data and --image cannot be used together");
     if (range_option != nullptr && o->mode == OPTIONS_PLAY)
         return fail(error, size, "%s applies to --render, --capture and --bench only", range_option);
+    if (o->overlay && o->mode != OPTIONS_RENDER && o->mode != OPTIONS_CAPTURE)
+        return fail(error, size, "--overlay applies to --render and --capture only (Tab shows it in play)");
     if (o->clocklog != nullptr && o->mode != OPTIONS_PLAY)
         return fail(error, size,
                     "--clock-log applies to live play only (offline frames follow the music exactly)");
@@ -166,6 +170,7 @@ void options_usage(FILE* out)
             "  --render DIR       render frames as PNG files and audio.wav into DIR\n"
             "  --capture FILE     render to a video (H.264 MP4 with the music) through ffmpeg\n"
             "  --bench            render without writing anything and print frame times\n"
+            "  --overlay          draw the author's overlay (Tab in play) over rendered frames\n"
             "  --fps N            frames per second of offline rendering (default 60)\n"
             "  --from SECONDS     start of the rendered range (default 0)\n"
             "  --to SECONDS       end of the rendered range (default: the end of the show)\n");

@@ -23,6 +23,7 @@ struct s_options {
     int fps;               // frames per second of offline rendering
     double from;           // seconds; offline renders frames n with from <= n / fps < to
     double to;             // seconds; negative: to the end marker
+    bool overlay;          // --overlay: rendered or captured frames carry the author's overlay
 };
 
 // Parses argv[1..argc-1] into options. Returns 1, or 0 with one line saying

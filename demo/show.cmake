@@ -16,6 +16,7 @@ add_library(oskav_show STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/options.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/offline.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/framewriter.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/frameflip.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/overlay.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/watch.cpp)
 target_link_libraries(oskav_show PUBLIC

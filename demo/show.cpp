@@ -264,7 +264,7 @@ void ShowFrame(int target)
 
     ShowPasses(target);
     // The overlay goes to the window only: rendered and captured frames
-    // never carry it.
+    // carry it only when asked for (--overlay, drawn by the offline loop).
     if (showdebug && target < 0)
         DrawDebug();
 }

@@ -1,4 +1,5 @@
-// Process and system services on POSIX systems (Linux).
+// Process and system services on POSIX systems (Linux, and the browser
+// build's Emscripten).
 
 #include "platform/platform_sys.h"
 
@@ -41,8 +42,13 @@ int platform_unsetenv(const char* name)
 
 int platform_hasdisplay(void)
 {
+#ifdef __EMSCRIPTEN__
+    // The browser build (Emscripten's POSIX) draws into its page's canvas.
+    return 1;
+#else
     const char* display = getenv("DISPLAY");
     return display != nullptr && *display != 0;
+#endif
 }
 
 std::string platform_findprogram(const char* name)

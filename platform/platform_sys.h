@@ -25,7 +25,7 @@ void platform_linebuffer(FILE* stream);
 // Removes a variable from the environment. 0 on success, -1 on failure.
 int platform_unsetenv(const char* name);
 // Whether a display for windows is there (Linux: DISPLAY is set; Windows
-// always has its desktop).
+// always has its desktop, a browser page its canvas).
 int platform_hasdisplay(void);
 
 // ---------------------------------------------------------------- other programs

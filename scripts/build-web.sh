@@ -1,9 +1,13 @@
 #!/bin/sh
-# Builds the show for web browsers into build-web/: index.html, page.js,
-# worklet.js (the sound's audio thread), oskav.js, oskav.wasm, oskav.data
-# (the show's files) and oskav.opus (the music, which the browser decodes):
-# a folder any static web server can serve. Installs what it needs from Debian (emscripten, LodePNG's source)
-# and builds the show's data with the Linux build in build/ first.
+# Builds the show for web browsers into build-web/site/: index.html,
+# page.js, worklet.js (the sound's audio thread), oskav.js, oskav.wasm,
+# oskav.data (the show's files) and oskav.opus (the music, which the browser
+# decodes): the folder to serve, with nothing else in it. The rest of
+# build-web/ is the build's own (deps/ sources, obj/ the compiler's output,
+# stage/ the page's data, node/ the test driver, check/ the frame check's
+# frames, webpics.log). Installs what it needs from Debian (emscripten,
+# LodePNG's source) and builds the show's data with the Linux build in
+# build/ first.
 # Idempotent: a second run rebuilds only what changed.
 #
 # Environment: JOBS (default 2) parallel jobs; OPUS_BITRATE (default 128k).
@@ -11,12 +15,13 @@ set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 OUT="$ROOT/build-web"
+SITE="$OUT/site"
 DEPS="$OUT/deps"
 JOBS=${JOBS:-2}
 OPUS_BITRATE=${OPUS_BITRATE:-128k}
 
 ./scripts/install-deps.sh web
-mkdir -p "$OUT" "$DEPS"
+mkdir -p "$OUT" "$SITE" "$DEPS"
 
 # LodePNG for the web: Debian ships it only as a shared library, so compile
 # its source, fetched as Debian's source package.
@@ -57,9 +62,9 @@ for f in "$STAGE"/*; do
     [ "$WEBSTAGE/$name" -nt "$f" ] || cp "$f" "$WEBSTAGE/$name"
 done
 "$ROOT/build/tools/webpics/webpics" "$STAGE" "$WEBSTAGE" >"$OUT/webpics.log"
-if [ ! -f "$OUT/oskav.opus" ] || [ "$STAGE/oskav.wav" -nt "$OUT/oskav.opus" ]; then
+if [ ! -f "$SITE/oskav.opus" ] || [ "$STAGE/oskav.wav" -nt "$SITE/oskav.opus" ]; then
     ffmpeg -hide_banner -loglevel error -y -i "$STAGE/oskav.wav" -c:a libopus -b:a "$OPUS_BITRATE" \
-        "$OUT/oskav.opus"
+        "$SITE/oskav.opus"
 fi
 
 # The player, with Debian's Emscripten (its tools need Debian's node modules).
@@ -71,8 +76,8 @@ if [ -n "$(find "$WEBSTAGE" -newer "$OUT/obj/oskav.data" 2>/dev/null | head -n 1
     rm -f "$OUT/obj/oskav.js"
 fi
 cmake --build "$OUT/obj" -j "$JOBS"
-for f in oskav.js oskav.wasm oskav.data; do cp "$OUT/obj/$f" "$OUT/$f"; done
-cp web/index.html web/page.js web/worklet.js "$OUT/"
+for f in oskav.js oskav.wasm oskav.data; do cp "$OUT/obj/$f" "$SITE/$f"; done
+cp web/index.html web/page.js web/worklet.js "$SITE/"
 
 # The page's sound check (scripts/web/audio-check.sh) drives Chromium with
 # puppeteer-core, from the npm registry.
@@ -86,8 +91,8 @@ fi
 # What a server sends, compressed as servers do (gzip).
 total=0
 for f in index.html page.js worklet.js oskav.js oskav.wasm oskav.data oskav.opus; do
-    raw=$(stat -c %s "$OUT/$f")
-    packed=$(gzip -9 -c "$OUT/$f" | wc -c)
+    raw=$(stat -c %s "$SITE/$f")
+    packed=$(gzip -9 -c "$SITE/$f" | wc -c)
     total=$((total + packed))
     printf 'build-web: %-11s %9d bytes, %9d gzipped\n' "$f" "$raw" "$packed"
 done

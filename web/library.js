@@ -1,5 +1,5 @@
 // The page's side of the player's C functions (demo/main_web.cpp). The page
-// (page.js) provides Module.oskavAudio, Module.oskavFrame and
+// (page.js) provides Module.oskavAudio, Module.oskavFile and
 // Module.oskavEnded.
 mergeInto(LibraryManager.library, {
     webaudio_write: function(samples, frames) {
@@ -11,10 +11,10 @@ mergeInto(LibraryManager.library, {
     webaudio_drop: function() {
         Module.oskavAudio.drop();
     },
-    webpage_frame: function(number, png, size) {
-        Module.oskavFrame(number, HEAPU8.slice(png, png + size));
+    webpage_file: function(path) {
+        Module.oskavFile(UTF8ToString(path));
     },
-    webpage_ended: function(status) {
-        Module.oskavEnded(status);
+    webpage_ended: function(status, stopped) {
+        Module.oskavEnded(status, stopped !== 0);
     },
 });

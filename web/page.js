@@ -1,10 +1,12 @@
 // The page around the player: loads the show's files, decodes the music,
 // shows the title card, starts the show on the viewer's click (browsers let
-// sound start only after a gesture), feeds Web Audio (an AudioWorklet) and, for
-// scripts/web-render.sh, hands rendered frames to the local server.
+// sound start only after a gesture), feeds Web Audio (an AudioWorklet), says
+// on the card how the show ended and, for scripts/web-render.sh, hands the
+// rendered files to the local server.
 //
 // Query parameters: render=1&from=S&to=S&fps=N renders those frames without
-// a click (music=URL names the WAV to use instead of the Ogg/Opus music);
+// a click, as the desktop's --render does (overlay=1: with the author's
+// overlay; music=URL names the WAV to use instead of the Ogg/Opus music);
 // autostart=1 plays without a click where the browser allows sound without
 // a gesture, stats=1 prints how the clock runs; for tests, slow=MS draws
 // every frame MS later and audio=script feeds the sound from the page's
@@ -272,6 +274,10 @@ function toggleFullScreen() {
 
 function start() {
     card.removeEventListener('click', start);
+    // Start-up (shaders, pictures) holds the page for a while: the card says
+    // so until the first frame replaces it.
+    say('starting\u2026');
+    card.classList.add('starting');
     // The worklet needs no more than the audio thread's own latency; the
     // ScriptProcessor, on the page's thread, asks for a longer one.
     var worklet = typeof AudioWorkletNode !== 'undefined' && params.get('audio') !== 'script';
@@ -298,35 +304,68 @@ function play(context) {
     }
     var slow = parseFloat(params.get('slow') || '0');
     if (slow > 0) burnFrames(slow);
-    card.classList.add('hidden');
-    document.body.classList.add('playing');
-    canvas.focus();
-    Module.callMain(params.get('stats') === '1' ? ['play', 'stats'] : ['play']);
+    // Start-up blocks the page: it runs once the card saying so has been
+    // painted (an animation frame comes before the paint, a task after it).
+    requestAnimationFrame(function() {
+        setTimeout(function() {
+            document.body.classList.add('playing');
+            canvas.focus();
+            Module.callMain(params.get('stats') === '1' ? ['play', 'stats'] : ['play']);
+            // The show runs unless it ended at once (it could not start).
+            if (!ended) card.classList.add('hidden');
+        }, 0);
+    });
 }
+
+// The render server's copy of a file the player wrote, which the page then
+// deletes.
+function handOver(path) {
+    post('/file/' + encodeURIComponent(path.replace(/^.*\//, '')), Module.FS.readFile(path));
+    Module.FS.unlink(path);
+}
+
+var ended = false;
+var RENDER_FOLDER = '/frames';
 
 var Module = {
     canvas: canvas,
     preRun: [loadMusic],
     print: function(text) { console.log(text); },
     printErr: function(text) { console.error(text); },
-    oskavFrame: function(number, png) {
-        post('/frame/' + ('00000' + number).slice(-6), png);
-    },
-    oskavEnded: function(status) {
+    // Each frame file as the player writes it; the rest of the render
+    // folder (audio.wav) when the player is done.
+    oskavFile: handOver,
+    oskavEnded: function(status, stopped) {
+        ended = true;
         document.body.classList.remove('playing');
         if (document.fullscreenElement) document.exitFullscreen();
         if (rendering) {
+            try {
+                if (status === 0) {
+                    Module.FS.readdir(RENDER_FOLDER).forEach(function(name) {
+                        if (name !== '.' && name !== '..') handOver(RENDER_FOLDER + '/' + name);
+                    });
+                }
+            } catch (e) {
+                console.error('cannot hand over the rendered files: ' + e);
+                status = 1;
+            }
             try { post('/done/' + status, ''); } catch (e) { /* the server has what it needs */ }
             return;
         }
-        say(status === 0 ? 'the end \u2014 click to watch again' : 'the show could not start');
+        say(status !== 0 ? 'the show could not start'
+            : stopped ? 'stopped \u2014 click to watch again'
+            : 'the end \u2014 click to watch again');
+        card.classList.remove('starting');
         card.classList.remove('hidden');
         card.addEventListener('click', function() { location.reload(); });
     },
     onRuntimeInitialized: function() {
         if (rendering) {
-            Module.callMain(['render', params.get('from') || '0', params.get('to') || '0',
-                             params.get('fps') || '60']);
+            var args = ['--render', RENDER_FOLDER, '--from', params.get('from') || '0',
+                        '--to', params.get('to') || '0', '--fps', params.get('fps') || '60'];
+            if (params.get('overlay') === '1') args.push('--overlay');
+            Module.callMain(args);
             return;
         }
         say('click to start');

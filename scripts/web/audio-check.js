@@ -11,6 +11,13 @@
 //             new sound follows within 0.3 s
 //   pause     after Enter the clock holds still where the sound stopped;
 //             after Enter again it runs on from there
+// and the title card around the show:
+//   starting  once the show is asked to start, the card says so, and the
+//             page paints it (an animation frame comes) before start-up
+//             holds the page
+//   stopped   Escape ends the show early: the card says "stopped"
+//   the end   on a second page, the show run to its end (Right from event
+//             to event in the author's view): the card says "the end"
 // Prints one line of figures per check, then "audio-check: ok" or the
 // failures (exit status 1).
 //
@@ -173,6 +180,70 @@ async function checkPause(page) {
                 `resume_ran_s=${ran.toFixed(2)} wall_s=${wall.toFixed(2)}`);
 }
 
+// The card's texts as the page set them, each with the animation frames
+// counted by then, and the frames counted when the card was hidden.
+function watchCard() {
+    window.oskavCard = {texts: [], frames: 0, hiddenAt: -1};
+    (function count() {
+        window.oskavCard.frames++;
+        requestAnimationFrame(count);
+    })();
+    document.addEventListener('DOMContentLoaded', () => {
+        const card = document.getElementById('card'), status = document.getElementById('status');
+        new MutationObserver(() => {
+            window.oskavCard.texts.push({text: status.textContent, frames: window.oskavCard.frames});
+        }).observe(status, {childList: true, characterData: true, subtree: true});
+        new MutationObserver(() => {
+            if (card.classList.contains('hidden') && window.oskavCard.hiddenAt < 0)
+                window.oskavCard.hiddenAt = window.oskavCard.frames;
+        }).observe(card, {attributes: true, attributeFilter: ['class']});
+    });
+}
+
+// Waits until the card is shown again; its text then.
+async function endCard(page) {
+    await page.waitForFunction(() => !document.getElementById('card').classList.contains('hidden'),
+                               {timeout: 30000, polling: 100});
+    return page.evaluate(() => document.getElementById('status').textContent);
+}
+
+async function checkStarting(page) {
+    const card = await page.evaluate(() => window.oskavCard);
+    const starting = card.texts.find((t) => /^starting/.test(t.text));
+    if (!check(starting !== undefined, `the card never said the show is starting (${JSON.stringify(card.texts)})`))
+        return;
+    check(card.hiddenAt > starting.frames,
+          `the card was hidden ${card.hiddenAt - starting.frames} animation frames after it said "starting"`);
+    console.log(`audio-check: starting frames_before_startup=${card.hiddenAt - starting.frames}`);
+}
+
+async function checkStopped(page) {
+    await page.keyboard.press('Escape');
+    const text = await endCard(page);
+    check(/^stopped/.test(text), `after Escape the card says "${text}"`);
+    console.log(`audio-check: escape card="${text}"`);
+}
+
+async function checkTheEnd(browser) {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => failures.push('page error (second page): ' + error.message));
+    await page.evaluateOnNewDocument(watchCard);
+    await page.goto(url);
+    await page.waitForFunction(() => window.Module && Module._webshow_clock && Module._webshow_clock() > 0,
+                               {timeout: 180000, polling: 200});
+    await page.keyboard.press('Tab');
+    let pressed = 0;
+    for (; pressed < 40; pressed++) {
+        if (await page.evaluate(() => !document.getElementById('card').classList.contains('hidden'))) break;
+        await page.keyboard.press('ArrowRight');
+        await sleep(300);
+    }
+    const text = await endCard(page);
+    check(/^the end/.test(text), `at the show's end the card says "${text}"`);
+    console.log(`audio-check: end rights=${pressed} card="${text}"`);
+    await page.close();
+}
+
 async function main() {
     const browser = await puppeteer.launch({
         executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -195,6 +266,7 @@ async function main() {
                 window.oskavKeys = (window.oskavKeys || 0) + 1;
             }, true);
         });
+        await page.evaluateOnNewDocument(watchCard);
         await page.goto(url);
         await page.waitForFunction(() => window.Module && Module.oskavAudio && Module._webshow_clock &&
                                        Module._webshow_clock() > 0, {timeout: 180000, polling: 200});
@@ -202,6 +274,10 @@ async function main() {
         await measureDropouts(page);
         await checkSeeks(page);
         await checkPause(page);
+        await checkStarting(page);
+        await checkStopped(page);
+        await page.close();
+        await checkTheEnd(browser);
     } finally {
         await browser.close();
     }

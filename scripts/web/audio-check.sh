@@ -2,9 +2,10 @@
 # The web stage's sound check: the web build (build-web/) plays in headless
 # Chromium with every frame made slow, and scripts/web/audio-check.js counts
 # the silence the output played for want of sound, and checks that a jump
-# and a pause are heard and followed by the clock at once. Prints the
-# figures; fails (status 1) when a check fails, 77 when build-web/ is not
-# there (scripts/build-web.sh makes it).
+# and a pause are heard and followed by the clock at once; Escape then
+# stops it and the card says so. Prints the figures; fails (status 1) when
+# a check fails, 77 when build-web/ is not there (scripts/build-web.sh
+# makes it).
 #
 #   scripts/web/audio-check.sh [--slow MS] [--seconds S] [--audio worklet|script]
 #                              [--max-dropout PERCENT] [--timeout SECONDS]
@@ -16,6 +17,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 ROOT=$(pwd)
 WEB="$ROOT/build-web"
+SITE="$WEB/site"
 SLOW=300 SECONDS_=25 AUDIO=worklet MAX=0.5 TIMEOUT=300
 while [ $# -gt 0 ]; do
     [ $# -ge 2 ] || { echo "audio-check: $1 needs a value" >&2; exit 2; }
@@ -29,7 +31,7 @@ while [ $# -gt 0 ]; do
     esac
     shift 2
 done
-for f in "$WEB/index.html" "$WEB/worklet.js" "$WEB/oskav.wasm" "$WEB/node/node_modules/puppeteer-core/package.json"; do
+for f in "$SITE/index.html" "$SITE/worklet.js" "$SITE/oskav.wasm" "$WEB/node/node_modules/puppeteer-core/package.json"; do
     [ -f "$f" ] || { echo "audio-check: $f is missing (run scripts/build-web.sh)" >&2; exit 77; }
 done
 
@@ -44,7 +46,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # The render server serves the folder; this check posts nothing to it.
-python3 "$ROOT/scripts/web/serve.py" --root "$WEB" --out "$TMP" --music "$WEB/oskav.opus" \
+python3 "$ROOT/scripts/web/serve.py" --root "$SITE" --out "$TMP" --music "$SITE/oskav.opus" \
     --port-file "$TMP/port" &
 SERVER_PID=$!
 for _ in $(seq 100); do [ -s "$TMP/port" ] && break; sleep 0.1; done

@@ -8,6 +8,10 @@
 #   121.2 s  the radial wipe into the hands scene (a transition)
 #   186.0 s  the outro, dark, where the finishing pass's grade, vignette and
 #            grain make most of the picture
+# Then the author's overlay in the browser: the 165.0 s frame rendered again
+# with --overlay differs from the one without in the panel's box only
+# (960x180 at 16,16), nearly all of it, and the browser's console shows no
+# WebGL error.
 # Needs build/ (the Linux player and data) and build-web/. Frames and
 # consoles are kept in build-web/check/.
 set -eu
@@ -34,4 +38,19 @@ for at in 165.0 121.2 186.0; do
     printf 'check-frames: %s s frame %s: ' "$at" "$n"
     "$ROOT/build/tools/webpics/framecompare" "$linux/frame_$n.png" "$web/frame_$n.png" 40 1 || failed=1
 done
+
+at=165.0
+to=$(echo "$at + 0.01" | bc -l)
+n=$(printf '%06d' "$(echo "$at * 60 / 1" | bc)")
+plain="$CHECK/web-$at/frame_$n.png" overlay="$CHECK/web-overlay-$at"
+if [ ! -f "$plain" ]; then
+    echo "check-frames: no web frame at $at s to compare the overlay with" >&2
+    failed=1
+elif "$ROOT/scripts/web-render.sh" "$overlay" --from "$at" --to "$to" --fps 60 --overlay --timeout 240; then
+    printf 'check-frames: %s s frame %s with the overlay: ' "$at" "$n"
+    "$ROOT/build/tools/webpics/framecompare" --only 16 16 960 180 "$plain" "$overlay/frame_$n.png" 90 ||
+        failed=1
+else
+    failed=1
+fi
 [ "$failed" = 0 ] || { echo "check-frames: failed" >&2; exit 1; }

@@ -1,6 +1,7 @@
 // The background frame writer: frames read back bottom-up become upright RGB
 // files, in any number past its queue, and the first file that cannot be
-// written stops all writing after it.
+// written stops all writing after it. The flip every frame goes through
+// (files, the video pipe and the browser's files alike).
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/frameflip.h"
 #include "demo/framewriter.h"
 #include "tests/testutil.h"
 
@@ -50,6 +52,30 @@ std::vector<unsigned char> DecodeRGB(const std::string& path)
 std::string Name(const testutil::TempDir& tmp, int k)
 {
     return tmp.file("frame_" + std::to_string(k) + ".png");
+}
+
+TEST(FrameFlip, RowsTurnUprightAndAlphaIsDropped)
+{
+    for (int k = 0; k < 3; k++) {
+        std::vector<unsigned char> rgba = ReadBack(k), rgb((size_t)kW * kH * 3, 0xEE);
+        frame_upright_rgb(rgba.data(), kW, kH, rgb.data());
+        EXPECT_TRUE(rgb == Upright(k)) << k;
+    }
+    // Pixel by pixel: the bottom-left pixel read back is the file's last
+    // row's first pixel, and the top row read back comes first.
+    const unsigned char bottom_up[2 * 2 * 4] = {1, 2, 3, 200, 4, 5, 6, 201,  // bottom row
+                                                7, 8, 9, 202, 10, 11, 12, 203};
+    unsigned char rgb[2 * 2 * 3] = {0};
+    frame_upright_rgb(bottom_up, 2, 2, rgb);
+    const unsigned char want[2 * 2 * 3] = {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 12; i++)
+        EXPECT_EQ(rgb[i], want[i]) << i;
+    // One row: nothing moves but the alpha.
+    unsigned char row[3 * 3] = {0};
+    frame_upright_rgb(bottom_up, 3, 1, row);
+    const unsigned char want_row[3 * 3] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(row[i], want_row[i]) << i;
 }
 
 TEST(FrameWriter, FramesBecomeUprightFilesPastTheQueue)

@@ -34,6 +34,7 @@ TEST(PlayerOptions, BareLineKeepsTheShowsDefaults)
     EXPECT_EQ(o.fps, 60);
     EXPECT_EQ(o.from, 0.0);
     EXPECT_LT(o.to, 0.0);
+    EXPECT_FALSE(o.overlay);
 }
 
 TEST(PlayerOptions, GoodLines)
@@ -54,6 +55,12 @@ TEST(PlayerOptions, GoodLines)
     EXPECT_EQ(o.fps, 30);
     EXPECT_EQ(o.from, 1.5);
     EXPECT_EQ(o.to, 10.0);
+    EXPECT_FALSE(o.overlay);
+    ASSERT_TRUE(Parse({"--overlay", "--render", "out", "--to", "1"}, &o, &error)) << error;
+    EXPECT_TRUE(o.overlay);
+    EXPECT_EQ(o.mode, OPTIONS_RENDER);
+    ASSERT_TRUE(Parse({"--capture", "a.mp4", "--overlay"}, &o, &error)) << error;
+    EXPECT_TRUE(o.overlay);
 
     ASSERT_TRUE(
         Parse({"--capture", "show.mp4", "--to", "10", "--image", "x.dat", "--audio", "alsa"}, &o, &error));
@@ -98,6 +105,8 @@ TEST(PlayerOptions, BadLinesSayWhatIsWrong)
         {{"--bench", "--bench"}, "only one of"},
         {{"--fps", "30"}, "--fps applies to"},
         {{"--to", "3"}, "--to applies to"},
+        {{"--overlay"}, "--overlay applies to"},
+        {{"--bench", "--overlay"}, "--overlay applies to"},
         {{"--data", "d", "--image", "i"}, "cannot be used together"},
         {{"--render", "a", "--event", "2", "--from", "1"}, "cannot be used together"},
     };

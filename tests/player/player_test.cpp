@@ -289,6 +289,39 @@ TEST_F(PlayerTest, FramesAreWrittenUpright)
     }
 }
 
+TEST_F(PlayerTest, TheOverlayChangesThePanelsBoxOnly)
+{
+    // The panel: 960x180 at (16, 16) from the top-left, opaque, on the
+    // show's blue-black ground.
+    const unsigned kX = 16, kY = 16, kW = 960, kH = 180;
+    const std::string plain = tmp->file("overlay-off"), over = tmp->file("overlay-on");
+    std::string out;
+    ASSERT_EQ(Run("--render " + Quote(plain) + " --fps 5 --from 1.2 --to 1.3", &out), 0) << out;
+    ASSERT_EQ(Run("--render " + Quote(over) + " --fps 5 --from 1.2 --to 1.3 --overlay", &out), 0) << out;
+    Picture a, b;
+    ASSERT_TRUE(LoadPicture(Frame(plain, 6), &a));
+    ASSERT_TRUE(LoadPicture(Frame(over, 6), &b));
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    size_t outside = 0, inside = 0;
+    for (unsigned y = 0; y < a.height; y++)
+        for (unsigned x = 0; x < a.width; x++) {
+            bool in = x >= kX && x < kX + kW && y >= kY && y < kY + kH;
+            bool changed = !std::equal(a.at(x, y), a.at(x, y) + 4, b.at(x, y));
+            (in ? inside : outside) += changed;
+        }
+    EXPECT_EQ(outside, 0u);
+    EXPECT_GT(inside, (size_t)kW * kH * 9 / 10);
+    // The panel's corners are its ground, whatever the scene under them.
+    for (unsigned x : {kX, kX + kW - 1})
+        for (unsigned y : {kY, kY + kH - 1}) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_EQ(b.at(x, y)[0], 0x0A);
+            EXPECT_EQ(b.at(x, y)[1], 0x0C);
+            EXPECT_EQ(b.at(x, y)[2], 0x14);
+        }
+}
+
 TEST_F(PlayerTest, WallClockPassesGetTheFramesLiveTime)
 {
     // The post pass paints its "time" (0.6 x seconds) into red: offline it is
