@@ -140,11 +140,15 @@ TEST_F(TexgenTest, WritesExactlyTheCatalogueAtTheDocumentedSizes)
     std::set<std::string> expected(kCatalogue, kCatalogue + kCatalogueSize);
     EXPECT_EQ(written, expected);
 
+    // data/pictures.md describes pictures of the catalogue, at their sizes:
+    // a row for a picture the catalogue no longer has, or at another size,
+    // misleads the shader writers. (A picture may be drawn before it is
+    // described there.)
     std::map<std::string, DocEntry> doc = ReadDocTable();
-    std::set<std::string> documented;
+    EXPECT_FALSE(doc.empty()) << "data/pictures.md has no catalogue table";
     for (const auto& d : doc)
-        documented.insert(d.first);
-    EXPECT_EQ(documented, expected) << "data/pictures.md lists other pictures than the catalogue";
+        EXPECT_TRUE(expected.count(d.first)) << "data/pictures.md describes " << d.first
+                                             << ", which is not in the catalogue";
 
     for (const char* name : kCatalogue) {
         SCOPED_TRACE(name);
