@@ -236,8 +236,8 @@ TEST_F(PlayerTest, RangesStartAtAnEventAndStopAtTheEndMarker)
         std::string args;
         std::string says;
     } cases[] = {
-        {"--event 40", "cannot start at event 40: the timing script has " + std::to_string(kScenes + 1) +
-                           " events"},
+        {"--event 40",
+         "cannot start at event 40: the timing script has " + std::to_string(kScenes + 1) + " events"},
         {"--from 5 --to 6", "nothing to render"},
     };
     for (const Case& c : cases) {

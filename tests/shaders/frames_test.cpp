@@ -92,7 +92,8 @@ double Difference(const Thumb& a, const Thumb& b)
 TEST(ShowFrames, EachSceneDrawsItsOwnPicture)
 {
     std::vector<double> starts = EventStarts();
-    ASSERT_EQ(starts.size(), (size_t)kScenes + 1) << "data/timing.dat: one event a scene, then the end marker";
+    ASSERT_EQ(starts.size(), (size_t)kScenes + 1)
+        << "data/timing.dat: one event a scene, then the end marker";
     const std::string player = testutil::BuildDir() + "/oskav";
     const std::string image = testutil::BuildDir() + "/oskav.dat";
     ASSERT_TRUE(testutil::FileExists(player));

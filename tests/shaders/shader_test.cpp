@@ -305,7 +305,7 @@ std::vector<Transition> Transitions()
 #define SHOW_RECORD(program, duration, mode, smoothwidth, custom) add({FileOf(&program), mode, custom});
     CATALOGUE_TRANSITIONS(SHOW_RECORD)
 #undef SHOW_RECORD
-#define PLAIN_MODE(file, global)                \
+#define PLAIN_MODE(file, global)               \
     if (strncmp(file, "transition_", 11) == 0) \
         add({file, 0, 0.0f});
     CATALOGUE_SHADERS(PLAIN_MODE)

@@ -53,7 +53,8 @@ TEST(CatalogueLists, CountsAndFileNamesComeFromTheLists)
     for (int i = 0; i < RESOURCES_NUMSHADERS + RESOURCES_NUMBITMAPS; i++) {
         const char* name = ResourceFileName(i);
         ASSERT_NE(name, nullptr) << i;
-        const char* listed = i < RESOURCES_NUMSHADERS ? kShaders[i].file : kPictures[i - RESOURCES_NUMSHADERS];
+        const char* listed =
+            i < RESOURCES_NUMSHADERS ? kShaders[i].file : kPictures[i - RESOURCES_NUMSHADERS];
         EXPECT_STREQ(name, listed);
         EXPECT_TRUE(EndsWith(name, i < RESOURCES_NUMSHADERS ? ".glsl" : ".png")) << name;
         EXPECT_TRUE(names.insert(name).second) << name << " twice in the catalogue";

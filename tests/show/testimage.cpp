@@ -157,7 +157,8 @@ bool WriteShowFiles(const std::string& dir)
     std::string timing = "# test show\n";
     for (int k = 0; k <= kScenes; k++) {
         char line[64];
-        snprintf(line, sizeof line, "event %d %d 0 %d\nstate 0 0\n", k, EventStartUnits(k), k == 1 ? kWipe : 0);
+        snprintf(line, sizeof line, "event %d %d 0 %d\nstate 0 0\n", k, EventStartUnits(k),
+                 k == 1 ? kWipe : 0);
         timing += line;
     }
     ok = ok && WriteFile(dir + "/timing.dat", timing);

@@ -152,8 +152,8 @@ TEST_F(TexgenTest, WritesExactlyTheCatalogueAtTheDocumentedSizes)
     std::map<std::string, DocEntry> doc = ReadDocTable();
     EXPECT_FALSE(doc.empty()) << "data/pictures.md has no catalogue table";
     for (const auto& d : doc)
-        EXPECT_TRUE(expected.count(d.first)) << "data/pictures.md describes " << d.first
-                                             << ", which is not in the catalogue";
+        EXPECT_TRUE(expected.count(d.first))
+            << "data/pictures.md describes " << d.first << ", which is not in the catalogue";
 
     for (const char* name : kCatalogue) {
         SCOPED_TRACE(name);
