@@ -1,4 +1,4 @@
-# The show's 52 pictures, drawn by texgen (tools/texgen) into the stage
+# The show's pictures, drawn by texgen (tools/texgen) into the stage
 # folder. Included by data/CMakeLists.txt, which packs the stage.
 #
 # The names are those of the show's catalogue (demo/catalogue.h), which

@@ -1,21 +1,37 @@
 #pragma once
 // The show's catalogue, written once: every shader file with the global that
-// holds its program, and every picture with its global, its size, the wrap
-// mode the player sets after loading it and what the picture generator
-// draws for it. In load order, which is the order of the program handles.
-// The player's loader, the picture generator, the build's picture rules
-// (which read the picture lines of this file) and the tests expand these
-// lists; nothing else names the files.
+// holds its program, every picture with its global, its size, the wrap mode
+// the player sets after loading it and what the picture generator draws for
+// it, the scenes with the program and pictures each one shows, and the
+// transitions the show registers. Shaders and pictures are in load order,
+// which is the order of the program handles; scenes in event order (scene k
+// is event k of the timing script); transitions in the order the timing
+// script's transition numbers refer to. The player's loader and scene table,
+// the picture generator, the build's picture rules (which read the picture
+// lines of this file), the tools and the tests expand these lists, and every
+// count of them is computed here; nothing else names the files or restates
+// the counts.
 //
 //   SHADER(file, global)
 //   PICTURE(file, global, width, height, wrap, generator, variant, kind, fade)
+//   SCENE(name, program, pictures...)
+//   TRANSITION(program, duration, mode, smoothwidth, custom)
 //
 // wrap: WRAP_KEEP (as created: repeat on both axes), WRAP_BORDER_ST,
 // WRAP_BORDER_S (border along S, repeat along T), WRAP_MIRROR_ST,
 // WRAP_REPEAT_ST, WRAP_EDGE_ST. kind and fade are the generator's: how the
 // picture's channels are meant (KIND_LAYER premultiplied with coverage,
 // KIND_OPAQUE, KIND_DATA exact values) and the border in pixels over which a
-// free-standing layer fades out.
+// free-standing layer fades out. generator is the picture's function in
+// tools/texgen (declared from this list, defined in pictures_*.cpp).
+//
+// A scene's name is the short name the author's overlay shows; program is a
+// shader global of the list above; pictures are the addresses of picture
+// globals, put on texture units 0, 1, ... in this order (at most
+// CATALOGUE_MAXUNITS; a picture may appear twice). A transition's program
+// is a shader global, its duration in script units (0: a hard cut), mode
+// and custom are handed to its shader, smoothwidth is the width of its soft
+// edge.
 
 // clang-format off
 #define CATALOGUE_SHADERS(SHADER) \
@@ -95,4 +111,41 @@
     PICTURE("morveltbg.png", bmp_outro3, 960, 540, WRAP_KEEP, pic_morveltbg, 0, KIND_OPAQUE, 0) \
     PICTURE("blackbg.png", bmp_blackbg, 64, 64, WRAP_KEEP, pic_blackbg, 0, KIND_OPAQUE, 0) \
     PICTURE("noise.png", bmp_noise, 256, 256, WRAP_KEEP, pic_noise, 0, KIND_DATA, 0)
+
+#define CATALOGUE_SCENES(SCENE) \
+    SCENE("clock", shader_fx_clogg, &bmp_clock) \
+    SCENE("logo", shader_fx_logo, &bmp_mvt, &bmp_mvt2, &bmp_mvtnormal, &bmp_introbg) \
+    SCENE("title", shader_fx_intro, &bmp_introbg, &bmp_dot, &bmp_intro1, &bmp_intro2, &bmp_intro3, &bmp_title2, &bmp_title2) \
+    SCENE("fibres", shader_fx_fiber, &bmp_introbg, &bmp_nocables, &bmp_nocables2, &bmp_line) \
+    SCENE("waves", shader_fx_waves, &bmp_wave1, &bmp_wave2, &bmp_wave3, &bmp_bramel1, &bmp_scopeoverlay) \
+    SCENE("hands", shader_fx_hands, &bmp_neon1, &bmp_neon2, &bmp_hands1, &bmp_hands2, &bmp_flare) \
+    SCENE("credits", shader_fx_credits, &bmp_neon1, &bmp_neon2, &bmp_credits0, &bmp_credits1, &bmp_credits2, &bmp_credits3, &bmp_credits4, &bmp_credits5, &bmp_credits6, &bmp_neon3) \
+    SCENE("cd", shader_fx_cd, &bmp_grid, &bmp_label, &bmp_studio, &bmp_cdoverlay) \
+    SCENE("greetings", shader_fx_greetings, &bmp_ledfont, &bmp_ledfont2, &bmp_hotoverlay, &bmp_hotoverlay2) \
+    SCENE("space", shader_fx_scape, &bmp_spacebg, &bmp_space, &bmp_space2, &bmp_space3, &bmp_line, &bmp_numbers) \
+    SCENE("signature", shader_fx_signature, &bmp_blackbg, &bmp_signature, &bmp_signaturemask, &bmp_sigdate) \
+    SCENE("outro", shader_fx_outro, &bmp_outro1, &bmp_outro2, &bmp_outro3)
+
+#define CATALOGUE_TRANSITIONS(TRANSITION) \
+    TRANSITION(transition_dissolve, 0, 0, 0.9f, 0.0f) /* 0: a hard cut */ \
+    TRANSITION(transition_dissolve, 32, 0, 0.9f, 0.0f) /* 1: long dissolve */ \
+    TRANSITION(transition_flash, 8, 0, 0.9f, 0.0f) /* 2: flash */ \
+    TRANSITION(transition_linearwipe, 4, 0, 0.9f, 180.0f) /* 3: wipe, one beat */ \
+    TRANSITION(transition_linearwipe, 8, 0, 0.9f, -85.0f) /* 4: wipe, half a bar */ \
+    TRANSITION(transition_aperture, 8, 1, 0.9f, 0.0f) /* 5: aperture */ \
+    TRANSITION(transition_radialwipe, 16, 0, 0.9f, 0.0f) /* 6: radial wipe */ \
+    TRANSITION(transition_linearwipe2, 16, 0, 1.0f, 0.0f) /* 7: second wipe */ \
+    TRANSITION(transition_boxwipe, 16, 0, 1.0f, 0.0f) /* 8: box wipe */ \
+    TRANSITION(transition_boxwipe, 14, 1, 1.0f, 0.0f) /* 9: box wipe, other mode */
 // clang-format on
+
+// The counts, from the lists themselves: each entry adds one.
+#define CATALOGUE_COUNT_ONE(...) +1
+enum {
+    CATALOGUE_NUMSHADERS = 0 CATALOGUE_SHADERS(CATALOGUE_COUNT_ONE),
+    CATALOGUE_NUMPICTURES = 0 CATALOGUE_PICTURES(CATALOGUE_COUNT_ONE),
+    CATALOGUE_NUMSCENES = 0 CATALOGUE_SCENES(CATALOGUE_COUNT_ONE),
+    CATALOGUE_NUMTRANSITIONS = 0 CATALOGUE_TRANSITIONS(CATALOGUE_COUNT_ONE),
+    // Texture units a scene can fill.
+    CATALOGUE_MAXUNITS = 10,
+};

@@ -17,8 +17,8 @@ CATALOGUE_PICTURES(DECLARE_PICTURE)
 // Never loaded: its texture name 0 leaves a unit without a picture.
 extern s_bitmap bmp_none;
 
-// Number of shader files and pictures in the catalogue.
-enum { RESOURCES_NUMSHADERS = 22, RESOURCES_NUMBITMAPS = 52 };
+// Number of shader files and pictures in the catalogue, counted from its lists.
+enum { RESOURCES_NUMSHADERS = CATALOGUE_NUMSHADERS, RESOURCES_NUMBITMAPS = CATALOGUE_NUMPICTURES };
 
 // Builds one fragment shader file into a program linked with vv_default.
 // Returns its handle, or -1 (silently) when the file cannot be opened.
@@ -35,8 +35,8 @@ void LoadResources();
 // Reloads the one shader or picture of the catalogue with this file name,
 // as LoadShaders or LoadResources would. 1 when the catalogue has the name.
 int ReloadResourceFile(const char* name);
-// The file name of catalogue entry index: the shaders (0..21), then the
-// pictures; null past the end.
+// The file name of catalogue entry index: the shaders
+// (0..RESOURCES_NUMSHADERS-1), then the pictures; null past the end.
 const char* ResourceFileName(int index);
 // What the last failed reload said ("" when none failed, or the file it was
 // about has loaded since).

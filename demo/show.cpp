@@ -28,9 +28,10 @@ static const int kMixRate = DEMOTIMING_RATE;
 // within two looks.
 static const double kWatchInterval = 0.25;
 
-// The transitions the show registers, in the order the timing script's
-// transition numbers refer to. The table is kept, not only registered once,
-// so that the transitions follow their programs when the shaders reload.
+// The transitions the show registers (the catalogue's list), in the order
+// the timing script's transition numbers refer to. The table is kept, not
+// only registered once, so that the transitions follow their programs when
+// the shaders reload.
 struct s_transitionentry {
     const int* shader;
     int duration;  // script units
@@ -39,15 +40,12 @@ struct s_transitionentry {
     float custom;
 };
 
-static const s_transitionentry kTransitions[] = {
-    {&transition_dissolve, 0, 0, 0.9f, 0.0f},  // a hard cut
-    {&transition_dissolve, 32, 0, 0.9f, 0.0f},    {&transition_flash, 8, 0, 0.9f, 0.0f},
-    {&transition_linearwipe, 4, 0, 0.9f, 180.0f}, {&transition_linearwipe, 8, 0, 0.9f, -85.0f},
-    {&transition_aperture, 8, 1, 0.9f, 0.0f},     {&transition_radialwipe, 16, 0, 0.9f, 0.0f},
-    {&transition_linearwipe2, 16, 0, 1.0f, 0.0f}, {&transition_boxwipe, 16, 0, 1.0f, 0.0f},
-    {&transition_boxwipe, 14, 1, 1.0f, 0.0f},
-};
-enum { kNumTransitions = sizeof kTransitions / sizeof kTransitions[0] };
+#define TRANSITION_ROW(program, duration, mode, smoothwidth, custom) \
+    {&program, duration, mode, smoothwidth, custom},
+static const s_transitionentry kTransitions[] = {CATALOGUE_TRANSITIONS(TRANSITION_ROW)};
+#undef TRANSITION_ROW
+enum { kNumTransitions = CATALOGUE_NUMTRANSITIONS };
+static_assert(sizeof kTransitions / sizeof kTransitions[0] == kNumTransitions, "one record a transition");
 
 // ---------------------------------------------------------------- module state
 

@@ -8,6 +8,7 @@
 #include <stdio.h>
 
 #include "demo/demotiming.h"
+#include "demo/scenes.h"
 #include "sound/coresound.h"
 
 struct GLFWwindow;
@@ -29,8 +30,9 @@ extern int demoloopevent;  // the event it loops
 #define SHOW_TITLE      "Morvelt - Oskavelde (2024)"
 // The show's fixed picture size.
 enum { SHOW_WIDTH = 1920, SHOW_HEIGHT = 1080 };
-// Events 0..11 are scenes; the show ends once the current event passes this.
-enum { SHOW_LASTSCENE = 11 };
+// Events 0..SHOW_LASTSCENE are scenes; the show ends once the current event
+// passes this.
+enum { SHOW_LASTSCENE = SCENES_NUMSCENES - 1 };
 
 // Wall-clock milliseconds of the start-up steps, for the benchmark.
 struct s_showstartup {

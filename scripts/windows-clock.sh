@@ -16,10 +16,13 @@ if [ "${1:-}" = "--busy" ]; then
     BUSY=$!
     trap 'kill "$BUSY"' EXIT
 fi
-# The show's length: the end marker's (event 12) time, as the player reads
-# the image (the Linux build's player, which the Windows build sits beside).
-length=$(build/oskav --image build/oskav.dat --timing |
-    awk '$1 == "event" && $2 == 12 { sub(/^start_s=/, "", $3); printf "%.3f", $3 }')
+# The show's length: the end marker's (the last event's) time, as the player
+# reads the image (the Linux build's player, which the Windows build sits
+# beside).
+marker=$(build/oskav --image build/oskav.dat --timing |
+    awk '$1 == "event" { sub(/^start_s=/, "", $3); last = sprintf("%d %.3f", $2, $3) } END { print last }')
+endevent=${marker% *}
+length=${marker#* }
 [ -n "$length" ] || { echo "windows-clock.sh: no end marker in the show's timing (build/oskav --timing)" >&2; exit 1; }
 log=$(mktemp)
 start=""
@@ -31,7 +34,7 @@ start=""
 } | while IFS= read -r line; do
     printf '%s\n' "$line" >>"$log"
     case "$line" in
-    "- event: 12 "*) date +%s.%N >"$log.start" ;;
+    "- event: $endevent "*) date +%s.%N >"$log.start" ;;
     esac
 done
 end=$(date +%s.%N)

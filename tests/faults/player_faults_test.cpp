@@ -21,6 +21,12 @@ using namespace showtest;
 
 namespace {
 
+// What the player echoes for the test show's end marker (event kScenes).
+std::string EndMarkerLine()
+{
+    return "- event: " + std::to_string(kScenes) + " " + std::to_string(EventStartUnits(kScenes)) + " 0 0\n";
+}
+
 const char* const kTitle = "Morvelt - Oskavelde (2024)";
 
 std::string Quote(const std::string& s)
@@ -190,12 +196,12 @@ TEST_F(PlayerFaults, MissingEmptyAndCorruptPicturesAndShadersStillPlayToTheEndMa
     EXPECT_NE(out.find("- couldn't open file: clock.png\n"), std::string::npos) << out;
     // noise, dot, mvt, mvt2, mvtnormal.
     EXPECT_EQ(Count(out, "Error loading image: "), 5u) << out;
-    // The test show has 16 of the catalogue's shader files; the one taken
-    // away says nothing and gets no handle.
-    EXPECT_EQ(Count(out, "Shader ID: "), 15u) << out;
+    // The test show has the catalogue's scene files, post, blur and two
+    // transitions; the one taken away says nothing and gets no handle.
+    EXPECT_EQ(Count(out, "Shader ID: "), (size_t)(kScenes + 4 - 1)) << out;
     EXPECT_NE(out.find("load shadefile post.glsl, size: 0\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("load shadefile fx_logo.glsl"), std::string::npos) << out;
-    EXPECT_NE(out.find("- event: 12 20 0 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(EndMarkerLine()), std::string::npos) << out;
 }
 
 TEST_F(PlayerFaults, MissingEmptyOrCorruptMusicLeavesTheShowRunningUntilEscape)
@@ -233,7 +239,7 @@ TEST_F(PlayerFaults, MissingEmptyOrCorruptMusicLeavesTheShowRunningUntilEscape)
         ExpectNoSanitizerReport(out);
         EXPECT_NE(out.find("Loading sound oskav.wav\n"), std::string::npos) << out;
         // The rest of start-up still ran.
-        EXPECT_NE(out.find("- event: 12 20 0 0\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(EndMarkerLine()), std::string::npos) << out;
     }
 }
 
@@ -325,17 +331,19 @@ TEST_F(PlayerFaults, ATimingScriptWithEveryKindOfBadLinePlaysItsGoodEventsToTheE
           "state 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\n"
           "state 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\n"
           "state 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\nstate 1 1\n"
-          "state 1 1\nstate 1 1\n"  // more states than an event holds
-          "event 5 13 0 0\nevent 6 14 0 0\nevent 7 15 0 0\nevent 8 16 0 0\n"
-          "event 9 17 0 0\nevent 10 18 0 0\nevent 11 19 0 0\n"
-          "event 12 20 0 0";  // the end marker, without a line break
+          "state 1 1\nstate 1 1\n";  // more states than an event holds
+    // The other scenes as the test show has them, and the end marker,
+    // without a line break.
+    for (int k = 5; k <= kScenes; k++)
+        script += "event " + std::to_string(k) + " " + std::to_string(EventStartUnits(k)) + " 0 0" +
+                  (k < kScenes ? "\n" : "");
     Write("timing.dat", script);
     ASSERT_TRUE(Pack());
 
     std::string out;
     EXPECT_EQ(Play(&out, -1), 0) << out;
     ExpectNoSanitizerReport(out);
-    const char* const said[] = {
+    const std::string said[] = {
         "timing.dat:4: state line skipped: no stored event line above it\n",
         "timing.dat:5: event line skipped: it lacks numbers that no earlier event line gave\n",
         "timing.dat:6: event line skipped: it lacks numbers that no earlier event line gave\n",
@@ -346,9 +354,9 @@ TEST_F(PlayerFaults, ATimingScriptWithEveryKindOfBadLinePlaysItsGoodEventsToTheE
         "event 2: transition 999 is not registered, using 0 (a hard cut)\n",
         "event 3: transition -7 is not registered, using 0 (a hard cut)\n",
         "state line skipped: its event holds 32 states already\n",
-        "- event: 12 20 0 0\n",
+        EndMarkerLine(),
     };
-    for (const char* line : said)
+    for (const std::string& line : said)
         EXPECT_NE(out.find(line), std::string::npos) << "missing: " << line << "\n" << out;
 }
 
@@ -364,7 +372,7 @@ TEST_F(PlayerFaults, EscapeWhileTheShowIsStillLoadingEndsItCleanly)
     for (const char* p : pictures)
         Write(p, large);
     std::string script;
-    for (int k = 0; k < 12; k++)
+    for (int k = 0; k < kScenes; k++)
         script += "event " + std::to_string(k) + " " + std::to_string(8 * k) + " 0 0\n";
     Write("timing.dat", script);
     ASSERT_TRUE(Pack());
@@ -375,7 +383,9 @@ TEST_F(PlayerFaults, EscapeWhileTheShowIsStillLoadingEndsItCleanly)
     ExpectNoSanitizerReport(out);
     // Start-up ran to its end before the loop saw the key.
     EXPECT_EQ(Count(out, "pngbuffer loaded: credits_"), 7u) << out;
-    EXPECT_NE(out.find("- event: 11 88 0 0\n"), std::string::npos) << out;
+    const std::string last =
+        "- event: " + std::to_string(kScenes - 1) + " " + std::to_string(8 * (kScenes - 1)) + " 0 0\n";
+    EXPECT_NE(out.find(last), std::string::npos) << out;
 }
 
 }  // namespace
@@ -389,9 +399,8 @@ TEST_F(OfflineFaults, RenderingFromAnEventThatStartsBeforeTheMusicStartsAtItsBeg
     // Event 0 starts before the music: its range begins at the music's first
     // frame, as seeking to it does, not at a position wrapped past the end.
     std::string script = "event 0 -40 0 0\n";
-    for (int k = 1; k < 12; k++)
+    for (int k = 1; k <= kScenes; k++)  // the end marker last
         script += "event " + std::to_string(k) + " " + std::to_string(8 + k) + " 0 0\n";
-    script += "event 12 20 0 0\n";
     Write("timing.dat", script);
     ASSERT_TRUE(Pack());
 

@@ -144,7 +144,7 @@ TEST_F(ShowFaults, ReloadKeysAHundredTimesKeepMemoryLevelAndTheProgramTableInBou
     }
     // Reloads build into the records the globals name: the table never grows.
     EXPECT_LE(GFX_numshaders, RESOURCES_NUMSHADERS);
-    EXPECT_EQ(demo.numevents, 13);
+    EXPECT_EQ(demo.numevents, kScenes + 1);
 
     std::vector<long long> growth;
     std::string figures;
@@ -167,10 +167,8 @@ protected:
     void Prepare(const std::string& folder) override
     {
         std::string script = "event 0 -8 0 0\n";
-        for (int k = 1; k <= 12; k++) {
-            int start = k == 1 ? 8 : 8 + k;
-            script += "event " + std::to_string(k) + " " + std::to_string(start) + " 0 0\n";
-        }
+        for (int k = 1; k <= kScenes; k++)  // the end marker last
+            script += "event " + std::to_string(k) + " " + std::to_string(EventStartUnits(k)) + " 0 0\n";
         ASSERT_TRUE(testutil::WriteFile(folder + "/timing.dat", script));
     }
 };

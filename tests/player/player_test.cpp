@@ -155,7 +155,7 @@ TEST_F(PlayerTest, FramesShowTheEventTheTimingPutsThere)
     ASSERT_EQ(Run("--render " + Quote(dir) + " --fps 4", &out), 0) << out;
 
     // Up to the end marker and not beyond it.
-    const double end = EventStartSeconds(12);
+    const double end = EventStartSeconds(kScenes);
     const int last = (int)std::ceil(end * fps) - 1;
     EXPECT_TRUE(testutil::FileExists(Frame(dir, last))) << out;
     EXPECT_FALSE(testutil::FileExists(Frame(dir, last + 1))) << out;
@@ -164,7 +164,7 @@ TEST_F(PlayerTest, FramesShowTheEventTheTimingPutsThere)
     for (int n = 0; n <= last; n++) {
         double t = (double)n / fps;
         int event = 0;
-        while (event < 11 && EventStartSeconds(event + 1) <= t)
+        while (event < kScenes - 1 && EventStartSeconds(event + 1) <= t)
             event++;
         // Skip the wipe into event 1 and frames within a clock tick of a change.
         bool in_wipe = t >= EventStartSeconds(1) - 4 * 2 * 1504 * 2.0 / kRate && t < EventStartSeconds(1);
@@ -225,8 +225,8 @@ TEST_F(PlayerTest, RangesStartAtAnEventAndStopAtTheEndMarker)
     // An end past the end marker still stops there.
     const std::string tail = tmp->file("render-tail");
     ASSERT_EQ(Run("--render " + Quote(tail) + " --fps 10 --from 2.5 --to 10", &out), 0) << out;
-    const int last = (int)std::ceil(EventStartSeconds(12) * fps - 1e-9) - 1;
-    EXPECT_TRUE(FrameShowsScene(Frame(tail, last), 11, &why)) << why << "\n" << out;
+    const int last = (int)std::ceil(EventStartSeconds(kScenes) * fps - 1e-9) - 1;
+    EXPECT_TRUE(FrameShowsScene(Frame(tail, last), kScenes - 1, &why)) << why << "\n" << out;
     EXPECT_FALSE(testutil::FileExists(Frame(tail, last + 1))) << out;
     std::string wav = testutil::ReadFile(tail + "/audio.wav");
     EXPECT_EQ((long long)wav.size(), 44 + (FrameStart(last + 1, fps) - FrameStart(25, fps)) * 4);
@@ -234,9 +234,10 @@ TEST_F(PlayerTest, RangesStartAtAnEventAndStopAtTheEndMarker)
     // Ranges with nothing of the show in them fail clearly.
     struct Case {
         std::string args;
-        const char* says;
+        std::string says;
     } cases[] = {
-        {"--event 40", "cannot start at event 40: the timing script has 13 events"},
+        {"--event 40",
+         "cannot start at event 40: the timing script has " + std::to_string(kScenes + 1) + " events"},
         {"--from 5 --to 6", "nothing to render"},
     };
     for (const Case& c : cases) {
@@ -443,15 +444,15 @@ TEST_F(PlayerTest, BenchPrintsOneLinePerEventAndTheStartupLine)
     std::regex startup_line(
         R"(bench startup mount_ms=[0-9.]+ window_ms=[0-9.]+ pictures_ms=[0-9.]+ shaders_ms=[0-9.]+ first_frame_ms=[0-9.]+)");
     // Frames n / 10 < 1.5, each counted under the event on screen.
-    int expected[12] = {};
+    std::vector<int> expected(kScenes, 0);
     for (int n = 0; n < 15; n++) {
         int e = 0;
-        while (e < 11 && EventStartSeconds(e + 1) <= n / 10.0)
+        while (e < kScenes - 1 && EventStartSeconds(e + 1) <= n / 10.0)
             e++;
         expected[e]++;
     }
     std::regex summary_line(R"(bench events=(\d+) median_ratio=([0-9.]+) worst_ratio=([0-9.]+))");
-    int got[12] = {};
+    std::vector<int> got(kScenes, 0);
     std::vector<double> ratios;
     bool startup = false;
     int summaries = 0;
@@ -462,7 +463,9 @@ TEST_F(PlayerTest, BenchPrintsOneLinePerEventAndTheStartupLine)
     std::smatch m;
     while (std::getline(lines, line)) {
         if (std::regex_match(line, m, event_line)) {
-            got[std::stoi(m[1])] = std::stoi(m[2]);
+            int e = std::stoi(m[1]);
+            ASSERT_LT(e, kScenes) << line;
+            got[(size_t)e] = std::stoi(m[2]);
             ratios.push_back(std::stod(line.substr(line.find("ratio=") + 6)));
         } else if (std::regex_match(line, m, summary_line)) {
             summaries++;
@@ -474,8 +477,8 @@ TEST_F(PlayerTest, BenchPrintsOneLinePerEventAndTheStartupLine)
         }
     }
     EXPECT_TRUE(startup) << out;
-    for (int e = 0; e < 12; e++)
-        EXPECT_EQ(got[e], expected[e]) << "event " << e << "\n" << out;
+    for (int e = 0; e < kScenes; e++)
+        EXPECT_EQ(got[(size_t)e], expected[(size_t)e]) << "event " << e << "\n" << out;
     // The summary is the median and the worst of the events' own ratios
     // (those are printed rounded, hence the tolerance).
     ASSERT_EQ(summaries, 1) << out;

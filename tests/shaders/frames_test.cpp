@@ -1,5 +1,5 @@
 // The show as it comes out of the offline renderer: one frame inside each of
-// the twelve scenes, away from the transitions. Each must be a picture (not
+// the catalogue's scenes, away from the transitions. Each must be a picture (not
 // black, not one flat colour), and no two scenes may look alike.
 
 #include <gtest/gtest.h>
@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "demo/scenes.h"
 #include "tests/testutil.h"
 
 namespace {
 
-const int kScenes = 12;
+const int kScenes = SCENES_NUMSCENES;
 // One script unit of the running order in seconds (6016 sample frames).
 const double kUnitSeconds = 6016.0 / 44100.0;
 // Frames are compared as small thumbnails: block averages of 20x20 pixels.
@@ -91,7 +92,8 @@ double Difference(const Thumb& a, const Thumb& b)
 TEST(ShowFrames, EachSceneDrawsItsOwnPicture)
 {
     std::vector<double> starts = EventStarts();
-    ASSERT_GE(starts.size(), (size_t)kScenes + 1) << "data/timing.dat lists too few events";
+    ASSERT_EQ(starts.size(), (size_t)kScenes + 1)
+        << "data/timing.dat: one event a scene, then the end marker";
     const std::string player = testutil::BuildDir() + "/oskav";
     const std::string image = testutil::BuildDir() + "/oskav.dat";
     ASSERT_TRUE(testutil::FileExists(player));

@@ -277,18 +277,41 @@ struct Transition {
     float custom;
 };
 
-// The transitions as the show registers them, plus the other mode of the
-// aperture (the box wipe's mode 0 record is registered but never run); the
-// shaders serve the show's modes, and any record must still start and end
-// on its pictures.
-const Transition kTransitions[] = {
-    {"transition_dissolve.glsl", 0, 0.0f},     {"transition_flash.glsl", 0, 0.0f},
-    {"transition_linearwipe.glsl", 0, 180.0f}, {"transition_linearwipe.glsl", 0, -85.0f},
-    {"transition_linearwipe2.glsl", 0, 0.0f},  {"transition_lumawipe.glsl", 0, 0.0f},
-    {"transition_aperture.glsl", 1, 0.0f},     {"transition_aperture.glsl", 0, 0.0f},
-    {"transition_radialwipe.glsl", 0, 0.0f},   {"transition_boxwipe.glsl", 0, 0.0f},
-    {"transition_boxwipe.glsl", 1, 0.0f},
-};
+// The file of the catalogue shader whose program global is global ("" for none).
+const char* FileOf(const int* global)
+{
+#define FILE_OF(file, shader) \
+    if (global == &shader)    \
+        return file;
+    CATALOGUE_SHADERS(FILE_OF)
+#undef FILE_OF
+    return "";
+}
+
+// The transitions as the show registers them (the catalogue's list, each
+// distinct record once), and every transition program of the catalogue in
+// its plain mode (mode 0, custom 0) too, whether the show registers it so
+// or not: the shaders serve the show's records, and any record must still
+// start and end on its pictures.
+std::vector<Transition> Transitions()
+{
+    std::vector<Transition> all;
+    auto add = [&all](const Transition& t) {
+        for (const Transition& o : all)
+            if (strcmp(o.file, t.file) == 0 && o.mode == t.mode && o.custom == t.custom)
+                return;
+        all.push_back(t);
+    };
+#define SHOW_RECORD(program, duration, mode, smoothwidth, custom) add({FileOf(&program), mode, custom});
+    CATALOGUE_TRANSITIONS(SHOW_RECORD)
+#undef SHOW_RECORD
+#define PLAIN_MODE(file, global)               \
+    if (strncmp(file, "transition_", 11) == 0) \
+        add({file, 0, 0.0f});
+    CATALOGUE_SHADERS(PLAIN_MODE)
+#undef PLAIN_MODE
+    return all;
+}
 
 void PrintTo(const Transition& t, std::ostream* os)
 {
@@ -300,6 +323,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(OpenContext()) << glfw_error;
+        ASSERT_EQ(strncmp(GetParam().file, "transition_", 11), 0)
+            << "a registered transition draws with " << GetParam().file;
         std::string text = testutil::ReadFile(ShaderPath(GetParam().file));
         ASSERT_FALSE(text.empty());
         built_ = Build(text);
@@ -401,7 +426,10 @@ protected:
 std::string TransitionName(const ::testing::TestParamInfo<Transition>& info)
 {
     std::string n = info.param.file;
-    n = n.substr(11, n.find('.') - 11);  // drop "transition_" and ".glsl"
+    if (n.rfind("transition_", 0) == 0 && n.find('.') != std::string::npos)
+        n = n.substr(11, n.find('.') - 11);  // drop "transition_" and ".glsl"
+    else
+        n = "not_a_transition_" + std::to_string(info.index);
     n += "_mode" + std::to_string(info.param.mode);
     if (info.param.custom != 0.0f)
         n += info.param.custom < 0 ? "_minus" + std::to_string((int)-info.param.custom)
@@ -449,6 +477,6 @@ TEST_P(TransitionTest, MovesSmoothlyThroughTheMiddle)
     EXPECT_LT(jumps, kW * kH / 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Show, TransitionTest, ::testing::ValuesIn(kTransitions), TransitionName);
+INSTANTIATE_TEST_SUITE_P(Show, TransitionTest, ::testing::ValuesIn(Transitions()), TransitionName);
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <string.h>
 
 #include <algorithm>
-
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "core/corefile/corefile.h"
 #include "demo/resources.h"
+#include "demo/scenes.h"
 #include "tests/show/showgl.h"
 #include "tests/show/testimage.h"
 #include "tests/testutil.h"
@@ -34,6 +36,90 @@ const char* const kPictures[] = {CATALOGUE_PICTURES(PICTURE_NAME)};
 #undef PICTURE_NAME
 
 const char* const kShaderText = "#version 120\nvoid main() { gl_FragColor = vec4(0.5); }\n";
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// ---------------------------------------------------------------- the lists agree (no display)
+
+TEST(CatalogueLists, CountsAndFileNamesComeFromTheLists)
+{
+    EXPECT_EQ(sizeof kShaders / sizeof kShaders[0], (size_t)RESOURCES_NUMSHADERS);
+    EXPECT_EQ(sizeof kPictures / sizeof kPictures[0], (size_t)RESOURCES_NUMBITMAPS);
+    // The file names run through the shaders, then the pictures, and end.
+    std::set<std::string> names;
+    for (int i = 0; i < RESOURCES_NUMSHADERS + RESOURCES_NUMBITMAPS; i++) {
+        const char* name = ResourceFileName(i);
+        ASSERT_NE(name, nullptr) << i;
+        const char* listed =
+            i < RESOURCES_NUMSHADERS ? kShaders[i].file : kPictures[i - RESOURCES_NUMSHADERS];
+        EXPECT_STREQ(name, listed);
+        EXPECT_TRUE(EndsWith(name, i < RESOURCES_NUMSHADERS ? ".glsl" : ".png")) << name;
+        EXPECT_TRUE(names.insert(name).second) << name << " twice in the catalogue";
+    }
+    EXPECT_EQ(ResourceFileName(RESOURCES_NUMSHADERS + RESOURCES_NUMBITMAPS), nullptr);
+    EXPECT_EQ(ResourceFileName(-1), nullptr);
+    // Every shader file of the catalogue is in the sources.
+    for (const ShaderRow& r : kShaders)
+        EXPECT_TRUE(testutil::FileExists(testutil::SourceDir() + "/data/shaders/" + r.file)) << r.file;
+}
+
+TEST(CatalogueLists, ScenesDrawWithCatalogueProgramsAndPictures)
+{
+    // The end marker follows the last scene.
+    EXPECT_STREQ(SceneName(SCENES_NUMSCENES), "end");
+    EXPECT_STREQ(SceneName(SCENES_NUMSCENES + 1), "-");
+    EXPECT_EQ(SceneShader(SCENES_NUMSCENES), nullptr);
+    EXPECT_EQ(SceneUnits(SCENES_NUMSCENES), 0);
+
+#define PICTURE_GLOBAL(file, global, ...) &global,
+    const s_bitmap* const pictures[] = {CATALOGUE_PICTURES(PICTURE_GLOBAL)};
+#undef PICTURE_GLOBAL
+#define SCENE_PICTURES(name, program, ...) {__VA_ARGS__},
+    const s_bitmap* const units[][CATALOGUE_MAXUNITS] = {CATALOGUE_SCENES(SCENE_PICTURES)};
+#undef SCENE_PICTURES
+    std::set<std::string> scene_names;
+    std::set<const int*> programs;
+    for (int k = 0; k < SCENES_NUMSCENES; k++) {
+        SCOPED_TRACE(testing::Message() << "scene " << k << " " << SceneName(k));
+        ASSERT_NE(SceneName(k), nullptr);
+        EXPECT_GT(strlen(SceneName(k)), 0u);
+        EXPECT_TRUE(scene_names.insert(SceneName(k)).second) << "name used twice";
+        // Its program is a catalogue shader's, and no other scene's.
+        const int* program = SceneShader(k);
+        int found = -1;
+        for (size_t i = 0; i < sizeof kShaders / sizeof kShaders[0]; i++)
+            if (kShaders[i].global == program)
+                found = (int)i;
+        ASSERT_GE(found, 0) << "draws with a program that is not in the catalogue";
+        EXPECT_TRUE(EndsWith(kShaders[found].file, ".glsl")) << kShaders[found].file;
+        EXPECT_TRUE(programs.insert(program).second) << kShaders[found].file << " draws two scenes";
+        // Its pictures are catalogue pictures, on units 0..n-1 and no gaps.
+        EXPECT_GE(SceneUnits(k), 1);
+        for (int u = 0; u < CATALOGUE_MAXUNITS; u++) {
+            if (u >= SceneUnits(k)) {
+                EXPECT_EQ(units[k][u], nullptr) << "unit " << u << " after the scene's last";
+                continue;
+            }
+            EXPECT_NE(std::find(std::begin(pictures), std::end(pictures), units[k][u]), std::end(pictures))
+                << "unit " << u;
+        }
+    }
+    // Every scene file in the sources is some scene's program: a scene
+    // shader left out of the lists would never be drawn.
+    std::set<std::string> scene_files;
+    for (const ShaderRow& r : kShaders)
+        if (programs.count(r.global))
+            scene_files.insert(r.file);
+    for (const auto& e : std::filesystem::directory_iterator(testutil::SourceDir() + "/data/shaders")) {
+        std::string file = e.path().filename().string();
+        if (file.rfind("fx_", 0) == 0 && EndsWith(file, ".glsl")) {
+            EXPECT_TRUE(scene_files.count(file)) << file << " is no scene's program";
+        }
+    }
+}
 
 class CatalogueTest : public ::testing::Test {
 protected:
@@ -62,10 +148,8 @@ GLint Wrap(const s_bitmap& b, GLenum axis)
 TEST_F(CatalogueTest, ShadersGetHandlesInCatalogueOrderAndReloadsReplaceThem)
 {
     ASSERT_EQ(GFX_numshaders, 0) << "this test needs a fresh program table";
-    // The catalogue's order is the handles' order: post first, the box wipe last.
-    ASSERT_EQ(sizeof kShaders / sizeof kShaders[0], 22u);
-    EXPECT_STREQ(kShaders[0].file, "post.glsl");
-    EXPECT_STREQ(kShaders[21].file, "transition_boxwipe.glsl");
+    // The catalogue's order is the handles' order.
+    ASSERT_EQ(sizeof kShaders / sizeof kShaders[0], (size_t)RESOURCES_NUMSHADERS);
     testing::internal::CaptureStdout();
     LoadShaders();
     std::string out = testing::internal::GetCapturedStdout();
@@ -88,7 +172,7 @@ TEST_F(CatalogueTest, ShadersGetHandlesInCatalogueOrderAndReloadsReplaceThem)
         LoadShaders();
     for (size_t i = 0; i < sizeof kShaders / sizeof kShaders[0]; i++)
         EXPECT_EQ(*kShaders[i].global, (int)i) << kShaders[i].file;
-    EXPECT_EQ(GFX_numshaders, 22);
+    EXPECT_EQ(GFX_numshaders, RESOURCES_NUMSHADERS);
     EXPECT_FALSE(glIsProgram(first_post));
     EXPECT_NE(GFX_shader[shader_post].program, first_post);
     EXPECT_TRUE(glIsProgram(GFX_shader[shader_post].program));
@@ -104,7 +188,7 @@ TEST_F(CatalogueTest, MissingShaderFileGivesMinusOneSilently)
     int before = GFX_numshaders;
     LoadShaders();
     EXPECT_EQ(shader_fx_cd, -1);
-    EXPECT_EQ(GFX_numshaders, before + 21);
+    EXPECT_EQ(GFX_numshaders, before + RESOURCES_NUMSHADERS - 1);
     EXPECT_EQ(shader_fx_greetings, shader_fx_credits + 1) << "the missing file takes no handle";
 }
 

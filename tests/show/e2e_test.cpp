@@ -29,8 +29,11 @@ TEST(ShowEndToEnd, PlaysItsEventsToTheEndMarkerAndExitsZero)
         "cd " + Quote(tmp.file("run")) + " && timeout 60 " + Quote(OskavPath()) + " --audio silent", &out);
     ASSERT_EQ(status, 0) << out;
 
-    // Start-up in its order: sound system, music, shaders, pictures, timing.
-    const char* const order[] = {
+    // Start-up in its order: sound system, music, shaders, pictures, timing,
+    // up to the end marker (event kScenes).
+    const std::string end_marker =
+        "- event: " + std::to_string(kScenes) + " " + std::to_string(EventStartUnits(kScenes)) + " 0 0\n";
+    const std::string order[] = {
         "soundsystem bufferlength = 512\n",
         "Loading sound oskav.wav\n",
         "load shadefile post.glsl, size: ",
@@ -42,10 +45,10 @@ TEST(ShowEndToEnd, PlaysItsEventsToTheEndMarkerAndExitsZero)
         "pngbuffer loaded: noise.png, ",
         "load timing timing.dat, size: ",
         "- event: 0 0 0 0\n",
-        "- event: 12 20 0 0\n",
+        end_marker,
     };
     size_t at = 0;
-    for (const char* line : order) {
+    for (const std::string& line : order) {
         size_t found = out.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << out;
         at = found + 1;
@@ -90,10 +93,13 @@ TEST(ShowEndToEnd, TimingPrintsTheRunningOrderInSeconds)
     int status = testutil::RunCommand(
         "env -u DISPLAY " + Quote(OskavPath()) + " --data " + Quote(tmp.file("stage")) + " --timing", &out);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("timing rate=44100 tempo=131.0 row_frames=3008.906250 events=13\n"), std::string::npos)
+    EXPECT_NE(out.find("timing rate=44100 tempo=131.0 row_frames=3008.906250 events=" +
+                       std::to_string(kScenes + 1) + "\n"),
+              std::string::npos)
         << out;
     // Event 1 starts at script unit 8 (16 rows), behind a wipe of four
-    // script units (8 rows); the end marker at 20 (40 rows). The clock
+    // script units (8 rows); the end marker (event kScenes) at
+    // EventStartUnits(kScenes), twice as many rows. The clock
     // switches at the first frame where it reads the row: half-frames
     // divided by 1504 (half a row, truncated), so at 2 x 1504 frames a row.
     auto seconds = [](int rows) { return (double)(2 * 1504 * rows) / 44100; };
@@ -101,8 +107,9 @@ TEST(ShowEndToEnd, TimingPrintsTheRunningOrderInSeconds)
     snprintf(line, sizeof line, "event 1 start_s=%.6f into_s=%.6f transition=3 states_s=%.6f\n", seconds(16),
              seconds(8), seconds(16));
     EXPECT_NE(out.find(line), std::string::npos) << line << out;
-    snprintf(line, sizeof line, "event 12 start_s=%.6f into_s=0.000000 transition=0 states_s=%.6f\n",
-             seconds(40), seconds(40));
+    const int end_rows = 2 * EventStartUnits(kScenes);
+    snprintf(line, sizeof line, "event %d start_s=%.6f into_s=0.000000 transition=0 states_s=%.6f\n", kScenes,
+             seconds(end_rows), seconds(end_rows));
     EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
 

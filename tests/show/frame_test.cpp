@@ -83,9 +83,9 @@ TEST_F(FrameTest, FrameShowsTheCurrentSceneAndEndsAtTheMarker)
     EXPECT_EQ(got[2], want[2]);
     EXPECT_FALSE(glfwWindowShouldClose(GFX_window));
 
-    PlayTo(EventStartSeconds(12) + 0.02);
+    PlayTo(EventStartSeconds(kScenes) + 0.02);
     ShowFrame(-1);
-    EXPECT_EQ(demo.currentevent, 12);
+    EXPECT_EQ(demo.currentevent, kScenes);
     EXPECT_TRUE(glfwWindowShouldClose(GFX_window));
 }
 
@@ -224,10 +224,10 @@ TEST_F(FrameTest, KeysActOnPressOnlyAndDebugKeysOnlyInDebugMode)
 
     Press(GLFW_KEY_UP);
     Press(GLFW_KEY_UP);
-    EXPECT_EQ(demo.events[4].start, 2 * 12 + 2);
+    EXPECT_EQ(demo.events[4].start, 2 * EventStartUnits(4) + 2);
     EXPECT_EQ((uint64_t)ShowMusicFrames(), StartOffset(4));
     Press(GLFW_KEY_L);
-    EXPECT_EQ(demo.events[4].start, 2 * 12);
+    EXPECT_EQ(demo.events[4].start, 2 * EventStartUnits(4));
 
     demo.currentevent = 0;
     Press(GLFW_KEY_LEFT);

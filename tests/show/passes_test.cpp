@@ -378,18 +378,21 @@ TEST_F(PassesTest, ProgramInPlaceOfEachPassesOwnKeepsTheirUnitsAndUniforms)
 
 TEST_F(PassesTest, SceneTableRowsReachTheirUnits)
 {
-    // Scene 2 shows its title on two units; scene 6 fills all ten.
-    s_bitmap* scene2[10] = {&bmp_introbg, &bmp_dot,    &bmp_intro1, &bmp_intro2,
-                            &bmp_intro3,  &bmp_title2, &bmp_title2};
-    s_bitmap* scene6[10] = {&bmp_neon1,    &bmp_neon2,    &bmp_credits0, &bmp_credits1, &bmp_credits2,
-                            &bmp_credits3, &bmp_credits4, &bmp_credits5, &bmp_credits6, &bmp_neon3};
+    // Every scene of the catalogue, as the next event: its program draws
+    // with its pictures on units 0, 1, ... in the catalogue's order, and
+    // nothing on the units after them (a picture may fill two units).
     struct Case {
-        int event;
         int* global;
-        s_bitmap** units;
-    } cases[] = {{2, &shader_fx_intro, scene2}, {6, &shader_fx_credits, scene6}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.event);
+        s_bitmap* units[CATALOGUE_MAXUNITS];
+    };
+#define SCENE_CASE(name, program, ...) {&program, {__VA_ARGS__}},
+    const Case cases[] = {CATALOGUE_SCENES(SCENE_CASE)};
+#undef SCENE_CASE
+    ASSERT_EQ((int)(sizeof cases / sizeof cases[0]), SCENES_NUMSCENES);
+    for (int event = 0; event < SCENES_NUMSCENES; event++) {
+        const Case& c = cases[event];
+        SCOPED_TRACE(event);
+        EXPECT_EQ(SceneShader(event), c.global);
         GLuint names[10] = {};
         for (int i = 0; i < 10; i++) {
             if (c.units[i] != nullptr && c.units[i]->textureid == 0)
@@ -399,7 +402,7 @@ TEST_F(PassesTest, SceneTableRowsReachTheirUnits)
         MarkAll();
         *c.global = shader;
         demo.currentevent = 0;
-        demo.nextevent = c.event;
+        demo.nextevent = event;
         DoEffect(fb[1], 1);
         EXPECT_EQ(GFX_FrameBuffer, &GFX_framebuffers[fb[1]]);
         for (int unit = 0; unit < 10; unit++)
@@ -414,7 +417,7 @@ TEST_F(PassesTest, EventWithoutSceneSelectsTargetAndKeepsItsPicture)
     GFX_SetFrameBuffer(fb[1]);
     ExecutePrePost(fb[0], red, bmp_none, bmp_none, bmp_none, bmp_none, 0);
     shader_fx_clogg = gradient;
-    for (int index : {12, 13, 255, -1}) {
+    for (int index : {(int)SCENES_NUMSCENES, SCENES_NUMSCENES + 1, 255, -1}) {
         SCOPED_TRACE(index);
         GFX_SetFrameBuffer(fb[3]);
         demo.currentevent = index;

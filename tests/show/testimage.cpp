@@ -7,22 +7,31 @@
 
 #include <vector>
 
+#include <string.h>
+
+#include "demo/catalogue.h"
 #include "tests/testutil.h"
 
 namespace showtest {
 
 namespace {
 
-const char* const kSceneFiles[12] = {
-    "fx_clock.glsl",     "fx_logo.glsl",   "fx_intronew.glsl",  "fx_fiber2.glsl",
-    "fx_waves.glsl",     "fx_hands2.glsl", "fx_credits.glsl",   "fx_cd.glsl",
-    "fx_greetings.glsl", "fx_scape.glsl",  "fx_signature.glsl", "fx_outro.glsl",
+// The catalogue's shader files by the name of their global, and each
+// scene's program by name: the test show gives every scene its own file.
+struct ShaderName {
+    const char* global;
+    const char* file;
 };
+#define SHADER_NAME(file, global) {#global, file},
+const ShaderName kShaderNames[] = {CATALOGUE_SHADERS(SHADER_NAME)};
+#undef SHADER_NAME
+#define SCENE_PROGRAM(name, program, ...) #program,
+const char* const kScenePrograms[] = {CATALOGUE_SCENES(SCENE_PROGRAM)};
+#undef SCENE_PROGRAM
+static_assert(sizeof kScenePrograms / sizeof kScenePrograms[0] == kScenes, "a program a scene");
 
-// Event start in script units: a wipe (transition 3, four units long) into
-// event 1, hard cuts after it, the end marker at 20.
-const int kEventStart[13] = {0, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-const int kEventTransition[13] = {0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// The transition into event 1: a wipe (transition 3, four units long).
+const int kWipe = 3;
 
 const char* const kCopy = "#version 120\n"
                           "uniform sampler2D texture0;\n"
@@ -71,6 +80,23 @@ std::string wav(long long frames)
 
 }  // namespace
 
+std::string SceneFile(int k)
+{
+    if (k < 0 || k >= kScenes)
+        return "";
+    for (const ShaderName& s : kShaderNames)
+        if (strcmp(s.global, kScenePrograms[k]) == 0)
+            return s.file;
+    return "";
+}
+
+int EventStartUnits(int k)
+{
+    // Scene 0 alone for eight units, then one unit a scene; event 1 (after
+    // the wipe) takes two.
+    return k == 0 ? 0 : k == 1 ? 8 : 8 + k;
+}
+
 void SceneColour(int k, unsigned char rgb[3])
 {
     rgb[0] = (unsigned char)(20 * (k + 1));
@@ -89,7 +115,7 @@ double EventStartSeconds(int k)
 {
     // Two stored units a script unit; the clock counts half frames in steps
     // of 1504 at the start tempo.
-    return kEventStart[k] * 2.0 * 1504 * 2 / kRate;
+    return EventStartUnits(k) * 2.0 * 1504 * 2 / kRate;
 }
 
 std::string SmallPng(unsigned char r, unsigned char g, unsigned char b)
@@ -116,22 +142,23 @@ bool WriteShowFiles(const std::string& dir)
               WriteFile(dir + "/blur.glsl", std::string(kCopy)) &&
               WriteFile(dir + "/transition_dissolve.glsl", std::string(kMix)) &&
               WriteFile(dir + "/transition_linearwipe.glsl", std::string(kMix));
-    for (int k = 0; k < 12; k++) {
+    for (int k = 0; k < kScenes; k++) {
         unsigned char c[3];
         SceneColour(k, c);
         char text[256];
         snprintf(text, sizeof text,
                  "#version 120\nvoid main() { gl_FragColor = vec4(%d.0, %d.0, %d.0, 255.0) / 255.0; }\n",
                  c[0], c[1], c[2]);
-        ok = ok && WriteFile(dir + "/" + kSceneFiles[k], std::string(text));
+        ok = ok && !SceneFile(k).empty() && WriteFile(dir + "/" + SceneFile(k), std::string(text));
     }
     ok = ok && WriteFile(dir + "/clock.png", SmallPng(255, 255, 255)) &&
          WriteFile(dir + "/noise.png", SmallPng(128, 128, 128)) &&
          WriteFile(dir + "/dot.png", SmallPng(0, 0, 255));
     std::string timing = "# test show\n";
-    for (int k = 0; k <= 12; k++) {
+    for (int k = 0; k <= kScenes; k++) {
         char line[64];
-        snprintf(line, sizeof line, "event %d %d 0 %d\nstate 0 0\n", k, kEventStart[k], kEventTransition[k]);
+        snprintf(line, sizeof line, "event %d %d 0 %d\nstate 0 0\n", k, EventStartUnits(k),
+                 k == 1 ? kWipe : 0);
         timing += line;
     }
     ok = ok && WriteFile(dir + "/timing.dat", timing);

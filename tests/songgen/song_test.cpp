@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/corefile/corefile.h"
+#include "demo/catalogue.h"
 #include "demo/demotiming.h"
 #include "sound/coresound.h"
 #include "sound/loadwav.h"
@@ -30,9 +31,12 @@ namespace {
 // the tempo 131.0), so a stored unit is 3008 frames and a script unit 6016.
 const int kUnitFrames = 6016;
 const int kDivider = 1504;
-const int kScenes = 12;
+const int kScenes = CATALOGUE_NUMSCENES;
+const int kTransitions = CATALOGUE_NUMTRANSITIONS;
 // The show's transitions: duration in script units, by index.
-const int kTransitionUnits[10] = {0, 32, 8, 4, 8, 8, 16, 16, 16, 14};
+#define TRANSITION_UNITS(program, duration, ...) duration,
+const int kTransitionUnits[kTransitions] = {CATALOGUE_TRANSITIONS(TRANSITION_UNITS)};
+#undef TRANSITION_UNITS
 
 std::string ScorePath()
 {
@@ -309,7 +313,7 @@ protected:
     void SetUp() override
     {
         memset(&demo, 0, sizeof demo);
-        for (int t = 0; t < 10; t++)
+        for (int t = 0; t < kTransitions; t++)
             AddTransition(100 + t, kTransitionUnits[t], 0, 0.9f, 0.0f);
         MountDirectory(testutil::SourceDir() + "/data");
         InitTiming();
@@ -323,13 +327,13 @@ protected:
     sg_song song_;
 };
 
-TEST_F(RunningOrder, ThirteenEventsInOrderWithRegisteredTransitions)
+TEST_F(RunningOrder, AnEventEachSceneThenTheEndInOrderWithRegisteredTransitions)
 {
     ASSERT_EQ(demo.numevents, kScenes + 1) << log_;
     // The reader complains about nothing.
     EXPECT_EQ(log_.find("not registered"), std::string::npos) << log_;
     EXPECT_EQ(log_.find("ignored"), std::string::npos) << log_;
-    std::vector<int> used(10, 0);
+    std::vector<int> used(kTransitions, 0);
     for (int e = 0; e < demo.numevents; e++) {
         const s_event& ev = demo.events[e];
         SCOPED_TRACE("event " + std::to_string(e));
@@ -340,7 +344,7 @@ TEST_F(RunningOrder, ThirteenEventsInOrderWithRegisteredTransitions)
             EXPECT_GE(ev.start - 2 * kTransitionUnits[ev.transition], demo.events[e - 1].start);
         }
         ASSERT_GE(ev.transition, 0);
-        ASSERT_LT(ev.transition, 10);
+        ASSERT_LT(ev.transition, kTransitions);
         used[(size_t)ev.transition]++;
         if (e < kScenes) {
             // Every scene has at least two states, the first where it starts.

@@ -26,6 +26,11 @@ namespace {
 const char* const kCatalogue[] = {CATALOGUE_PICTURES(CATALOGUE_NAME)};
 #undef CATALOGUE_NAME
 const int kCatalogueSize = sizeof(kCatalogue) / sizeof(kCatalogue[0]);
+// Each picture's kind as the catalogue names it: "KIND_LAYER", "KIND_OPAQUE"
+// or "KIND_DATA".
+#define CATALOGUE_KIND(file, global, width, height, wrap, generator, variant, kind, fade) {file, #kind},
+const std::map<std::string, std::string> kKinds = {CATALOGUE_PICTURES(CATALOGUE_KIND)};
+#undef CATALOGUE_KIND
 
 const long long kPixelBudget = 96ll * 1024 * 1024;
 
@@ -140,11 +145,15 @@ TEST_F(TexgenTest, WritesExactlyTheCatalogueAtTheDocumentedSizes)
     std::set<std::string> expected(kCatalogue, kCatalogue + kCatalogueSize);
     EXPECT_EQ(written, expected);
 
+    // data/pictures.md describes pictures of the catalogue, at their sizes:
+    // a row for a picture the catalogue no longer has, or at another size,
+    // misleads the shader writers. (A picture may be drawn before it is
+    // described there.)
     std::map<std::string, DocEntry> doc = ReadDocTable();
-    std::set<std::string> documented;
+    EXPECT_FALSE(doc.empty()) << "data/pictures.md has no catalogue table";
     for (const auto& d : doc)
-        documented.insert(d.first);
-    EXPECT_EQ(documented, expected) << "data/pictures.md lists other pictures than the catalogue";
+        EXPECT_TRUE(expected.count(d.first))
+            << "data/pictures.md describes " << d.first << ", which is not in the catalogue";
 
     for (const char* name : kCatalogue) {
         SCOPED_TRACE(name);
@@ -155,6 +164,14 @@ TEST_F(TexgenTest, WritesExactlyTheCatalogueAtTheDocumentedSizes)
             continue;
         EXPECT_EQ(p.w, d->second.w);
         EXPECT_EQ(p.h, d->second.h);
+        // The page's "opaque" and "layer" are the catalogue's kinds.
+        const std::string& kind = kKinds.at(name);
+        if (d->second.kind == "opaque") {
+            EXPECT_EQ(kind, "KIND_OPAQUE");
+        }
+        if (d->second.kind == "layer") {
+            EXPECT_EQ(kind, "KIND_LAYER");
+        }
     }
 }
 
@@ -207,15 +224,13 @@ TEST_F(TexgenTest, SecondRunOnOneThreadGivesTheSameBytes)
     }
 }
 
-// ---- channel use, per documented kind ----
+// ---- channel use, per the catalogue's kind ----
 
 TEST_F(TexgenTest, OpaquePicturesAreOpaqueAndLayersArePremultiplied)
 {
-    std::map<std::string, DocEntry> doc = ReadDocTable();
     for (const char* name : kCatalogue) {
         SCOPED_TRACE(name);
-        auto d = doc.find(name);
-        ASSERT_NE(d, doc.end());
+        const std::string& kind = kKinds.at(name);
         const Picture& p = Get(name);
         ASSERT_FALSE(p.px.empty());
         size_t translucent = 0, unpremultiplied = 0;
@@ -227,11 +242,13 @@ TEST_F(TexgenTest, OpaquePicturesAreOpaqueAndLayersArePremultiplied)
             if (p.px[i] > p.px[i + 3] || p.px[i + 1] > p.px[i + 3] || p.px[i + 2] > p.px[i + 3])
                 unpremultiplied++;
         }
-        if (d->second.kind == "opaque") {
+        if (kind == "KIND_OPAQUE") {
             EXPECT_EQ(translucent, 0u);
-        } else if (d->second.kind == "layer") {
+        } else if (kind == "KIND_LAYER") {
             EXPECT_GT(translucent, 0u);
             EXPECT_EQ(unpremultiplied, 0u);
+        } else {
+            EXPECT_EQ(kind, "KIND_DATA");
         }
     }
 }

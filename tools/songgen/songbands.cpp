@@ -10,6 +10,7 @@
 // each event of the timing script.
 
 #include "core/corefile/corefile.h"
+#include "demo/catalogue.h"
 #include "demo/demotiming.h"
 #include "demo/spectrum.h"
 #include "platform/waveout.h"
@@ -29,9 +30,6 @@ static const int kBands = 4;
 static const char* const kBandNames[kBands] = {"low", "middle", "middle2", "high"};
 // The show's clock at its start tempo: half a row of 3008.90625 frames.
 static const int kDivider = 1504;
-// The show registers ten transitions; only their count matters here (the
-// script's transition numbers must name one of them).
-static const int kTransitions = 10;
 static const float kCeiling = 10.0f;
 static const float kFloor = 0.5f;
 
@@ -121,8 +119,12 @@ int main(int argc, char** argv)
     Soundsystem_Init(kRate, 16, 2);
     s_sound music;
     Soundsystem_LoadSound("oskav.wav", &music);
-    for (int t = 0; t < kTransitions; t++)
-        AddTransition(-1, 0, 0, 0.0f, 0.0f);
+    // The show's transitions, as the show registers them but without
+    // programs: the script's transition numbers must name one of them.
+#define BANDS_TRANSITION(program, duration, mode, smoothwidth, custom) \
+    AddTransition(-1, duration, mode, smoothwidth, custom);
+    CATALOGUE_TRANSITIONS(BANDS_TRANSITION)
+#undef BANDS_TRANSITION
     InitTiming();
     LoadTiming("timing.dat");
     quiet_end(saved);

@@ -1,8 +1,10 @@
 #pragma once
-// The generators of the show's pictures, one function a picture, and the
-// catalogue that names them. Each generator draws into a canvas of the
-// catalogue's size; arg tells variants of one generator apart.
+// The generators of the show's pictures, one function a picture, declared
+// from the catalogue that names them (demo/catalogue.h). Each generator
+// draws into a canvas of the catalogue's size; arg tells variants of one
+// generator apart.
 
+#include "demo/catalogue.h"
 #include "tools/texgen/texgen_canvas.h"
 
 typedef void (*t_picture_fn)(s_canvas* c, int arg);
@@ -46,42 +48,10 @@ void paint_vgrad(s_canvas* c, const s_mask& m, s_rgb top, s_rgb bottom, float y0
 // A copy of m blurred and added as light of colour col.
 void paint_glow(s_canvas* c, const s_mask& m, float sigma, s_rgb col, float gain, float alphagain);
 
-// pictures_title.cpp
-void pic_clock(s_canvas* c, int arg);
-void pic_mvt(s_canvas* c, int arg);
-void pic_mvt2(s_canvas* c, int arg);
-void pic_mvtnormal(s_canvas* c, int arg);
-void pic_introbg(s_canvas* c, int arg);
-void pic_introtext(s_canvas* c, int arg);
-void pic_title(s_canvas* c, int arg);
-void pic_dot(s_canvas* c, int arg);
-void pic_rgbline(s_canvas* c, int arg);
-void pic_signature(s_canvas* c, int arg);
-void pic_signaturemask(s_canvas* c, int arg);
-void pic_sigdate(s_canvas* c, int arg);
-void pic_morvelt1(s_canvas* c, int arg);
-void pic_morvelt2(s_canvas* c, int arg);
-void pic_morveltbg(s_canvas* c, int arg);
-void pic_blackbg(s_canvas* c, int arg);
-void pic_noise(s_canvas* c, int arg);
-
-// pictures_scenes.cpp
-void pic_cables(s_canvas* c, int arg);
-void pic_fibres(s_canvas* c, int arg);
-void pic_scopeoverlay(s_canvas* c, int arg);
-void pic_amplifier(s_canvas* c, int arg);
-void pic_ampicon(s_canvas* c, int arg);
-void pic_neon(s_canvas* c, int arg);
-void pic_hand(s_canvas* c, int arg);
-void pic_flare(s_canvas* c, int arg);
-void pic_credits(s_canvas* c, int arg);
-void pic_grid(s_canvas* c, int arg);
-void pic_studio(s_canvas* c, int arg);
-void pic_cdlabel(s_canvas* c, int arg);
-void pic_cdoverlay(s_canvas* c, int arg);
-void pic_ledfont(s_canvas* c, int arg);
-void pic_hotoverlay(s_canvas* c, int arg);
-void pic_numbers(s_canvas* c, int arg);
-void pic_spacebg(s_canvas* c, int arg);
-void pic_mountains(s_canvas* c, int arg);
-void pic_ground(s_canvas* c, int arg);
+// The generators, one declaration for each picture line of the catalogue
+// (a generator drawing several variants is declared once for each); their
+// definitions are in pictures_title.cpp and pictures_scenes.cpp.
+#define TEXGEN_DECLARE_GENERATOR(file, global, width, height, wrap, generator, ...) \
+    void generator(s_canvas* c, int arg);
+CATALOGUE_PICTURES(TEXGEN_DECLARE_GENERATOR)
+#undef TEXGEN_DECLARE_GENERATOR
