@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "demo/catalogue.h"
+
 // ---------------------------------------------------------------- constants
 
 enum Wrap { WRAP_KEEP, WRAP_BORDER_ST, WRAP_BORDER_S, WRAP_MIRROR_ST, WRAP_REPEAT_ST, WRAP_EDGE_ST };
@@ -23,9 +25,7 @@ struct s_picture {
 };
 
 #define WEBPICS_ENTRY(file, global, width, height, wrap, generator, variant, kind, fade) {file, wrap},
-static const s_picture kPictures[] = {
-#include "demo/catalogue.h"
-    CATALOGUE_PICTURES(WEBPICS_ENTRY)};
+static const s_picture kPictures[] = {CATALOGUE_PICTURES(WEBPICS_ENTRY)};
 
 // ---------------------------------------------------------------- internal functions
 
