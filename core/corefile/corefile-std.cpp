@@ -6,8 +6,6 @@
 #include <cstdarg>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include "core/coremem/coremem.h"
 #include "core/debug/coredebug.h"
@@ -386,10 +384,10 @@ static int32_t disksize(const char* name)
     if (path == nullptr)
         return 0;
     snprintf(path, length, "%s/%s", root, name);
-    struct stat status;
+    long long bytes = 0;
     int32_t size = 0;
-    if (stat(path, &status) == 0 && status.st_size <= INT32_MAX) {
-        size = (int32_t)status.st_size;
+    if (platform_pathkind(path, &bytes) != PLATFORM_PATH_NONE && bytes <= INT32_MAX) {
+        size = (int32_t)bytes;
     }
     CF_FREE(path);
     return size;
@@ -524,10 +522,8 @@ static int directory_open(const char* lower, s_corefile* handle, int openmode)
     snprintf(path, pathlength, "%s/%s", root, lower);
     FILE* file = platform_fopenexact(path, strlen(root) + 1, openmode == 1 ? "wb" : "rb");
     CF_FREE(path);
-    struct stat status;
     long size = -1;
-    if (file != nullptr && fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode) &&
-        fseek(file, 0, SEEK_END) == 0) {
+    if (file != nullptr && !platform_streamisfolder(file) && fseek(file, 0, SEEK_END) == 0) {
         size = ftell(file);
     }
     if (size >= 0 && size <= INT32_MAX) {
@@ -658,7 +654,7 @@ int readheader(void)
 
 void corefile_opendir(const char* path, int store)
 {
-    DIR* dir = opendir(path);
+    platform_folder* dir = platform_openfolder(path);
     if (dir == nullptr) {
         _dbg_printf("error reading directory\n");
         return;
@@ -679,7 +675,7 @@ void corefile_opendir(const char* path, int store)
     if (g_scandepth >= kMaxScanDepth || platform_getcwd(back, sizeof back) != 0 ||
         platform_chdir(path) != 0) {
         _dbg_printf("error reading directory\n");
-        closedir(dir);
+        platform_closefolder(dir);
         return;
     }
     bool loop = platform_getfileid(".", &here) != 0;
@@ -690,16 +686,13 @@ void corefile_opendir(const char* path, int store)
         g_scandev[g_scandepth] = here.dev;
         g_scanino[g_scandepth] = here.ino;
         g_scandepth++;
-        struct dirent* entry;
-        while ((entry = readdir(dir)) != nullptr) {
-            const char* name = entry->d_name;
-            if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
-                continue;
-            struct stat status;
-            if (stat(name, &status) != 0)
+        const char* name;
+        while ((name = platform_nextname(dir)) != nullptr) {
+            int kind = platform_pathkind(name, nullptr);
+            if (kind == PLATFORM_PATH_NONE)
                 continue;
             int namelength = (int)strlen(name);
-            if ((status.st_mode & S_IFMT) == S_IFDIR) {
+            if (kind == PLATFORM_PATH_FOLDER) {
                 // A directory whose prefix would not fit is skipped with all
                 // it holds.
                 if (diroffset + namelength + 1 > COREFILE_SCANNAME_SIZE - 1)
@@ -730,7 +723,7 @@ void corefile_opendir(const char* path, int store)
         }
         g_scandepth--;
     }
-    if (closedir(dir) == -1)
+    if (platform_closefolder(dir) != 0)
         printf("Error closing directory\n");
     platform_chdir(back);
 }
@@ -756,8 +749,7 @@ int corefile_mountimage(const char* name, int kind)
     long imageend = 0;
     if (kind != COREFILE_MOUNT_DIRECTORY) {
         fp = fopen(path, "rb");
-        struct stat status;
-        if (fp == nullptr || fstat(fileno(fp), &status) != 0 || S_ISDIR(status.st_mode)) {
+        if (fp == nullptr || platform_streamisfolder(fp)) {
             _dbg_printf("could not open image: %s\n", path);
             setmounterror("cannot open %s", path);
             if (fp != nullptr)
