@@ -855,6 +855,36 @@ void corefile_closeimage(void)
     g_mount.mounted = false;
 }
 
+// ---------------------------------------------------------------- public functions: the table
+
+uint32_t corefile_count(void)
+{
+    return g_mount.mounted ? corefile_image.numfiles : 0;
+}
+
+int corefile_entry(uint32_t index, s_corefileinfo* info)
+{
+    if (info == nullptr || index >= corefile_count())
+        return 0;
+    info->name = corefile_image.names[index];
+    info->hash = corefile_image.hashes[index];
+    info->start = corefile_image.offsets[index];
+    info->size = modeops().listedsize(index);
+    return 1;
+}
+
+int corefile_openentry(uint32_t index, s_corefile* handle)
+{
+    if (handle == nullptr || index >= corefile_count() || corefile_mounttype != COREFILE_MOUNT_IMAGE)
+        return 0;
+    handle->file = nullptr;
+    handle->index = (int32_t)index;
+    handle->offset = (int32_t)corefile_image.offsets[index];
+    handle->size = entrysize(index);
+    handle->hash = corefile_image.hashes[index];
+    return 1;
+}
+
 // ---------------------------------------------------------------- public functions: file access
 
 void file_downcase(char* destination, const char* source, int length)
