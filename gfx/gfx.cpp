@@ -110,6 +110,7 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
 
     glfwMakeContextCurrent(GFX_window);
     glfwSwapInterval(1);
+    gfx_contextchanged();
 
     glViewport(0, 0, width, height);
     glEnable(GL_TEXTURE_2D);
