@@ -139,7 +139,8 @@ static bool make_dir(const std::string& path)
     slash = slash == std::string::npos ? std::string::npos : path.rfind('/', slash);
     if (slash != std::string::npos && slash > 0 && !make_dir(path.substr(0, slash)))
         return false;
-    return platform_mkdir(path.c_str()) == 0 || platform_pathkind(path.c_str(), nullptr) == PLATFORM_PATH_FOLDER;
+    return platform_mkdir(path.c_str()) == 0 ||
+           platform_pathkind(path.c_str(), nullptr) == PLATFORM_PATH_FOLDER;
 }
 
 // The folder that will hold a file, "." for a bare name.

@@ -24,11 +24,11 @@ static const float kBottomEdge = 0.9999f;
 static const int kShaderLogSize = 512;
 static const int kProgramLogSize = 2048;
 
-// Uniform locations kept per program: the show sets fewer names than this on
-// any one program. Names past the slots, or longer than a slot takes, are
-// looked up every time.
-static const int kUniformSlots = 16;
-static const int kUniformNameSize = 32;
+// Uniform locations kept per program: the show's passes set at most 18
+// names on one program. Names past the slots, or longer than a slot takes,
+// are looked up every time.
+static const int kUniformSlots = 32;
+static const int kUniformNameSize = 24;
 
 // ---------------------------------------------------------------- module state
 

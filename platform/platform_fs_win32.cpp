@@ -152,9 +152,9 @@ int platform_pathkind(const char* path, long long* size)
 int platform_streamisfolder(FILE* stream)
 {
     struct _stat64 st;
-    return stream != nullptr && _fstat64(_fileno(stream), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR
-               ? 1
-               : 0;
+    if (stream == nullptr || _fstat64(_fileno(stream), &st) != 0)
+        return 0;
+    return (st.st_mode & _S_IFMT) == _S_IFDIR ? 1 : 0;
 }
 
 int platform_canwrite(const char* path)

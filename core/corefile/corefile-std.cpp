@@ -308,7 +308,8 @@ static bool checkromsize(void)
         return false;
     }
     if (numfiles > 0 && (uint32_t)romsize < corefile_image.offsets[numfiles - 1]) {
-        setmounterror("romsize %d before the last data start %u", romsize, corefile_image.offsets[numfiles - 1]);
+        setmounterror("romsize %d before the last data start %u", romsize,
+                      corefile_image.offsets[numfiles - 1]);
         return false;
     }
     return true;

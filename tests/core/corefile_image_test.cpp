@@ -144,10 +144,11 @@ TEST_F(ImageMode, TableEntriesByIndex)
 {
     s_packentry wronghash = corepack_entry("wrong.txt", "unhashed");
     wronghash.hash += 5;
-    std::vector<s_packentry> entries = {corepack_entry("one.bin", "12345"), corepack_entry("Caps.png", "caps"),
-                                        corepack_entry("dup.txt", "first"), corepack_entry("dup.txt", "second"),
-                                        corepack_entry("empty.bin", ""),    wronghash,
-                                        corepack_entry("last.bin", "xyz")};
+    std::vector<s_packentry> entries = {
+        corepack_entry("one.bin", "12345"), corepack_entry("Caps.png", "caps"),
+        corepack_entry("dup.txt", "first"), corepack_entry("dup.txt", "second"),
+        corepack_entry("empty.bin", ""),    wronghash,
+        corepack_entry("last.bin", "xyz")};
     std::string image = fixture::BuildImage(entries);
     EXPECT_EQ(corefile_count(), 0u) << "nothing mounted";
     Mount(entries);

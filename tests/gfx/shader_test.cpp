@@ -367,7 +367,8 @@ TEST_F(ShaderTest, ProgramsAreBoundAndUniformsLookedUpOnlyWhenNeeded)
              GFX_SetShaderUniform1f(c, "level", 0.5f);
          },
          2, 1, [&] { return c; }},
-        {"a built-in program, then a", [&] {
+        {"a built-in program, then a",
+         [&] {
              GFX_BindBuiltinShader(GFX_BUILTIN_BLACK);
              GFX_BindBuiltinShader(GFX_BUILTIN_BLACK);
              GFX_SetShaderUniform1f(a, "level", 0.5f);

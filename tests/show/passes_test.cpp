@@ -280,7 +280,8 @@ TEST_F(PassesTest, EachPassBindsItsProgramOnceAndLooksEachNameUpOnce)
         const char* pass;
         std::function<void(int)> run;
     } cases[] = {
-        {"scene", [&](int h) { ExecuteShader(h, 0, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9]); }},
+        {"scene",
+         [&](int h) { ExecuteShader(h, 0, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9]); }},
         {"transition",
          [&](int h) {
              demo.transitions[demo.currenttransition].shader = h;

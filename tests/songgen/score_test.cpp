@@ -188,7 +188,8 @@ TEST(SonggenScore, NamedChoicesStoreTheirPlace)
         SCOPED_TRACE(c.line);
         sg_song song;
         std::string error;
-        ASSERT_TRUE(Parse(std::string("instrument x\n") + c.line + "\nsection s 1\n", &song, &error)) << error;
+        ASSERT_TRUE(Parse(std::string("instrument x\n") + c.line + "\nsection s 1\n", &song, &error))
+            << error;
         ASSERT_EQ(song.instruments.size(), 3u);
         EXPECT_EQ(song.instruments[2].*c.field, c.value);
     }

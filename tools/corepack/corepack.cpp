@@ -304,8 +304,8 @@ static int cmd_verify(char** args)
         } else if (name[0] == '/' || name[0] == '\\') {
             fault = entry + "name begins with a separator";
         } else if (e.hash != hash) {
-            fault = entry + "stored hash " + std::to_string(e.hash) +
-                    " does not match the name's " + std::to_string(hash);
+            fault = entry + "stored hash " + std::to_string(e.hash) + " does not match the name's " +
+                    std::to_string(hash);
         } else {
             for (uint32_t j = 0; j < i; j++) {
                 if (strcmp(entryinfo(j).name, name) == 0) {

@@ -571,7 +571,7 @@ struct s_directive {
 };
 
 static const s_directive kDirectives[] = {
-    {"include", directive_include}, {"song", directive_song}, {"instrument", directive_instrument},
+    {"include", directive_include}, {"song", directive_song},       {"instrument", directive_instrument},
     {"pattern", directive_pattern}, {"section", directive_section}, {"play", directive_play},
     {"auto", directive_auto},
 };
@@ -587,8 +587,9 @@ static int parse_block_line(parser* p, const wordlist& w)
         if (w.size() % 2 != 0)
             return fail(p, "settings come in pairs of name and value");
         for (size_t i = 0; i < w.size(); i += 2) {
-            int ok = p->block == BLOCK_SONG ? set_song_key(p, w[i], w[i + 1])
-                                            : set_instrument_key(p, &p->song->instruments.back(), w[i], w[i + 1]);
+            int ok = p->block == BLOCK_SONG
+                         ? set_song_key(p, w[i], w[i + 1])
+                         : set_instrument_key(p, &p->song->instruments.back(), w[i], w[i + 1]);
             if (!ok)
                 return 0;
         }
