@@ -4,7 +4,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include "demo/offline.h"
 #include "demo/options.h"
@@ -48,20 +47,17 @@ int main(int argc, char** argv)
     if (options.mode != OPTIONS_PLAY)
         return RunOffline(&options, mount_ms);
 
-    waveout_setdevice(options.audio == OPTIONS_AUDIO_ALSA     ? WAVEOUT_DEVICE_ALSA
-                      : options.audio == OPTIONS_AUDIO_WINMM  ? WAVEOUT_DEVICE_WINMM
-                      : options.audio == OPTIONS_AUDIO_SILENT ? WAVEOUT_DEVICE_SILENT
-                                                              : WAVEOUT_DEVICE_AUTO);
+    waveout_setdevice(options.audio);
     if (ShowStart(!options.windowed, nullptr) != 0)
         return 1;
     // Asked for by name, ALSA must play: without it the show's clock stands still.
-    if (options.audio == OPTIONS_AUDIO_WINMM && waveout_openeddevice() != WAVEOUT_DEVICE_WINMM) {
+    if (options.audio == WAVEOUT_DEVICE_WINMM && waveout_openeddevice() != WAVEOUT_DEVICE_WINMM) {
         printf("cannot play through winmm: no wave-out device could be opened (--audio silent plays without "
                "sound)\n");
         GFX_Terminate();
         return 1;
     }
-    if (options.audio == OPTIONS_AUDIO_ALSA && waveout_openeddevice() != WAVEOUT_DEVICE_ALSA) {
+    if (options.audio == WAVEOUT_DEVICE_ALSA && waveout_openeddevice() != WAVEOUT_DEVICE_ALSA) {
         printf("cannot play through ALSA: no sound device could be opened (--audio silent plays without "
                "sound)\n");
         GFX_Terminate();

@@ -8,9 +8,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -136,14 +133,15 @@ static double median(std::vector<double> v)
 // Makes the folder and any missing folders above it, as mkdir -p does.
 static bool make_dir(const std::string& path)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
+    int kind = platform_pathkind(path.c_str(), nullptr);
+    if (kind != PLATFORM_PATH_NONE)
+        return kind == PLATFORM_PATH_FOLDER;
     size_t slash = path.find_last_not_of('/');
     slash = slash == std::string::npos ? std::string::npos : path.rfind('/', slash);
     if (slash != std::string::npos && slash > 0 && !make_dir(path.substr(0, slash)))
         return false;
-    return platform_mkdir(path.c_str()) == 0 || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    return platform_mkdir(path.c_str()) == 0 ||
+           platform_pathkind(path.c_str(), nullptr) == PLATFORM_PATH_FOLDER;
 }
 
 // The folder that will hold a file, "." for a bare name.
@@ -544,7 +542,7 @@ int RunOffline(const s_options* o, double mount_ms)
                o->output);
         return 1;
     }
-    if (capture && access(folder_of(o->output).c_str(), W_OK) != 0) {
+    if (capture && !platform_canwrite(folder_of(o->output).c_str())) {
         printf("cannot capture %s: the folder %s does not exist or cannot be written\n", o->output,
                folder_of(o->output).c_str());
         return 1;

@@ -8,6 +8,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
+#include "platform/waveout.h"
+
 // ---------------------------------------------------------------- internal functions
 
 static int fail(char* error, size_t size, const char* format, ...)
@@ -45,12 +49,32 @@ static bool parse_seconds(const char* text, double* out)
     return true;
 }
 
+// The devices a person may name, as the wave-out layer has them:
+// "auto, alsa, silent or winmm".
+static std::string device_choices()
+{
+    std::string text;
+    int count = 0;
+    for (int d = 0; d < waveout_devicecount(); d++)
+        count += waveout_pickable(d);
+    int listed = 0;
+    for (int d = 0; d < waveout_devicecount(); d++) {
+        if (!waveout_pickable(d))
+            continue;
+        if (listed > 0)
+            text += listed + 1 == count ? " or " : ", ";
+        text += waveout_devicename(d);
+        listed++;
+    }
+    return text;
+}
+
 // ---------------------------------------------------------------- public functions
 
 int options_parse(int argc, const char* const* argv, s_options* o, char* error, size_t size)
 {
     *o = s_options();
-    o->audio = OPTIONS_AUDIO_AUTO;
+    o->audio = WAVEOUT_DEVICE_AUTO;
     o->event = -1;
     o->mode = OPTIONS_PLAY;
     o->fps = 60;
@@ -91,16 +115,9 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
         } else if (strcmp(a, "--image") == 0) {
             o->image = v;
         } else if (strcmp(a, "--audio") == 0) {
-            if (strcmp(v, "auto") == 0)
-                o->audio = OPTIONS_AUDIO_AUTO;
-            else if (strcmp(v, "alsa") == 0)
-                o->audio = OPTIONS_AUDIO_ALSA;
-            else if (strcmp(v, "silent") == 0)
-                o->audio = OPTIONS_AUDIO_SILENT;
-            else if (strcmp(v, "winmm") == 0)
-                o->audio = OPTIONS_AUDIO_WINMM;
-            else
-                return fail(error, size, "--audio takes auto, alsa, winmm or silent, not '%s'", v);
+            o->audio = waveout_devicebyname(v);
+            if (!waveout_pickable(o->audio))
+                return fail(error, size, "--audio takes %s, not '%s'", device_choices().c_str(), v);
         } else if (strcmp(a, "--event") == 0) {
             if (!parse_int(v, 0, 255, &o->event))
                 return fail(error, size, "--event takes an event number from 0 to 255, not '%s'", v);

@@ -4,7 +4,6 @@
 #include <stddef.h>
 #include <stdio.h>
 
-enum { OPTIONS_AUDIO_AUTO, OPTIONS_AUDIO_ALSA, OPTIONS_AUDIO_SILENT, OPTIONS_AUDIO_WINMM };
 enum { OPTIONS_PLAY, OPTIONS_RENDER, OPTIONS_CAPTURE, OPTIONS_BENCH };
 
 struct s_options {
@@ -16,7 +15,7 @@ struct s_options {
     const char* data;      // --data DIR, or null
     const char* image;     // --image FILE, or null
     const char* clocklog;  // --clock-log FILE, or null
-    int audio;             // OPTIONS_AUDIO_*
+    int audio;             // --audio NAME: the wave-out layer's device (WAVEOUT_DEVICE_*)
     int event;             // --event N, or -1
     int mode;              // OPTIONS_PLAY or an offline mode
     const char* output;    // the folder of --render or the file of --capture

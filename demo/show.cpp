@@ -5,8 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <time.h>
 
 #include "core/corefile/corefile.h"
 #include "demo/demotiming.h"
@@ -19,6 +17,7 @@
 #include "demo/watch.h"
 #include "gfx/gfx.h"
 #include "sound/wavlayout.h"
+#include "platform/platform_fs.h"
 #include "platform/platform_time.h"
 
 // ---------------------------------------------------------------- constants
@@ -79,8 +78,7 @@ static double overlay_frame_ms = 0;
 
 static bool is_file(const char* path)
 {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return platform_pathkind(path, nullptr) == PLATFORM_PATH_FILE;
 }
 
 static int mount_or_say(const char* name, int kind)

@@ -8,11 +8,9 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <stddef.h>
-#include <unistd.h>
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
+
+#include "platform/platform_sys.h"
+#include "platform/platform_time.h"
 
 // ---------------------------------------------------------------- module state
 
@@ -39,8 +37,7 @@ static void keep_xinput_loaded()
     static const char* const kNames[] = {"xinput1_4.dll", "xinput1_3.dll", "xinput9_1_0.dll", "xinput1_2.dll",
                                          "xinput1_1.dll"};
     for (const char* name : kNames) {
-        HMODULE module;
-        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module))
+        if (platform_pinlibrary(name))
             return;
     }
 }
@@ -105,7 +102,7 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
     const int kAttempts = 4;
     for (int attempt = 0; attempt < kAttempts && GFX_window == nullptr; attempt++) {
         if (attempt > 0)
-            usleep(250 * 1000);
+            platform_sleep_until_ns(platform_now_ns() + 250000000ull);
         GFX_window = open_window(width, height, title, fullscreen);
     }
     if (GFX_window == nullptr)
@@ -113,6 +110,7 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
 
     glfwMakeContextCurrent(GFX_window);
     glfwSwapInterval(1);
+    gfx_contextchanged();
 
     glViewport(0, 0, width, height);
     glEnable(GL_TEXTURE_2D);

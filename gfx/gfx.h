@@ -215,9 +215,18 @@ void GFX_BindBuiltinShader(int which);
 void GFX_DeleteShader(int handle);
 void GFX_BindShader(int handle);
 void GFX_UnbindShader();
-// Each setter leaves its program current; an unknown name is ignored.
+// Each setter leaves its program current; an unknown name is ignored. A
+// record keeps the locations of the names set on it, found once per
+// program: after GFX_ReplaceShader the new program's are looked up again.
+// A program is made current only when it is not current already (this
+// layer remembers which one it made current; a caller that calls
+// glUseProgram itself must go back to the program it found).
 void GFX_SetShaderUniform1i(int handle, const char* name, int value);
 void GFX_SetShaderUniform1f(int handle, const char* name, float value);
 void GFX_SetShaderUniform2f(int handle, const char* name, float a, float b);
 void GFX_SetShaderUniform3f(int handle, const char* name, float a, float b, float c);
 void GFX_SetShaderUniform4f(int handle, const char* name, float a, float b, float c, float d);
+// How often the layer has called glUseProgram and glGetUniformLocation since
+// the program started, for measuring what a frame costs.
+int GFX_ProgramBinds();
+int GFX_UniformLookups();

@@ -24,6 +24,12 @@ static const float kBottomEdge = 0.9999f;
 static const int kShaderLogSize = 512;
 static const int kProgramLogSize = 2048;
 
+// Uniform locations kept per program: the show's passes set at most 18
+// names on one program. Names past the slots, or longer than a slot takes,
+// are looked up every time.
+static const int kUniformSlots = 32;
+static const int kUniformNameSize = 24;
+
 // ---------------------------------------------------------------- module state
 
 GLFWwindow* GFX_window = nullptr;
@@ -41,6 +47,25 @@ int GFX_numshaders = 0;
 static bool shader_usable[GFX_MAXSHADERS];
 // The built-in programs, made on first use; 0 before.
 static GLuint builtin_program[2];
+
+// The uniform locations of one record's program, by name, as OpenGL gave
+// them (-1 kept too: a name the program lacks is not asked about again).
+struct s_uniformcache {
+    GLuint program;  // the program they belong to; the slots are void for any other
+    int count;
+    char names[kUniformSlots][kUniformNameSize];
+    GLint locations[kUniformSlots];
+};
+static s_uniformcache uniform_cache[GFX_MAXSHADERS];
+
+// The program this layer made current last; unknown after a program was
+// deleted or the context changed, when the next bind always goes to OpenGL.
+static GLuint current_program = 0;
+static bool current_known = false;
+
+// glUseProgram and glGetUniformLocation calls made, for measurements.
+static int program_binds = 0;
+static int uniform_lookups = 0;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -107,8 +132,36 @@ static void shader_log(GLuint shader, char* log, int size)
     glGetShaderInfoLog(shader, size, nullptr, log);
 }
 
+// Makes program current unless this layer already did and nothing since
+// can have changed it.
+static void use_program(GLuint program)
+{
+    if (current_known && current_program == program)
+        return;
+    glUseProgram(program);
+    program_binds++;
+    current_program = program;
+    current_known = true;
+}
+
+static GLint lookup_uniform(GLuint program, const char* name)
+{
+    uniform_lookups++;
+    return glGetUniformLocation(program, name);
+}
+
+static void forget_uniforms(int handle)
+{
+    uniform_cache[handle].program = 0;
+    uniform_cache[handle].count = 0;
+}
+
 static void delete_objects(GLuint program, GLuint vertex, GLuint fragment)
 {
+    // A deleted program stays in use until another is bound, and its name
+    // can come back for a new program: the next bind must reach OpenGL.
+    if (program == current_program)
+        current_known = false;
     glDetachShader(program, fragment);
     glDetachShader(program, vertex);
     glDeleteShader(fragment);
@@ -181,6 +234,8 @@ void GFX_SetWindowShouldClose(int close)
 void GFX_Terminate()
 {
     glfwTerminate();
+    // The context went with the window, and every program with it.
+    gfx_contextchanged();
 }
 
 void GFX_PollEvents()
@@ -392,6 +447,7 @@ int GFX_InitShader(const char* vertex, const char* fragment)
     int n = GFX_numshaders;
     s_shader& record = GFX_shader[n];
     build_program(vertex, fragment, &record);
+    forget_uniforms(n);
     validateShader(record.vertex, "vertexshader");
     validateShader(record.fragment, "fragmentshader");
     validateProgram(record.program);
@@ -430,6 +486,8 @@ int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char
     delete_objects(record.program, record.vertex, record.fragment);
     record = fresh;
     shader_usable[handle] = true;
+    // The new program numbers its uniforms anew.
+    forget_uniforms(handle);
     return 1;
 }
 
@@ -456,11 +514,11 @@ void GFX_BindBuiltinShader(int which)
         // The program keeps its stages alive for as long as it lives.
         glDeleteShader(objects.fragment);
         glDeleteShader(objects.vertex);
-        glUseProgram(objects.program);
-        glUniform1i(glGetUniformLocation(objects.program, "texture0"), 0);
+        use_program(objects.program);
+        glUniform1i(lookup_uniform(objects.program, "texture0"), 0);
         builtin_program[which] = objects.program;
     }
-    glUseProgram(builtin_program[which]);
+    use_program(builtin_program[which]);
 }
 
 void GFX_DeleteShader(int handle)
@@ -470,26 +528,64 @@ void GFX_DeleteShader(int handle)
     const s_shader& record = GFX_shader[handle];
     delete_objects(record.program, record.vertex, record.fragment);
     shader_usable[handle] = false;
+    forget_uniforms(handle);
 }
 
 void GFX_BindShader(int handle)
 {
-    glUseProgram(valid_shader(handle) ? GFX_shader[handle].program : 0);
+    use_program(valid_shader(handle) ? GFX_shader[handle].program : 0);
 }
 
 void GFX_UnbindShader()
 {
-    glUseProgram(0);
+    use_program(0);
 }
 
-// Binds the program and looks the name up anew; -1 when the handle names no
-// program (nothing is bound then) or the program has no such uniform.
+int GFX_ProgramBinds()
+{
+    return program_binds;
+}
+
+int GFX_UniformLookups()
+{
+    return uniform_lookups;
+}
+
+void gfx_contextchanged()
+{
+    current_known = false;
+    builtin_program[0] = 0;
+    builtin_program[1] = 0;
+    for (int i = 0; i < GFX_MAXSHADERS; i++)
+        forget_uniforms(i);
+}
+
+// Binds the program and gives the name's location, from the record's cache
+// when the name was asked for before on the same program; -1 when the
+// handle names no program (nothing is bound then) or the program has no
+// such uniform.
 static GLint uniform_location(int handle, const char* name)
 {
-    if (!valid_shader(handle))
+    if (!valid_shader(handle) || name == nullptr)
         return -1;
-    GFX_BindShader(handle);
-    return glGetUniformLocation(GFX_shader[handle].program, name);
+    GLuint program = GFX_shader[handle].program;
+    use_program(program);
+    s_uniformcache& cache = uniform_cache[handle];
+    if (cache.program != program) {
+        cache.program = program;
+        cache.count = 0;
+    }
+    for (int i = 0; i < cache.count; i++) {
+        if (strcmp(cache.names[i], name) == 0)
+            return cache.locations[i];
+    }
+    GLint location = lookup_uniform(program, name);
+    if (cache.count < kUniformSlots && strlen(name) < (size_t)kUniformNameSize) {
+        strcpy(cache.names[cache.count], name);
+        cache.locations[cache.count] = location;
+        cache.count++;
+    }
+    return location;
 }
 
 void GFX_SetShaderUniform1i(int handle, const char* name, int value)

@@ -24,6 +24,11 @@ extern char gfx_glfwerror[256];
 
 void gfx_catchglfwerrors();
 
+// A context was made current or went away: the program this layer made
+// current, the built-in programs and the kept uniform locations belong to
+// no context now. Each backend calls it once its new context is current.
+void gfx_contextchanged();
+
 // ---------------------------------------------------------------- supplied by each backend
 
 // Internal format of a bitmap's texture.

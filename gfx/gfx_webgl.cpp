@@ -109,6 +109,7 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
     }
     glfwMakeContextCurrent(GFX_window);
     glfwSwapInterval(1);
+    gfx_contextchanged();
 
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 1);

@@ -10,9 +10,6 @@
 #include <stdlib.h>
 #include <stdint.h>
 #include <string.h>
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -22,17 +19,13 @@
 #include <vector>
 
 #include "core/corefile/corefile.h"
+#include "platform/platform_sys.h"
 
 // ---------------------------------------------------------------- constants
 
 // Widest and tallest picture loaded (a texture side every OpenGL 2.0 driver
 // of today takes).
 static const unsigned kMaxPictureSide = 8192;
-
-// Transparent huge pages: memory faulted in 2 MB at a time instead of 4 KB.
-// On this kind of machine a fault costs tens of microseconds, and faulting
-// the pictures' memory in small pages cost more than decoding them.
-static const size_t kHugePage = (size_t)2 << 20;
 
 static const unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
@@ -61,21 +54,13 @@ struct Scratch {
 
 // ---------------------------------------------------------------- internal functions
 
-// Memory for pixels that free() releases, in huge pages where the system
-// offers them on request and the block is large enough to use them.
+// Memory for pixels that free() releases. Transparent huge pages: memory
+// faulted in 2 MB at a time instead of 4 KB. On this kind of machine a fault
+// costs tens of microseconds, and faulting the pictures' memory in small
+// pages cost more than decoding them.
 static unsigned char* alloc_pixels(size_t bytes)
 {
-#if defined(MADV_HUGEPAGE)
-    if (bytes >= kHugePage) {
-        size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = nullptr;
-        if (posix_memalign(&p, kHugePage, whole) != 0)
-            return nullptr;
-        madvise(p, whole, MADV_HUGEPAGE);
-        return (unsigned char*)p;
-    }
-#endif
-    return (unsigned char*)malloc(bytes > 0 ? bytes : 1);
+    return (unsigned char*)platform_alloclarge(bytes);
 }
 
 static uint32_t be32(const unsigned char* p)

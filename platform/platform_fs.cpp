@@ -2,8 +2,11 @@
 
 #include "platform/platform_fs.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 int platform_chdir(const char* path)
 {
@@ -54,4 +57,64 @@ int platform_filestamp(const char* path, s_platform_filestamp* stamp)
     stamp->size = (long long)st.st_size;
     stamp->id = (long long)st.st_ino;
     return 0;
+}
+
+int platform_pathkind(const char* path, long long* size)
+{
+    if (size != nullptr)
+        *size = 0;
+    struct stat st;
+    if (path == nullptr || stat(path, &st) != 0)
+        return PLATFORM_PATH_NONE;
+    if (size != nullptr)
+        *size = (long long)st.st_size;
+    if (S_ISREG(st.st_mode))
+        return PLATFORM_PATH_FILE;
+    return S_ISDIR(st.st_mode) ? PLATFORM_PATH_FOLDER : PLATFORM_PATH_OTHER;
+}
+
+int platform_streamisfolder(FILE* stream)
+{
+    struct stat st;
+    return stream != nullptr && fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int platform_canwrite(const char* path)
+{
+    return path != nullptr && access(path, W_OK) == 0 ? 1 : 0;
+}
+
+struct platform_folder {
+    DIR* dir;
+};
+
+platform_folder* platform_openfolder(const char* path)
+{
+    DIR* dir = path != nullptr ? opendir(path) : nullptr;
+    if (dir == nullptr)
+        return nullptr;
+    platform_folder* folder = new platform_folder;
+    folder->dir = dir;
+    return folder;
+}
+
+const char* platform_nextname(platform_folder* folder)
+{
+    if (folder == nullptr)
+        return nullptr;
+    struct dirent* entry;
+    while ((entry = readdir(folder->dir)) != nullptr) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            return entry->d_name;
+    }
+    return nullptr;
+}
+
+int platform_closefolder(platform_folder* folder)
+{
+    if (folder == nullptr)
+        return 0;
+    int result = closedir(folder->dir) == 0 ? 0 : -1;
+    delete folder;
+    return result;
 }

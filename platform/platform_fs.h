@@ -1,6 +1,7 @@
 #pragma once
-// File system calls that differ between the systems the show runs on (Linux
-// and Windows), for the core file system and offline rendering. Main thread.
+// File system calls that differ between the systems the show runs on (Linux,
+// Windows and the browser's in-memory files), for the core file system, the
+// player and offline rendering. Main thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,3 +46,31 @@ struct s_platform_filestamp {
     long long id;
 };
 int platform_filestamp(const char* path, s_platform_filestamp* stamp);
+
+// What a path names, following links.
+enum {
+    PLATFORM_PATH_NONE = 0,    // nothing, or it cannot be looked at
+    PLATFORM_PATH_FILE = 1,    // a regular file
+    PLATFORM_PATH_FOLDER = 2,  // a folder
+    PLATFORM_PATH_OTHER = 3    // anything else (a device, a pipe, a socket)
+};
+// What path names (PLATFORM_PATH_*). size, when not null, gets its size in
+// bytes (0 when it names nothing; a folder's is the system's own figure).
+int platform_pathkind(const char* path, long long* size);
+// Whether the open stream reads a folder (Linux opens folders with fopen;
+// their reads then fail). 0 for a null stream.
+int platform_streamisfolder(FILE* stream);
+// Whether files can be made in the folder path: 1 yes, 0 when it does not
+// exist or cannot be written.
+int platform_canwrite(const char* path);
+
+// The names in one folder, in the order the file system gives them,
+// without "." and "..".
+struct platform_folder;
+// Null when path cannot be read as a folder.
+platform_folder* platform_openfolder(const char* path);
+// The next name (text owned by the folder, valid until the next call), or
+// null after the last.
+const char* platform_nextname(platform_folder* folder);
+// Ends the listing. 0, or -1 when the system reports a fault on closing.
+int platform_closefolder(platform_folder* folder);

@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <cstring>
 #include <direct.h>
+#include <io.h>
 #include <string>
+#include <sys/stat.h>
 
 // ---------------------------------------------------------------- internal functions
 
@@ -127,4 +129,89 @@ int platform_filestamp(const char* path, s_platform_filestamp* stamp)
     stamp->size = ((long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
     stamp->id = ((long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
     return 0;
+}
+
+int platform_pathkind(const char* path, long long* size)
+{
+    if (size != nullptr)
+        *size = 0;
+    if (path == nullptr)
+        return PLATFORM_PATH_NONE;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return PLATFORM_PATH_NONE;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return PLATFORM_PATH_FOLDER;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+        return PLATFORM_PATH_OTHER;
+    if (size != nullptr)
+        *size = ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    return PLATFORM_PATH_FILE;
+}
+
+int platform_streamisfolder(FILE* stream)
+{
+    struct _stat64 st;
+    if (stream == nullptr || _fstat64(_fileno(stream), &st) != 0)
+        return 0;
+    return (st.st_mode & _S_IFMT) == _S_IFDIR ? 1 : 0;
+}
+
+int platform_canwrite(const char* path)
+{
+    // Folders carry no write bit here: a folder that exists and is not
+    // read-only takes new files.
+    if (path == nullptr)
+        return 0;
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                   _access(path, 2) == 0
+               ? 1
+               : 0;
+}
+
+struct platform_folder {
+    HANDLE search;
+    WIN32_FIND_DATAA found;
+    bool pending;  // found holds a name not yet handed out
+};
+
+platform_folder* platform_openfolder(const char* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    std::string pattern = path;
+    if (pattern.empty() || !isseparator(pattern.back()))
+        pattern += '\\';
+    pattern += '*';
+    platform_folder* folder = new platform_folder;
+    folder->search = FindFirstFileA(pattern.c_str(), &folder->found);
+    if (folder->search == INVALID_HANDLE_VALUE) {
+        delete folder;
+        return nullptr;
+    }
+    folder->pending = true;
+    return folder;
+}
+
+const char* platform_nextname(platform_folder* folder)
+{
+    if (folder == nullptr)
+        return nullptr;
+    while (folder->pending || FindNextFileA(folder->search, &folder->found)) {
+        folder->pending = false;
+        const char* name = folder->found.cFileName;
+        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
+            return name;
+    }
+    return nullptr;
+}
+
+int platform_closefolder(platform_folder* folder)
+{
+    if (folder == nullptr)
+        return 0;
+    int result = FindClose(folder->search) ? 0 : -1;
+    delete folder;
+    return result;
 }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,22 @@ static char g_selfpath[PATH_MAX];  // written once by platform_selfpath
 size_t platform_blocksize(void* block)
 {
     return malloc_usable_size(block);
+}
+
+void* platform_alloclarge(size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    const size_t kHugePage = (size_t)2 << 20;
+    if (bytes >= kHugePage) {
+        size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = nullptr;
+        if (posix_memalign(&p, kHugePage, whole) != 0)
+            return nullptr;
+        madvise(p, whole, MADV_HUGEPAGE);
+        return p;
+    }
+#endif
+    return malloc(bytes > 0 ? bytes : 1);
 }
 
 const char* platform_selfpath(void)
@@ -49,6 +66,13 @@ int platform_hasdisplay(void)
     const char* display = getenv("DISPLAY");
     return display != nullptr && *display != 0;
 #endif
+}
+
+// Libraries stay mapped here until they are closed as often as they were
+// opened; nothing needs holding.
+int platform_pinlibrary(const char*)
+{
+    return 0;
 }
 
 std::string platform_findprogram(const char* name)

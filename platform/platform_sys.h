@@ -13,6 +13,11 @@
 // Usable size of a block from malloc (the allocator's own block size, at
 // least what was asked for).
 size_t platform_blocksize(void* block);
+// A block for large pixel buffers that free() releases: in huge pages (2 MB)
+// where the system hands them out on request and the block is large enough
+// to fill one, since faulting such memory in small pages can cost more than
+// filling it; elsewhere plain malloc. Null when out of memory.
+void* platform_alloclarge(size_t bytes);
 
 // ---------------------------------------------------------------- the process
 
@@ -27,6 +32,10 @@ int platform_unsetenv(const char* name);
 // Whether a display for windows is there (Linux: DISPLAY is set; Windows
 // always has its desktop, a browser page its canvas).
 int platform_hasdisplay(void);
+// Keeps a library that the process has loaded mapped until the process
+// ends, whoever frees it (Windows; elsewhere nothing is done). 1 when it was
+// loaded and is now kept, 0 otherwise.
+int platform_pinlibrary(const char* name);
 
 // ---------------------------------------------------------------- other programs
 

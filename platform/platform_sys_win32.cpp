@@ -25,6 +25,11 @@ size_t platform_blocksize(void* block)
     return _msize(block);
 }
 
+void* platform_alloclarge(size_t bytes)
+{
+    return malloc(bytes > 0 ? bytes : 1);
+}
+
 const char* platform_selfpath(void)
 {
     DWORD n = GetModuleFileNameA(nullptr, g_selfpath, MAX_PATH);
@@ -49,6 +54,12 @@ int platform_unsetenv(const char* name)
 int platform_hasdisplay(void)
 {
     return 1;
+}
+
+int platform_pinlibrary(const char* name)
+{
+    HMODULE module;
+    return name != nullptr && GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module) ? 1 : 0;
 }
 
 std::string platform_findprogram(const char* name)

@@ -53,6 +53,10 @@ static int g_opened = WAVEOUT_DEVICE_AUTO;    // device of the last successful o
 
 static const char* const kDeviceNames[] = {"auto", "alsa", "silent", "manual", "web", "winmm"};
 static const int kNumDevices = 6;
+// The devices that play without a program pumping them, in the same order.
+static const bool kPickable[] = {true, true, true, false, false, true};
+static_assert(sizeof kDeviceNames / sizeof kDeviceNames[0] == kNumDevices, "a name for every device");
+static_assert(sizeof kPickable / sizeof kPickable[0] == kNumDevices, "a choice for every device");
 
 // A streaming device thread waits for the head's last frame to play; it
 // looks again after that frame's time, but never sooner than the shortest
@@ -529,12 +533,28 @@ int waveout_setdevice(int device)
 
 int waveout_setdevicebyname(const char* name)
 {
+    int device = waveout_devicebyname(name);
+    return device >= 0 ? waveout_setdevice(device) : 0;
+}
+
+int waveout_devicebyname(const char* name)
+{
     if (!name)
-        return 0;
+        return -1;
     for (int i = 0; i < kNumDevices; i++)
         if (strcmp(name, kDeviceNames[i]) == 0)
-            return waveout_setdevice(i);
-    return 0;
+            return i;
+    return -1;
+}
+
+int waveout_pickable(int device)
+{
+    return device >= 0 && device < kNumDevices && kPickable[device] ? 1 : 0;
+}
+
+int waveout_devicecount(void)
+{
+    return kNumDevices;
 }
 
 int waveout_getdevice(void)

@@ -164,6 +164,15 @@ enum {
 int waveout_setdevice(int device);
 // The same by name: "auto", "alsa", "silent", "manual", "web" or "winmm".
 int waveout_setdevicebyname(const char* name);
+// The device of that name (WAVEOUT_DEVICE_*), or -1 for a name the layer
+// does not know (names are matched exactly, lower case).
+int waveout_devicebyname(const char* name);
+// Whether a person may pick the device for a program's sound: auto, alsa,
+// silent and winmm play on their own; manual and web play only as far as a
+// program pumps them. 0 as well for an unknown device.
+int waveout_pickable(int device);
+// The number of devices: WAVEOUT_DEVICE_* are 0 .. waveout_devicecount() - 1.
+int waveout_devicecount(void);
 // The selection (WAVEOUT_DEVICE_AUTO unless set).
 int waveout_getdevice(void);
 // The device that the last successful waveOutOpen opened (auto resolved),

@@ -6,8 +6,6 @@
 #include <cstdarg>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include "core/coremem/coremem.h"
 #include "core/debug/coredebug.h"
@@ -229,37 +227,105 @@ static bool readbytes(void* destination, size_t count)
     return fread(destination, 1, count, g_fp) == count;
 }
 
-// Reads and checks the image's header and table from g_fp's position. The
-// checks make every entry lie inside the image's file with sizes that are
-// never negative, so no later read can leave the file, and they bound what
-// is allocated by what the file holds.
-static int readimagetable(void)
+// Reads the image's 12-byte header from g_fp's position and checks that a
+// table of numfiles entries fits in what the file holds after it.
+static bool readimageheader(uint32_t* numfiles, int32_t* romsize)
 {
     unsigned char header[kHeaderSize];
     size_t got = fread(header, 1, kHeaderSize, g_fp);
-    if (got < sizeof kMagic) {
-        setmounterror("header cut short (%d of %d bytes)", (int)got, kHeaderSize);
-        return 0;
-    }
-    if (memcmp(header, kMagic, sizeof kMagic) != 0) {
+    if (got >= sizeof kMagic && memcmp(header, kMagic, sizeof kMagic) != 0) {
         setmounterror("not an image (no \"CORE\" at position %ld)", g_mount.imagestart);
-        return 0;
+        return false;
     }
     if (got < (size_t)kHeaderSize) {
         setmounterror("header cut short (%d of %d bytes)", (int)got, kHeaderSize);
-        return 0;
+        return false;
     }
-    uint32_t numfiles = (uint32_t)getint(header + 4);
-    int32_t romsize = getint(header + 8);
-    _dbg_printf("numfiles: %d\n", (int)numfiles);
-    _dbg_printf("romsize: %d\n", romsize);
+    *numfiles = (uint32_t)getint(header + 4);
+    *romsize = getint(header + 8);
+    _dbg_printf("numfiles: %d\n", (int)*numfiles);
+    _dbg_printf("romsize: %d\n", *romsize);
 
     long tablebytes = g_mount.imageend - (g_mount.imagestart + kHeaderSize);
-    if (tablebytes < 0 || numfiles > (uint64_t)tablebytes / kMinEntrySize) {
-        setmounterror("numfiles %u does not fit in the file (%ld bytes left for the table)", numfiles,
+    if (tablebytes < 0 || *numfiles > (uint64_t)tablebytes / kMinEntrySize) {
+        setmounterror("numfiles %u does not fit in the file (%ld bytes left for the table)", *numfiles,
                       tablebytes < 0 ? 0L : tablebytes);
-        return 0;
+        return false;
     }
+    return true;
+}
+
+// Reads table entry i from g_fp's position into the allocated table: its
+// name length and hash, its name, and its data start, which must lie in the
+// file and not before the previous entry's.
+static bool readtableentry(uint32_t i)
+{
+    unsigned char field[8];
+    if (!readbytes(field, 8)) {
+        setmounterror("table cut short in entry %u", i);
+        return false;
+    }
+    int32_t length = getint(field);
+    corefile_image.hashes[i] = getint(field + 4);
+    if (length < 0 || length > kMaxNameLength) {
+        setmounterror("entry %u: name length %d outside 0..%d", i, length, kMaxNameLength);
+        return false;
+    }
+    char* name = (char*)CF_ALLOC((size_t)length + 1);
+    if (name == nullptr) {
+        setmounterror("out of memory for the name of entry %u", i);
+        return false;
+    }
+    corefile_image.names[i] = name;
+    if (!readbytes(name, (size_t)length) || !readbytes(field, 4)) {
+        setmounterror("table cut short in entry %u", i);
+        return false;
+    }
+    name[length] = '\0';
+    uint32_t start = (uint32_t)getint(field);
+    if (start > (uint64_t)g_mount.imageend) {
+        setmounterror("entry %u: data start %u past the end of the file (%ld bytes)", i, start,
+                      g_mount.imageend);
+        return false;
+    }
+    if (i > 0 && start < corefile_image.offsets[i - 1]) {
+        setmounterror("entry %u: data start %u before the previous entry's %u", i, start,
+                      corefile_image.offsets[i - 1]);
+        return false;
+    }
+    corefile_image.offsets[i] = start;
+    return true;
+}
+
+// The end of the last entry's data: inside the file and not before the
+// last entry's start.
+static bool checkromsize(void)
+{
+    int32_t romsize = corefile_image.romsize;
+    uint32_t numfiles = corefile_image.numfiles;
+    if (romsize < 0 || romsize > g_mount.imageend) {
+        setmounterror("romsize %d outside the file (%ld bytes)", romsize, g_mount.imageend);
+        return false;
+    }
+    if (numfiles > 0 && (uint32_t)romsize < corefile_image.offsets[numfiles - 1]) {
+        setmounterror("romsize %d before the last data start %u", romsize,
+                      corefile_image.offsets[numfiles - 1]);
+        return false;
+    }
+    return true;
+}
+
+// Reads and checks the image's header and table from g_fp's position. The
+// checks make every entry lie inside the image's file with sizes that are
+// never negative, so no later read can leave the file, and they bound what
+// is allocated by what the file holds. A table that fails a check is
+// released whole.
+static int readimagetable(void)
+{
+    uint32_t numfiles = 0;
+    int32_t romsize = 0;
+    if (!readimageheader(&numfiles, &romsize))
+        return 0;
     if (!allocatetable(numfiles)) {
         setmounterror("out of memory for %u table entries", numfiles);
         return 0;
@@ -267,60 +333,14 @@ static int readimagetable(void)
     corefile_image.numfiles = numfiles;
     corefile_image.romsize = romsize;
 
-    for (uint32_t i = 0; i < numfiles; i++) {
-        unsigned char field[8];
-        if (!readbytes(field, 8)) {
-            setmounterror("table cut short in entry %u", i);
-            releasetable();
-            return 0;
-        }
-        int32_t length = getint(field);
-        corefile_image.hashes[i] = getint(field + 4);
-        if (length < 0 || length > kMaxNameLength) {
-            setmounterror("entry %u: name length %d outside 0..%d", i, length, kMaxNameLength);
-            releasetable();
-            return 0;
-        }
-        char* name = (char*)CF_ALLOC((size_t)length + 1);
-        if (name == nullptr) {
-            setmounterror("out of memory for the name of entry %u", i);
-            releasetable();
-            return 0;
-        }
-        corefile_image.names[i] = name;
-        if (!readbytes(name, (size_t)length) || !readbytes(field, 4)) {
-            setmounterror("table cut short in entry %u", i);
-            releasetable();
-            return 0;
-        }
-        name[length] = '\0';
-        uint32_t start = (uint32_t)getint(field);
-        if (start > (uint64_t)g_mount.imageend) {
-            setmounterror("entry %u: data start %u past the end of the file (%ld bytes)", i, start,
-                          g_mount.imageend);
-            releasetable();
-            return 0;
-        }
-        if (i > 0 && start < corefile_image.offsets[i - 1]) {
-            setmounterror("entry %u: data start %u before the previous entry's %u", i, start,
-                          corefile_image.offsets[i - 1]);
-            releasetable();
-            return 0;
-        }
-        corefile_image.offsets[i] = start;
-    }
-    if (romsize < 0 || romsize > g_mount.imageend) {
-        setmounterror("romsize %d outside the file (%ld bytes)", romsize, g_mount.imageend);
+    bool ok = true;
+    for (uint32_t i = 0; i < numfiles && ok; i++)
+        ok = readtableentry(i);
+    if (ok)
+        ok = checkromsize();
+    if (!ok)
         releasetable();
-        return 0;
-    }
-    if (numfiles > 0 && (uint32_t)romsize < corefile_image.offsets[numfiles - 1]) {
-        setmounterror("romsize %d before the last data start %u", romsize,
-                      corefile_image.offsets[numfiles - 1]);
-        releasetable();
-        return 0;
-    }
-    return 1;
+    return ok ? 1 : 0;
 }
 
 static int readdirectorytable(void)
@@ -386,10 +406,10 @@ static int32_t disksize(const char* name)
     if (path == nullptr)
         return 0;
     snprintf(path, length, "%s/%s", root, name);
-    struct stat status;
+    long long bytes = 0;
     int32_t size = 0;
-    if (stat(path, &status) == 0 && status.st_size <= INT32_MAX) {
-        size = (int32_t)status.st_size;
+    if (platform_pathkind(path, &bytes) != PLATFORM_PATH_NONE && bytes <= INT32_MAX) {
+        size = (int32_t)bytes;
     }
     CF_FREE(path);
     return size;
@@ -409,6 +429,116 @@ static bool addlisting(char* name, char* fullname, int32_t size, uint8_t isdir)
     entry->fullname = fullname;
     entry->size = size;
     entry->isdir = isdir;
+    return true;
+}
+
+// ---------------------------------------------------------------- mounting
+
+// Where the image lies in the file fp holds (its whole length known to be
+// length): a plain image from the start to the end, an appended one from
+// the position its 4-byte trailer holds to the trailer.
+static bool findimage(FILE* fp, long length, int kind, long* imagestart, long* imageend)
+{
+    *imagestart = 0;
+    *imageend = length;
+    if (kind != COREFILE_MOUNT_APPENDED)
+        return true;
+    unsigned char trailer[4];
+    if (length < 4 || fseek(fp, length - 4, SEEK_SET) != 0 || fread(trailer, 1, 4, fp) != 4) {
+        setmounterror("too short for an appended image's 4-byte trailer");
+        return false;
+    }
+    *imageend = length - 4;
+    *imagestart = (long)(uint32_t)getint(trailer);
+    if (*imagestart > *imageend) {
+        setmounterror("appended image start %ld outside the host file", *imagestart);
+        return false;
+    }
+    return true;
+}
+
+// Opens the file at path that holds an image (kind COREFILE_MOUNT_IMAGE or
+// _APPENDED) and finds the image in it; the stream is left at the image's
+// start. Null, with the mount error set, when that cannot be done.
+static FILE* openimage(const char* path, int kind, long* imagestart, long* imageend)
+{
+    FILE* fp = fopen(path, "rb");
+    if (fp == nullptr || platform_streamisfolder(fp)) {
+        _dbg_printf("could not open image: %s\n", path);
+        setmounterror("cannot open %s", path);
+        if (fp != nullptr)
+            fclose(fp);
+        return nullptr;
+    }
+    long length = -1;
+    if (fseek(fp, 0, SEEK_END) == 0)
+        length = ftell(fp);
+    // Positions are 32-bit in the format and in the handles.
+    if (length < 0 || length > INT32_MAX) {
+        setmounterror("cannot take the length of %s, or it is 2 GiB or more", path);
+        fclose(fp);
+        return nullptr;
+    }
+    if (!findimage(fp, length, kind, imagestart, imageend)) {
+        fclose(fp);
+        return nullptr;
+    }
+    fseek(fp, *imagestart, SEEK_SET);
+    return fp;
+}
+
+// Builds the mount of path into *built without touching the current one.
+// The new mount is built in the module's record with the previous one put
+// aside, which then takes its place again whether the build succeeded or
+// not; what a failed build holds is released.
+static bool buildmount(const char* path, int kind, s_coremount* built)
+{
+    FILE* fp = nullptr;
+    long imagestart = 0;
+    long imageend = 0;
+    if (kind != COREFILE_MOUNT_DIRECTORY) {
+        fp = openimage(path, kind, &imagestart, &imageend);
+        if (fp == nullptr)
+            return false;
+    }
+
+    const s_coremount previous = g_mount;
+    g_mount = s_coremount{COREFILE_MOUNT_IMAGE,
+                          nullptr,
+                          {nullptr, 0, 0, nullptr, nullptr, nullptr},
+                          nullptr,
+                          nullptr,
+                          0,
+                          0,
+                          imagestart,
+                          imageend,
+                          false};
+    if (kind == COREFILE_MOUNT_DIRECTORY) {
+        g_mount.type = COREFILE_MOUNT_DIRECTORY;
+        g_mount.image.source = copytext(path);
+    } else {
+        g_mount.fp = fp;
+        g_mount.image.source = fp;
+        _dbg_printf(kind == COREFILE_MOUNT_IMAGE ? "loading from file\n" : "loading from executable\n");
+    }
+
+    int ok = 0;
+    if (g_mount.image.source == nullptr) {
+        setmounterror("out of memory for the mount path");
+    } else {
+        ok = readheader();
+    }
+    *built = g_mount;
+    g_mount = previous;
+
+    if (!ok) {
+        // readheader released its tables; what is left is the stream or path.
+        if (built->fp != nullptr)
+            fclose(built->fp);
+        if (kind == COREFILE_MOUNT_DIRECTORY && built->image.source != nullptr)
+            CF_FREE(built->image.source);
+        return false;
+    }
     return true;
 }
 
@@ -524,10 +654,8 @@ static int directory_open(const char* lower, s_corefile* handle, int openmode)
     snprintf(path, pathlength, "%s/%s", root, lower);
     FILE* file = platform_fopenexact(path, strlen(root) + 1, openmode == 1 ? "wb" : "rb");
     CF_FREE(path);
-    struct stat status;
     long size = -1;
-    if (file != nullptr && fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode) &&
-        fseek(file, 0, SEEK_END) == 0) {
+    if (file != nullptr && !platform_streamisfolder(file) && fseek(file, 0, SEEK_END) == 0) {
         size = ftell(file);
     }
     if (size >= 0 && size <= INT32_MAX) {
@@ -658,7 +786,7 @@ int readheader(void)
 
 void corefile_opendir(const char* path, int store)
 {
-    DIR* dir = opendir(path);
+    platform_folder* dir = platform_openfolder(path);
     if (dir == nullptr) {
         _dbg_printf("error reading directory\n");
         return;
@@ -679,7 +807,7 @@ void corefile_opendir(const char* path, int store)
     if (g_scandepth >= kMaxScanDepth || platform_getcwd(back, sizeof back) != 0 ||
         platform_chdir(path) != 0) {
         _dbg_printf("error reading directory\n");
-        closedir(dir);
+        platform_closefolder(dir);
         return;
     }
     bool loop = platform_getfileid(".", &here) != 0;
@@ -690,16 +818,13 @@ void corefile_opendir(const char* path, int store)
         g_scandev[g_scandepth] = here.dev;
         g_scanino[g_scandepth] = here.ino;
         g_scandepth++;
-        struct dirent* entry;
-        while ((entry = readdir(dir)) != nullptr) {
-            const char* name = entry->d_name;
-            if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
-                continue;
-            struct stat status;
-            if (stat(name, &status) != 0)
+        const char* name;
+        while ((name = platform_nextname(dir)) != nullptr) {
+            int kind = platform_pathkind(name, nullptr);
+            if (kind == PLATFORM_PATH_NONE)
                 continue;
             int namelength = (int)strlen(name);
-            if ((status.st_mode & S_IFMT) == S_IFDIR) {
+            if (kind == PLATFORM_PATH_FOLDER) {
                 // A directory whose prefix would not fit is skipped with all
                 // it holds.
                 if (diroffset + namelength + 1 > COREFILE_SCANNAME_SIZE - 1)
@@ -730,7 +855,7 @@ void corefile_opendir(const char* path, int store)
         }
         g_scandepth--;
     }
-    if (closedir(dir) == -1)
+    if (platform_closefolder(dir) != 0)
         printf("Error closing directory\n");
     platform_chdir(back);
 }
@@ -751,88 +876,9 @@ int corefile_mountimage(const char* name, int kind)
     snprintf(path, sizeof path, "%s%s", corefile_pathname, name);
     _dbg_printf("Loading resource image: %s\n", path);
 
-    FILE* fp = nullptr;
-    long imagestart = 0;
-    long imageend = 0;
-    if (kind != COREFILE_MOUNT_DIRECTORY) {
-        fp = fopen(path, "rb");
-        struct stat status;
-        if (fp == nullptr || fstat(fileno(fp), &status) != 0 || S_ISDIR(status.st_mode)) {
-            _dbg_printf("could not open image: %s\n", path);
-            setmounterror("cannot open %s", path);
-            if (fp != nullptr)
-                fclose(fp);
-            return 0;
-        }
-        long length = -1;
-        if (fseek(fp, 0, SEEK_END) == 0)
-            length = ftell(fp);
-        // Positions are 32-bit in the format and in the handles.
-        if (length < 0 || length > INT32_MAX) {
-            setmounterror("cannot take the length of %s, or it is 2 GiB or more", path);
-            fclose(fp);
-            return 0;
-        }
-        imageend = length;
-        if (kind == COREFILE_MOUNT_APPENDED) {
-            unsigned char trailer[4];
-            if (length < 4 || fseek(fp, length - 4, SEEK_SET) != 0 || fread(trailer, 1, 4, fp) != 4) {
-                setmounterror("too short for an appended image's 4-byte trailer");
-                fclose(fp);
-                return 0;
-            }
-            imageend = length - 4;
-            imagestart = (long)(uint32_t)getint(trailer);
-            if (imagestart > imageend) {
-                setmounterror("appended image start %ld outside the host file", imagestart);
-                fclose(fp);
-                return 0;
-            }
-        }
-        fseek(fp, imagestart, SEEK_SET);
-    }
-
-    // The new mount is built in the module's record with the previous one
-    // put aside: a failed mount then puts it back as it was, and a successful
-    // one closes it before taking its place.
-    const s_coremount previous = g_mount;
-    g_mount = s_coremount{COREFILE_MOUNT_IMAGE,
-                          nullptr,
-                          {nullptr, 0, 0, nullptr, nullptr, nullptr},
-                          nullptr,
-                          nullptr,
-                          0,
-                          0,
-                          imagestart,
-                          imageend,
-                          false};
-    if (kind == COREFILE_MOUNT_DIRECTORY) {
-        g_mount.type = COREFILE_MOUNT_DIRECTORY;
-        g_mount.image.source = copytext(path);
-    } else {
-        g_mount.fp = fp;
-        g_mount.image.source = fp;
-        _dbg_printf(kind == COREFILE_MOUNT_IMAGE ? "loading from file\n" : "loading from executable\n");
-    }
-
-    int ok = 0;
-    if (g_mount.image.source == nullptr) {
-        setmounterror("out of memory for the mount path");
-    } else {
-        ok = readheader();
-    }
-    s_coremount built = g_mount;
-    g_mount = previous;
-
-    if (!ok) {
-        // readheader released its tables; what is left is the stream or path.
-        if (built.fp != nullptr)
-            fclose(built.fp);
-        if (kind == COREFILE_MOUNT_DIRECTORY && built.image.source != nullptr)
-            CF_FREE(built.image.source);
+    s_coremount built;
+    if (!buildmount(path, kind, &built))
         return 0;
-    }
-
     corefile_closeimage();
     g_mount = built;
     g_mount.numfiles = 0;
@@ -861,6 +907,36 @@ void corefile_closeimage(void)
         CF_FREE(corefile_localpath);
     corefile_localpath = nullptr;
     g_mount.mounted = false;
+}
+
+// ---------------------------------------------------------------- public functions: the table
+
+uint32_t corefile_count(void)
+{
+    return g_mount.mounted ? corefile_image.numfiles : 0;
+}
+
+int corefile_entry(uint32_t index, s_corefileinfo* info)
+{
+    if (info == nullptr || index >= corefile_count())
+        return 0;
+    info->name = corefile_image.names[index];
+    info->hash = corefile_image.hashes[index];
+    info->start = corefile_image.offsets[index];
+    info->size = modeops().listedsize(index);
+    return 1;
+}
+
+int corefile_openentry(uint32_t index, s_corefile* handle)
+{
+    if (handle == nullptr || index >= corefile_count() || corefile_mounttype != COREFILE_MOUNT_IMAGE)
+        return 0;
+    handle->file = nullptr;
+    handle->index = (int32_t)index;
+    handle->offset = (int32_t)corefile_image.offsets[index];
+    handle->size = entrysize(index);
+    handle->hash = corefile_image.hashes[index];
+    return 1;
 }
 
 // ---------------------------------------------------------------- public functions: file access

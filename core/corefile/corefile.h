@@ -37,6 +37,14 @@ struct s_corefile {
     int32_t hash;    // image mode: hash of the requested name
 };
 
+// One entry of the mounted table, as corefile_entry describes it.
+struct s_corefileinfo {
+    const char* name;  // as stored (owned by the mount)
+    int32_t hash;      // as stored, which need not be the name's
+    uint32_t start;    // image mode: data start in the image's file; directory mode: 0
+    int32_t size;      // bytes: up to the next entry's data start (image mode), or on disk
+};
+
 // One line of a directory listing.
 struct s_corefileentry {
     char* name;      // "[dir]" for a directory, the name relative to the current path for a file
@@ -94,6 +102,18 @@ void corefile_opendir(const char* path, int store);
 int corefile_gethash(const char* text);
 // The little-endian 32-bit value at p.
 int32_t getint(const void* p);
+
+// ---------------------------------------------------------------- the table
+
+// Entries in the mounted table (0 when nothing is mounted).
+uint32_t corefile_count(void);
+// Fills *info for table entry index: 1, or 0 when there is no such entry.
+int corefile_entry(uint32_t index, s_corefileinfo* info);
+// Opens table entry index for reading by its place in the table (image
+// mode), so that entries that no name lookup reaches (capitals, a stored
+// hash that is not the name's, a later duplicate) are read all the same.
+// 1 opened, 0 when there is no such entry or a folder is mounted.
+int corefile_openentry(uint32_t index, s_corefile* handle);
 
 // ---------------------------------------------------------------- file access
 

@@ -83,6 +83,29 @@ TEST_F(DirectoryMode, ScanFindsNestedFilesAndKeepsTheWorkingDirectory)
     EXPECT_EQ(WorkingDir(), here);
 }
 
+// A folder's table through the public calls: the names the scan found, the
+// sizes on disk, no data starts, and no opening by index.
+TEST_F(DirectoryMode, TableEntriesGiveTheSizesOnDisk)
+{
+    std::string root = dir_.file("tree");
+    testutil::WriteFile(root + "/a/four.txt", "four");
+    testutil::WriteFile(root + "/nine.bin", "123456789");
+    testutil::WriteFile(root + "/zero", "");
+    Mount(root);
+    ASSERT_EQ(corefile_count(), 3u);
+    std::vector<std::string> found;
+    for (uint32_t i = 0; i < corefile_count(); i++) {
+        s_corefileinfo info = {nullptr, 0, 1, -1};
+        ASSERT_EQ(corefile_entry(i, &info), 1);
+        found.push_back(std::string(info.name) + "=" + std::to_string(info.size));
+        EXPECT_EQ(info.start, 0u) << info.name;
+        s_corefile handle = {nullptr, 0, 0, 0, 0};
+        EXPECT_EQ(corefile_openentry(i, &handle), 0) << info.name;
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"a/four.txt=4", "nine.bin=9", "zero=0"}));
+}
+
 TEST_F(DirectoryMode, EmptyOrMissingDirectoryMountsEmpty)
 {
     platform_mkdir(dir_.file("empty").c_str());

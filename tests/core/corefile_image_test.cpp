@@ -137,6 +137,56 @@ TEST_F(ImageMode, HandleFieldsAndSizes)
     }
 }
 
+// The table as the packer reads it: every entry in table order with its
+// stored name, hash, data start and size, and a handle on each entry by its
+// place, also where no name lookup reaches it.
+TEST_F(ImageMode, TableEntriesByIndex)
+{
+    s_packentry wronghash = corepack_entry("wrong.txt", "unhashed");
+    wronghash.hash += 5;
+    std::vector<s_packentry> entries = {
+        corepack_entry("one.bin", "12345"), corepack_entry("Caps.png", "caps"),
+        corepack_entry("dup.txt", "first"), corepack_entry("dup.txt", "second"),
+        corepack_entry("empty.bin", ""),    wronghash,
+        corepack_entry("last.bin", "xyz")};
+    std::string image = fixture::BuildImage(entries);
+    EXPECT_EQ(corefile_count(), 0u) << "nothing mounted";
+    Mount(entries);
+    ASSERT_EQ(corefile_count(), (uint32_t)entries.size());
+    for (uint32_t i = 0; i < entries.size(); i++) {
+        SCOPED_TRACE(entries[i].name);
+        s_corefileinfo info = {nullptr, 0, 0, -1};
+        ASSERT_EQ(corefile_entry(i, &info), 1);
+        EXPECT_STREQ(info.name, entries[i].name.c_str());
+        EXPECT_EQ(info.hash, entries[i].hash);
+        EXPECT_EQ(info.start, fixture::GetInt(image, fixture::StartPos(entries, i)));
+        EXPECT_EQ(info.size, (int32_t)entries[i].data.size());
+
+        s_corefile handle = {nullptr, -1, -1, -1, -1};
+        ASSERT_EQ(corefile_openentry(i, &handle), 1);
+        EXPECT_EQ(handle.index, (int32_t)i);
+        EXPECT_EQ(handle.size, (int32_t)entries[i].data.size());
+        EXPECT_EQ(corefile_tell(&handle), 0);
+        std::string data(entries[i].data.size(), '\0');
+        if (!data.empty())
+            corefile_read(&data[0], (int)data.size(), 1, &handle);
+        EXPECT_EQ(data, entries[i].data);
+        EXPECT_EQ(corefile_feof(&handle), 1);
+        corefile_close(&handle);
+    }
+    s_corefileinfo info = {"untouched", 1, 2, 3};
+    s_corefile handle = {nullptr, -1, -1, -1, -1};
+    EXPECT_EQ(corefile_entry((uint32_t)entries.size(), &info), 0);
+    EXPECT_STREQ(info.name, "untouched");
+    EXPECT_EQ(corefile_openentry((uint32_t)entries.size(), &handle), 0);
+    EXPECT_EQ(corefile_entry(0, nullptr), 0);
+    EXPECT_EQ(corefile_openentry(0, nullptr), 0);
+    corefile_closeimage();
+    EXPECT_EQ(corefile_count(), 0u);
+    EXPECT_EQ(corefile_entry(0, &info), 0);
+    EXPECT_EQ(corefile_openentry(0, &handle), 0);
+}
+
 TEST_F(ImageMode, EofTurnsOnWithTheLastByte)
 {
     Mount({corepack_entry("empty.bin", ""), corepack_entry("four.bin", "abcd"),

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/gfx/gfxtest.h"
@@ -252,6 +253,151 @@ TEST_F(ShaderTest, DeletedProgramsAreGoneAndTheirHandlesNotReused)
     EXPECT_FALSE(glIsShader(objects.fragment));
     EXPECT_EQ(GFX_numshaders, count);
     EXPECT_EQ(QuietShader(gfxtest::kTexCoordShader), count);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Draws the handle's program over the whole of frame buffer fb and gives the
+// colour it left in the middle.
+static void DrawAndRead(int handle, int fb, unsigned char rgba[4])
+{
+    GFX_SetFrameBuffer(fb);
+    GFX_BindShader(handle);
+    GFX_DrawQuad(0, 0, gfxtest::kWidth, gfxtest::kHeight, 0, 0, 1, 1);
+    GFX_UnbindShader();
+    gfxtest::ReadPixel(fb, gfxtest::kFbWidth / 2, gfxtest::kFbHeight / 2, rgba);
+}
+
+// A reload gives the program new uniform locations; the locations the record
+// kept for the old program must not be used on the new one.
+TEST_F(ShaderTest, ReloadThatMovesAUniformStillSetsIt)
+{
+    const char* first = "#version 120\nuniform float level;\n"
+                        "void main() { gl_FragColor = vec4(level, 0.0, 0.0, 1.0); }\n";
+    // Two more uniforms around it, both used, so that "level" lands elsewhere.
+    const char* moved = "#version 120\nuniform float aaa;\nuniform float level;\nuniform float zzz;\n"
+                        "void main() { gl_FragColor = vec4(level, aaa, zzz, 1.0); }\n";
+    int h = QuietShader(first);
+    GFX_SetShaderUniform1f(h, "level", 0.25f);
+    unsigned char px[4];
+    DrawAndRead(h, fb(0), px);
+    EXPECT_NEAR(px[0], 64, 1);
+
+    GLint before = glGetUniformLocation(GFX_shader[h].program, "level");
+    ASSERT_EQ(GFX_ReplaceShader(h, vv_default, moved, nullptr, 0, nullptr), 1);
+    GLint after = glGetUniformLocation(GFX_shader[h].program, "level");
+    ASSERT_NE(after, before) << "the reload must move the uniform for this test to mean anything";
+
+    GFX_SetShaderUniform1f(h, "level", 0.75f);
+    DrawAndRead(h, fb(0), px);
+    EXPECT_NEAR(px[0], 191, 1);
+    EXPECT_EQ(px[1], 0) << "aaa received the value";
+    EXPECT_EQ(px[2], 0) << "zzz received the value";
+
+    // And back: the first text again, where "level" has its first place.
+    ASSERT_EQ(GFX_ReplaceShader(h, vv_default, first, nullptr, 0, nullptr), 1);
+    GFX_SetShaderUniform1f(h, "level", 0.5f);
+    DrawAndRead(h, fb(0), px);
+    EXPECT_NEAR(px[0], 128, 1);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Each program is made current only when it is not already, and each name
+// is looked up once per program: the counts of glUseProgram and
+// glGetUniformLocation calls step by step.
+TEST_F(ShaderTest, ProgramsAreBoundAndUniformsLookedUpOnlyWhenNeeded)
+{
+    int a = QuietShader(kUniforms);
+    int b = QuietShader(kUniforms);
+    int c = -1;
+    GFX_UnbindShader();
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        int binds;
+        int lookups;
+        std::function<int()> current;  // the handle whose program must be current, -1 for none
+    } steps[] = {
+        {"first settings on a",
+         [&] {
+             GFX_SetShaderUniform1f(a, "level", 0.5f);
+             GFX_SetShaderUniform2f(a, "size", 1.0f, 2.0f);
+             GFX_SetShaderUniform1i(a, "count", 3);
+         },
+         1, 3, [&] { return a; }},
+        {"the same names again",
+         [&] {
+             GFX_SetShaderUniform1f(a, "level", 0.25f);
+             GFX_SetShaderUniform2f(a, "size", 3.0f, 4.0f);
+             GFX_SetShaderUniform1i(a, "count", 1);
+         },
+         0, 0, [&] { return a; }},
+        {"binding a while it is current", [&] { GFX_BindShader(a); }, 0, 0, [&] { return a; }},
+        {"b, then a again",
+         [&] {
+             GFX_SetShaderUniform1f(b, "level", 0.125f);
+             GFX_SetShaderUniform1f(a, "level", 0.75f);
+         },
+         2, 1, [&] { return a; }},
+        {"a name a lacks, twice",
+         [&] {
+             GFX_SetShaderUniform1f(a, "absent", 1.0f);
+             GFX_SetShaderUniform1f(a, "absent", 2.0f);
+         },
+         0, 1, [&] { return a; }},
+        {"unbinding twice, binding a twice",
+         [&] {
+             GFX_UnbindShader();
+             GFX_UnbindShader();
+             GFX_BindShader(a);
+             GFX_BindShader(a);
+         },
+         2, 0, [&] { return a; }},
+        {"a rebuilt, the same names",
+         [&] {
+             ASSERT_EQ(GFX_ReplaceShader(a, vv_default, kUniforms, nullptr, 0, nullptr), 1);
+             GFX_SetShaderUniform1f(a, "level", 0.5f);
+             GFX_SetShaderUniform2f(a, "size", 5.0f, 6.0f);
+         },
+         1, 2, [&] { return a; }},
+        {"b deleted while current, a new program bound",
+         [&] {
+             GFX_BindShader(b);
+             GFX_DeleteShader(b);
+             c = QuietShader(kUniforms);
+             GFX_SetShaderUniform1f(c, "level", 0.5f);
+         },
+         2, 1, [&] { return c; }},
+        {"a built-in program, then a",
+         [&] {
+             GFX_BindBuiltinShader(GFX_BUILTIN_BLACK);
+             GFX_BindBuiltinShader(GFX_BUILTIN_BLACK);
+             GFX_SetShaderUniform1f(a, "level", 0.5f);
+         },
+         2, 0, [&] { return a; }},
+    };
+    // The built-in program is made before counting: its first use looks up
+    // its own uniform.
+    GFX_BindBuiltinShader(GFX_BUILTIN_BLACK);
+    GFX_UnbindShader();
+    for (Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        int binds = GFX_ProgramBinds();
+        int lookups = GFX_UniformLookups();
+        step.run();
+        EXPECT_EQ(GFX_ProgramBinds() - binds, step.binds);
+        EXPECT_EQ(GFX_UniformLookups() - lookups, step.lookups);
+        int current = step.current();
+        EXPECT_EQ((GLuint)GetInt(GL_CURRENT_PROGRAM), current >= 0 ? GFX_shader[current].program : 0u);
+    }
+    // The values went where they were meant to, through the kept locations.
+    GLuint program = GFX_shader[a].program;
+    float v[2] = {0, 0};
+    glGetUniformfv(program, glGetUniformLocation(program, "size"), v);
+    EXPECT_EQ(v[0], 5.0f);
+    EXPECT_EQ(v[1], 6.0f);
+    glGetUniformfv(program, glGetUniformLocation(program, "level"), v);
+    EXPECT_EQ(v[0], 0.5f);
+    GFX_UnbindShader();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

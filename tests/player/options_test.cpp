@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "demo/demotiming.h"
 #include "demo/options.h"
 #include "demo/show.h"
+#include "platform/waveout.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ TEST(PlayerOptions, BareLineKeepsTheShowsDefaults)
     EXPECT_FALSE(o.windowed);
     EXPECT_EQ(o.data, nullptr);
     EXPECT_EQ(o.image, nullptr);
-    EXPECT_EQ(o.audio, OPTIONS_AUDIO_AUTO);
+    EXPECT_EQ(o.audio, WAVEOUT_DEVICE_AUTO);
     EXPECT_EQ(o.event, -1);
     EXPECT_EQ(o.mode, OPTIONS_PLAY);
     EXPECT_EQ(o.fps, 60);
@@ -45,7 +47,7 @@ TEST(PlayerOptions, GoodLines)
         << error;
     EXPECT_TRUE(o.windowed);
     EXPECT_STREQ(o.data, "stage");
-    EXPECT_EQ(o.audio, OPTIONS_AUDIO_SILENT);
+    EXPECT_EQ(o.audio, WAVEOUT_DEVICE_SILENT);
     EXPECT_EQ(o.event, 4);
 
     ASSERT_TRUE(Parse({"--render", "out", "--fps", "30", "--from", "1.5", "--to", "10"}, &o, &error))
@@ -67,9 +69,9 @@ TEST(PlayerOptions, GoodLines)
     EXPECT_EQ(o.mode, OPTIONS_CAPTURE);
     EXPECT_STREQ(o.output, "show.mp4");
     EXPECT_STREQ(o.image, "x.dat");
-    EXPECT_EQ(o.audio, OPTIONS_AUDIO_ALSA);
+    EXPECT_EQ(o.audio, WAVEOUT_DEVICE_ALSA);
     ASSERT_TRUE(Parse({"--audio", "winmm"}, &o, &error)) << error;
-    EXPECT_EQ(o.audio, OPTIONS_AUDIO_WINMM);
+    EXPECT_EQ(o.audio, WAVEOUT_DEVICE_WINMM);
 
     ASSERT_TRUE(Parse({"--bench", "--event", "3", "--to", "20"}, &o, &error)) << error;
     EXPECT_EQ(o.mode, OPTIONS_BENCH);
@@ -118,6 +120,52 @@ TEST(PlayerOptions, BadLinesSayWhatIsWrong)
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
     }
+}
+
+// --audio takes the names of the wave-out layer's devices that play on their
+// own, and gives the layer's device for each; the devices that a program
+// pumps (manual, web) and names the layer does not know are refused, with
+// every name that would do listed.
+TEST(PlayerOptions, AudioTakesTheWaveOutLayersPickableDevices)
+{
+    int pickable = 0;
+    for (int d = 0; d < waveout_devicecount(); d++) {
+        const char* name = waveout_devicename(d);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(waveout_devicebyname(name), d);
+        s_options o;
+        std::string error;
+        bool ok = Parse({"--audio", name}, &o, &error);
+        EXPECT_EQ(ok, waveout_pickable(d) == 1) << error;
+        if (ok) {
+            EXPECT_EQ(o.audio, d);
+            pickable++;
+        }
+    }
+    EXPECT_EQ(pickable, 4) << "auto, alsa, silent and winmm";
+    EXPECT_EQ(waveout_pickable(WAVEOUT_DEVICE_MANUAL), 0);
+    EXPECT_EQ(waveout_pickable(WAVEOUT_DEVICE_WEB), 0);
+
+    for (const char* bad : {"pulse", "WINMM", "manual", "web", "", "alsa "}) {
+        SCOPED_TRACE(bad);
+        s_options o;
+        std::string error;
+        if (*bad == 0) {
+            EXPECT_FALSE(Parse({"--audio", bad}, &o, &error));
+            continue;
+        }
+        ASSERT_FALSE(Parse({"--audio", bad}, &o, &error));
+        EXPECT_NE(error.find(std::string("'") + bad + "'"), std::string::npos) << error;
+        for (int d = 0; d < waveout_devicecount(); d++) {
+            bool listed = error.find(waveout_devicename(d)) != std::string::npos;
+            // "manual" may be the refused word itself.
+            if (strcmp(bad, waveout_devicename(d)) != 0) {
+                EXPECT_EQ(listed, waveout_pickable(d) == 1) << waveout_devicename(d) << ": " << error;
+            }
+        }
+    }
+    EXPECT_EQ(waveout_devicebyname(nullptr), -1);
+    EXPECT_EQ(waveout_devicebyname("Alsa"), -1);
 }
 
 // --event seeks before the first frame has computed the tempo's row length;

@@ -89,6 +89,42 @@ TEST_F(FrameTest, FrameShowsTheCurrentSceneAndEndsAtTheMarker)
     EXPECT_TRUE(glfwWindowShouldClose(GFX_window));
 }
 
+// Once every program of a moment has drawn, a frame asks OpenGL for no
+// uniform location, and makes programs current fewer times than it set
+// uniforms on the first frame (each set used to bind its program again).
+TEST_F(FrameTest, SteadyFrameLooksUpNoUniformAndBindsEachPassOnce)
+{
+    PlayTo(EventStartSeconds(4) + 0.05);
+    demopaused = false;
+    showdebug = false;
+    Press(GLFW_KEY_TAB);
+    Press(GLFW_KEY_ENTER);  // pause: every frame shows the same moment
+    ASSERT_TRUE(demopaused);
+    int lookups = GFX_UniformLookups();
+    ShowFrame(-1);
+    int first_lookups = GFX_UniformLookups() - lookups;
+    EXPECT_GT(first_lookups, 0);
+    int counts[2][2];
+    for (int frame = 0; frame < 2; frame++) {
+        int binds = GFX_ProgramBinds();
+        lookups = GFX_UniformLookups();
+        ShowFrame(-1);
+        counts[frame][0] = GFX_ProgramBinds() - binds;
+        counts[frame][1] = GFX_UniformLookups() - lookups;
+    }
+    for (int frame = 0; frame < 2; frame++) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(counts[frame][1], 0);
+        EXPECT_GT(counts[frame][0], 0);
+        EXPECT_LT(counts[frame][0], first_lookups);
+    }
+    EXPECT_EQ(counts[0][0], counts[1][0]) << "the same moment, the same binds";
+    Press(GLFW_KEY_ENTER);
+    Press(GLFW_KEY_TAB);
+    EXPECT_FALSE(demopaused);
+    EXPECT_FALSE(showdebug);
+}
+
 TEST_F(FrameTest, WindowCarriesTheShowsTitle)
 {
     char* name = nullptr;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <functional>
+
 #include "demo/demotiming.h"
 #include "demo/passes.h"
 #include "demo/resources.h"
@@ -262,6 +264,51 @@ TEST_F(PassesTest, PrePostAndPostPassUniformsAndUnits)
             EXPECT_EQ(BoundTexture(unit), tex[unit]);
         EXPECT_EQ(BoundTexture(5), marker);
         ExpectClean();
+    }
+}
+
+// Each pass makes its program current once and goes back to none; the
+// names it sets are looked up on its first run only.
+TEST_F(PassesTest, EachPassBindsItsProgramOnceAndLooksEachNameUpOnce)
+{
+    demo.currentevent = 1;
+    demo.nextevent = 2;
+    s_bitmap b[10];
+    for (int i = 0; i < 10; i++)
+        b[i] = BitmapOf(tex[i]);
+    struct Case {
+        const char* pass;
+        std::function<void(int)> run;
+    } cases[] = {
+        {"scene",
+         [&](int h) { ExecuteShader(h, 0, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9]); }},
+        {"transition",
+         [&](int h) {
+             demo.transitions[demo.currenttransition].shader = h;
+             ExecuteTransition(fb[0], fb[1], b[2]);
+         }},
+        {"pre-post", [&](int h) { ExecutePrePost(fb[2], h, b[1], b[2], b[3], b[4], 0.25f); }},
+        {"post", [&](int h) { ExecutePost(fb[2], h, b[1], b[2], b[3], b[4], 2, 0.5f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pass);
+        // A program no test has set anything on yet.
+        int h = GFX_InitShader(vv_default, (char*)kEverything);
+        ASSERT_GE(h, 0);
+        GFX_SetFrameBuffer(fb[3]);
+        for (int run = 0; run < 2; run++) {
+            SCOPED_TRACE(run == 0 ? "first run" : "second run");
+            int binds = GFX_ProgramBinds();
+            int lookups = GFX_UniformLookups();
+            c.run(h);
+            EXPECT_EQ(GFX_ProgramBinds() - binds, 2) << "the pass's program, then none";
+            if (run == 0)
+                EXPECT_GT(GFX_UniformLookups() - lookups, 0);
+            else
+                EXPECT_EQ(GFX_UniformLookups() - lookups, 0);
+            ExpectClean();
+        }
+        GFX_DeleteShader(h);
     }
 }
 

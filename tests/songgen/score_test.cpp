@@ -166,6 +166,35 @@ TEST(SonggenScore, DrumSettingsReachTheirVoice)
     EXPECT_FLOAT_EQ(sh.drum.grains, 800.0f);
 }
 
+// Settings that take one of a list of names store the name's place in it.
+TEST(SonggenScore, NamedChoicesStoreTheirPlace)
+{
+    struct Case {
+        const char* line;
+        int sg_instrument::*field;
+        int value;
+    } cases[] = {
+        {"kind synth", &sg_instrument::kind, SG_KIND_SYNTH},
+        {"kind snare", &sg_instrument::kind, SG_KIND_SNARE},
+        {"kind shaker", &sg_instrument::kind, SG_KIND_SHAKER},
+        {"wave saw", &sg_instrument::wave, SG_WAVE_SAW},
+        {"wave triangle", &sg_instrument::wave, SG_WAVE_TRIANGLE},
+        {"wave noise", &sg_instrument::wave, SG_WAVE_NOISE},
+        {"filter lowpass", &sg_instrument::filter, SG_FILTER_LOWPASS},
+        {"filter bandpass", &sg_instrument::filter, SG_FILTER_BANDPASS},
+        {"filter highpass", &sg_instrument::filter, SG_FILTER_HIGHPASS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        sg_song song;
+        std::string error;
+        ASSERT_TRUE(Parse(std::string("instrument x\n") + c.line + "\nsection s 1\n", &song, &error))
+            << error;
+        ASSERT_EQ(song.instruments.size(), 3u);
+        EXPECT_EQ(song.instruments[2].*c.field, c.value);
+    }
+}
+
 TEST(SonggenScore, ErrorsNameTheFileAndLine)
 {
     struct Case {
@@ -197,6 +226,22 @@ TEST(SonggenScore, ErrorsNameTheFileAndLine)
         {"instrument x\nkind shaker grains -1\nsection s 1\n",
          "test.score:9: instrument x: grains is negative"},
         {"", "test.score:6: the score has no section"},
+        {"instrument x\nwave sinus\n", "test.score:8: unknown wave: sinus"},
+        {"instrument x\nfilter notch\n", "test.score:8: unknown filter: notch"},
+        {"instrument x\nkind Kick\n", "test.score:8: unknown instrument kind: Kick"},
+        {"instrument x\nbogus 1\n", "test.score:8: unknown instrument setting: bogus"},
+        {"instrument x\nbogus x\n", "test.score:8: not a number: x"},
+        {"song\nbogus 1\n", "test.score:8: unknown song setting: bogus"},
+        {"instrument x\nsidechain -1\n", "test.score:8: bad sidechain: -1"},
+        {"instrument\n", "test.score:7: instrument takes one name"},
+        {"include\n", "test.score:7: include takes one file name"},
+        {"include missing.score\n", "test.score:7: cannot read ./missing.score"},
+        {"section s 1\nauto\n", "test.score:8: unknown instrument: (none)"},
+        {"section s 1\nplay lead\n", "test.score:8: play names no pattern"},
+        {"auto lead gain 0 1\n", "test.score:7: auto outside a section"},
+        {"pattern p 1 drumz\n", "test.score:7: pattern takes a name"},
+        {"section s 1 scen 2\n", "test.score:7: section takes a name"},
+        {"section s 1\nwhat now\n", "test.score:8: unexpected line starting with what"},
     };
     for (const Case& c : cases) {
         sg_song song;

@@ -101,11 +101,12 @@ static bool mountany(const std::string& path, std::string* why)
     return false;
 }
 
-static int32_t entrysize(uint32_t i)
+// Entry i of the mounted table (the caller keeps i below corefile_count()).
+static s_corefileinfo entryinfo(uint32_t i)
 {
-    uint32_t end =
-        i + 1 < corefile_image.numfiles ? corefile_image.offsets[i + 1] : (uint32_t)corefile_image.romsize;
-    return (int32_t)(end - corefile_image.offsets[i]);
+    s_corefileinfo info = {"", 0, 0, 0};
+    corefile_entry(i, &info);
+    return info;
 }
 
 // Reads entry i through a handle on its table index, so that entries that
@@ -113,11 +114,13 @@ static int32_t entrysize(uint32_t i)
 // all the same.
 static std::string readentry(uint32_t i)
 {
-    s_corefile handle = {nullptr, (int32_t)i, (int32_t)corefile_image.offsets[i], entrysize(i),
-                         corefile_image.hashes[i]};
+    s_corefile handle;
+    if (!corefile_openentry(i, &handle))
+        return std::string();
     std::string data((size_t)handle.size, '\0');
     if (handle.size > 0)
         corefile_read(&data[0], handle.size, 1, &handle);
+    corefile_close(&handle);
     return data;
 }
 
@@ -220,7 +223,7 @@ static int cmd_pack(char** args)
         return fail(outpath, "cannot write");
 
     // Read back what was written through the engine's reader.
-    if (!corefile_mountimage(outpath.c_str(), 0) || corefile_image.numfiles != entries.size()) {
+    if (!corefile_mountimage(outpath.c_str(), 0) || corefile_count() != entries.size()) {
         return fail(outpath, std::string("written image does not mount: ") + corefile_mounterror());
     }
     corefile_closeimage();
@@ -233,8 +236,9 @@ static int cmd_list(char** args)
     std::string why;
     if (!mountany(path, &why))
         return fail(path, why);
-    for (uint32_t i = 0; i < corefile_image.numfiles; i++) {
-        printf("%-40s %10d %10u\n", corefile_image.names[i], entrysize(i), corefile_image.offsets[i]);
+    for (uint32_t i = 0; i < corefile_count(); i++) {
+        s_corefileinfo e = entryinfo(i);
+        printf("%-40s %10d %10u\n", e.name, e.size, e.start);
     }
     corefile_closeimage();
     return kExitOk;
@@ -249,23 +253,22 @@ static int cmd_extract(char** args)
         return fail(path, why);
 
     // Every name is checked before anything is written.
-    for (uint32_t i = 0; i < corefile_image.numfiles; i++) {
-        if (unsafename(corefile_image.names[i])) {
-            std::string name = corefile_image.names[i];
+    for (uint32_t i = 0; i < corefile_count(); i++) {
+        std::string name = entryinfo(i).name;
+        if (unsafename(name.c_str())) {
             corefile_closeimage();
             return fail(path, "entry " + std::to_string(i) + " \"" + name +
                                   "\": name is empty, absolute or has a \"..\" component");
         }
-        if (followslink(outdir, corefile_image.names[i])) {
-            std::string name = corefile_image.names[i];
+        if (followslink(outdir, name)) {
             corefile_closeimage();
             return fail(path, "entry " + std::to_string(i) + " \"" + name +
                                   "\": a folder on its way is a link in " + outdir);
         }
     }
     std::vector<std::string> written;
-    for (uint32_t i = 0; i < corefile_image.numfiles; i++) {
-        std::string name = corefile_image.names[i];
+    for (uint32_t i = 0; i < corefile_count(); i++) {
+        std::string name = entryinfo(i).name;
         // A later entry of the same name is never opened by the engine.
         if (std::find(written.begin(), written.end(), name) != written.end())
             continue;
@@ -289,8 +292,9 @@ static int cmd_verify(char** args)
     if (!mountany(path, &why))
         return fail(path, why);
     std::string fault;
-    for (uint32_t i = 0; i < corefile_image.numfiles && fault.empty(); i++) {
-        const char* name = corefile_image.names[i];
+    for (uint32_t i = 0; i < corefile_count() && fault.empty(); i++) {
+        s_corefileinfo e = entryinfo(i);
+        const char* name = e.name;
         std::string entry = "entry " + std::to_string(i) + " \"" + name + "\": ";
         int hash = corefile_gethash(name);
         if (name[0] == '\0') {
@@ -299,19 +303,19 @@ static int cmd_verify(char** args)
             fault = entry + "name has capitals, so no lookup can find it";
         } else if (name[0] == '/' || name[0] == '\\') {
             fault = entry + "name begins with a separator";
-        } else if (corefile_image.hashes[i] != hash) {
-            fault = entry + "stored hash " + std::to_string(corefile_image.hashes[i]) +
-                    " does not match the name's " + std::to_string(hash);
+        } else if (e.hash != hash) {
+            fault = entry + "stored hash " + std::to_string(e.hash) + " does not match the name's " +
+                    std::to_string(hash);
         } else {
             for (uint32_t j = 0; j < i; j++) {
-                if (strcmp(corefile_image.names[j], name) == 0) {
+                if (strcmp(entryinfo(j).name, name) == 0) {
                     fault = entry + "same name as entry " + std::to_string(j) + ", never found";
                     break;
                 }
             }
         }
     }
-    uint32_t count = corefile_image.numfiles;
+    uint32_t count = corefile_count();
     corefile_closeimage();
     if (!fault.empty())
         return fail(path, fault);
@@ -331,8 +335,9 @@ static int cmd_append(char** args)
     if (!mountany(imagepath, &why))
         return fail(imagepath, why);
     std::vector<s_packentry> entries;
-    for (uint32_t i = 0; i < corefile_image.numfiles; i++) {
-        entries.push_back(s_packentry{corefile_image.names[i], corefile_image.hashes[i], readentry(i)});
+    for (uint32_t i = 0; i < corefile_count(); i++) {
+        s_corefileinfo e = entryinfo(i);
+        entries.push_back(s_packentry{e.name, e.hash, readentry(i)});
     }
     corefile_closeimage();
 

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 // ---------------------------------------------------------------- constants
@@ -27,8 +26,7 @@ static const double kStallSeconds = 2.0;
 
 static void sleep_ms(int ms)
 {
-    timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000L};
-    nanosleep(&ts, nullptr);
+    platform_sleep_until_ns(platform_now_ns() + (uint64_t)ms * 1000000ull);
 }
 
 static int usage(void)

@@ -149,34 +149,44 @@ static int set_song_key(parser* p, const std::string& key, const std::string& va
     return fail(p, "unknown song setting: " + key);
 }
 
+// Settings whose value is one of a list of names, stored as its place in
+// the list.
+static const char* const kKindNames[] = {"synth", "kick", "snare", "hat", "clap", "tick", "shaker", nullptr};
+static const char* const kWaveNames[] = {"saw", "square", "triangle", "sine", "noise", nullptr};
+static const char* const kFilterNames[] = {"lowpass", "bandpass", "highpass", nullptr};
+
+struct choicekey {
+    const char* key;
+    const char* const* names;  // ends with null
+    int sg_instrument::*value;
+    const char* unknown;  // the fault's words before the value
+};
+
+static const choicekey kChoiceKeys[] = {
+    {"kind", kKindNames, &sg_instrument::kind, "unknown instrument kind: "},
+    {"wave", kWaveNames, &sg_instrument::wave, "unknown wave: "},
+    {"filter", kFilterNames, &sg_instrument::filter, "unknown filter: "},
+};
+
+// The place of name in a null-ended list, or -1.
+static int find_name(const char* const* names, const std::string& name)
+{
+    for (int i = 0; names[i] != nullptr; i++)
+        if (name == names[i])
+            return i;
+    return -1;
+}
+
 static int set_instrument_key(parser* p, sg_instrument* in, const std::string& key, const std::string& value)
 {
-    if (key == "kind") {
-        const char* kinds[] = {"synth", "kick", "snare", "hat", "clap", "tick", "shaker"};
-        for (int k = 0; k < 7; k++)
-            if (value == kinds[k]) {
-                in->kind = k;
-                return 1;
-            }
-        return fail(p, "unknown instrument kind: " + value);
-    }
-    if (key == "wave") {
-        const char* waves[] = {"saw", "square", "triangle", "sine", "noise"};
-        for (int w = 0; w < 5; w++)
-            if (value == waves[w]) {
-                in->wave = w;
-                return 1;
-            }
-        return fail(p, "unknown wave: " + value);
-    }
-    if (key == "filter") {
-        const char* types[] = {"lowpass", "bandpass", "highpass"};
-        for (int t = 0; t < 3; t++)
-            if (value == types[t]) {
-                in->filter = t;
-                return 1;
-            }
-        return fail(p, "unknown filter: " + value);
+    for (const choicekey& c : kChoiceKeys) {
+        if (key != c.key)
+            continue;
+        int index = find_name(c.names, value);
+        if (index < 0)
+            return fail(p, c.unknown + value);
+        in->*c.value = index;
+        return 1;
     }
     if (key == "unison" || key == "sidechain") {
         int v;
@@ -189,28 +199,16 @@ static int set_instrument_key(parser* p, sg_instrument* in, const std::string& k
     if (!parse_float(value, &v))
         return fail(p, "not a number: " + value);
     // Shared names: "attack", "decay", "noise" and "resonance" mean the same
-    // thing to synths and drums.
-    if (key == "attack") {
-        in->amp.attack = v;
-        in->drum.attack = v;
-        return 1;
-    }
-    if (key == "resonance") {
-        in->resonance = v;
-        in->drum.resonance = v;
-        return 1;
-    }
-    if (key == "decay") {
-        in->amp.decay = v;
-        in->drum.decay = v;
-        return 1;
-    }
-    if (key == "noise") {
-        in->noise = v;
-        in->drum.noise = v;
-        return 1;
-    }
+    // thing to synths and drums, and set both.
     const floatkey floats[] = {
+        {"attack", &in->amp.attack},
+        {"attack", &in->drum.attack},
+        {"resonance", &in->resonance},
+        {"resonance", &in->drum.resonance},
+        {"decay", &in->amp.decay},
+        {"decay", &in->drum.decay},
+        {"noise", &in->noise},
+        {"noise", &in->drum.noise},
         {"detune", &in->detune},
         {"spread", &in->spread},
         {"pw", &in->pulsewidth},
@@ -245,13 +243,14 @@ static int set_instrument_key(parser* p, sg_instrument* in, const std::string& k
         {"delay", &in->delay},
         {"duck", &in->duck},
     };
+    bool known = false;
     for (const floatkey& f : floats) {
         if (key == f.key) {
             *f.value = v;
-            return 1;
+            known = true;
         }
     }
-    return fail(p, "unknown instrument setting: " + key);
+    return known ? 1 : fail(p, "unknown instrument setting: " + key);
 }
 
 // Parses one melodic step token (without its "*N").
@@ -429,109 +428,158 @@ static int parse_file(parser* p, const std::string& path)
     return parse_text(&sub, ss.str(), dir);
 }
 
-static int parse_line(parser* p, const std::vector<std::string>& w, const std::string& dir)
+// ---------------------------------------------------------------- directives
+//
+// A line that starts with a directive's name is that directive, with its
+// words (the name first) and the folder of the file it is in; any other line
+// belongs to the open block.
+
+typedef std::vector<std::string> wordlist;
+
+static int directive_include(parser* p, const wordlist& w, const std::string& dir)
 {
+    if (w.size() != 2)
+        return fail(p, "include takes one file name");
+    if (!finish_block(p))
+        return 0;
+    return parse_file(p, w[1][0] == '/' ? w[1] : dir + "/" + w[1]);
+}
+
+static int directive_song(parser* p, const wordlist&, const std::string&)
+{
+    if (!finish_block(p))
+        return 0;
+    p->block = BLOCK_SONG;
+    return 1;
+}
+
+static int directive_instrument(parser* p, const wordlist& w, const std::string&)
+{
+    if (!finish_block(p))
+        return 0;
+    if (w.size() != 2)
+        return fail(p, "instrument takes one name");
+    if (find_instrument(p->song, w[1]) >= 0)
+        return fail(p, "instrument defined twice: " + w[1]);
+    sg_instrument in;
+    default_instrument(&in, w[1]);
+    p->song->instruments.push_back(in);
+    p->block = BLOCK_INSTRUMENT;
+    return 1;
+}
+
+static int directive_pattern(parser* p, const wordlist& w, const std::string&)
+{
+    if (!finish_block(p))
+        return 0;
+    sg_pattern pat;
+    pat.name = w.size() > 1 ? w[1] : "";
+    pat.drums = w.size() == 4 && w[3] == "drums";
+    if (w.size() < 3 || (w.size() == 4 && !pat.drums) || w.size() > 4 || !parse_int(w[2], &pat.bars) ||
+        pat.bars < 1)
+        return fail(p, "pattern takes a name, a number of bars and optionally \"drums\"");
+    if (find_pattern(p->song, pat.name) >= 0)
+        return fail(p, "pattern defined twice: " + pat.name);
+    p->song->patterns.push_back(pat);
+    p->block = BLOCK_PATTERN;
+    return 1;
+}
+
+static int directive_section(parser* p, const wordlist& w, const std::string&)
+{
+    if (!finish_block(p))
+        return 0;
     sg_song* s = p->song;
-    const std::string& head = w[0];
-    if (head == "include") {
-        if (w.size() != 2)
-            return fail(p, "include takes one file name");
-        if (!finish_block(p))
+    sg_section sec;
+    sec.name = w.size() > 1 ? w[1] : "";
+    sec.scene = -1;
+    bool ok = w.size() >= 3 && parse_int(w[2], &sec.bars) && sec.bars > 0;
+    if (ok && w.size() == 5)
+        ok = w[3] == "scene" && parse_int(w[4], &sec.scene);
+    else if (w.size() != 3)
+        ok = false;
+    if (!ok)
+        return fail(p, "section takes a name, a number of bars and optionally \"scene N\"");
+    sec.startbar = s->totalbars;
+    s->totalbars += sec.bars;
+    s->sections.push_back(sec);
+    p->block = BLOCK_SECTION;
+    return 1;
+}
+
+// The instrument that a line inside a section names in its second word:
+// its index, or -1 with the fault reported.
+static int section_instrument(parser* p, const wordlist& w)
+{
+    if (p->block != BLOCK_SECTION) {
+        fail(p, w[0] + " outside a section");
+        return -1;
+    }
+    int inst = w.size() > 1 ? find_instrument(p->song, w[1]) : -1;
+    if (inst < 0)
+        fail(p, "unknown instrument: " + (w.size() > 1 ? w[1] : std::string("(none)")));
+    return inst;
+}
+
+static int directive_play(parser* p, const wordlist& w, const std::string&)
+{
+    int inst = section_instrument(p, w);
+    if (inst < 0)
+        return 0;
+    sg_play play;
+    play.instrument = inst;
+    for (size_t i = 2; i < w.size(); i++)
+        if (!parse_ref(p, w[i], &play.refs))
             return 0;
-        return parse_file(p, w[1][0] == '/' ? w[1] : dir + "/" + w[1]);
-    }
-    if (head == "song") {
-        if (!finish_block(p))
-            return 0;
-        p->block = BLOCK_SONG;
-        return 1;
-    }
-    if (head == "instrument") {
-        if (!finish_block(p))
-            return 0;
-        if (w.size() != 2)
-            return fail(p, "instrument takes one name");
-        if (find_instrument(s, w[1]) >= 0)
-            return fail(p, "instrument defined twice: " + w[1]);
-        sg_instrument in;
-        default_instrument(&in, w[1]);
-        s->instruments.push_back(in);
-        p->block = BLOCK_INSTRUMENT;
-        return 1;
-    }
-    if (head == "pattern") {
-        if (!finish_block(p))
-            return 0;
-        sg_pattern pat;
-        pat.name = w.size() > 1 ? w[1] : "";
-        pat.drums = w.size() == 4 && w[3] == "drums";
-        if (w.size() < 3 || (w.size() == 4 && !pat.drums) || w.size() > 4 || !parse_int(w[2], &pat.bars) ||
-            pat.bars < 1)
-            return fail(p, "pattern takes a name, a number of bars and optionally \"drums\"");
-        if (find_pattern(s, pat.name) >= 0)
-            return fail(p, "pattern defined twice: " + pat.name);
-        s->patterns.push_back(pat);
-        p->block = BLOCK_PATTERN;
-        return 1;
-    }
-    if (head == "section") {
-        if (!finish_block(p))
-            return 0;
-        sg_section sec;
-        sec.name = w.size() > 1 ? w[1] : "";
-        sec.scene = -1;
-        bool ok = w.size() >= 3 && parse_int(w[2], &sec.bars) && sec.bars > 0;
-        if (ok && w.size() == 5)
-            ok = w[3] == "scene" && parse_int(w[4], &sec.scene);
-        else if (w.size() != 3)
-            ok = false;
-        if (!ok)
-            return fail(p, "section takes a name, a number of bars and optionally \"scene N\"");
-        sec.startbar = s->totalbars;
-        s->totalbars += sec.bars;
-        s->sections.push_back(sec);
-        p->block = BLOCK_SECTION;
-        return 1;
-    }
-    if (head == "play" || head == "auto") {
-        if (p->block != BLOCK_SECTION)
-            return fail(p, head + " outside a section");
-        sg_section& sec = s->sections.back();
-        int inst = w.size() > 1 ? find_instrument(s, w[1]) : -1;
-        if (inst < 0)
-            return fail(p, "unknown instrument: " + (w.size() > 1 ? w[1] : std::string("(none)")));
-        if (head == "play") {
-            sg_play play;
-            play.instrument = inst;
-            for (size_t i = 2; i < w.size(); i++)
-                if (!parse_ref(p, w[i], &play.refs))
-                    return 0;
-            if (play.refs.empty())
-                return fail(p, "play names no pattern");
-            sec.plays.push_back(play);
-            return 1;
-        }
-        const char* params[] = {"gain", "cutoff", "reverb", "delay"};
-        sg_automation a = sg_automation();
-        a.instrument = inst;
-        a.param = -1;
-        for (int k = 0; k < SG_NUMPARAMS; k++)
-            if (w.size() > 2 && w[2] == params[k])
-                a.param = k;
-        int b0 = 0, b1 = sec.bars;
-        bool ok = a.param >= 0 && (w.size() == 5 || w.size() == 7) && parse_float(w[3], &a.from) &&
-                  parse_float(w[4], &a.to);
-        if (ok && w.size() == 7)
-            ok = parse_int(w[5], &b0) && parse_int(w[6], &b1) && b0 >= 0 && b1 > b0 && b1 <= sec.bars;
-        if (!ok)
-            return fail(p, "auto takes an instrument, gain|cutoff|reverb|delay, two values and optionally "
-                           "two bars of the section");
-        a.bar0 = sec.startbar + b0;
-        a.bar1 = sec.startbar + b1;
-        a.holdbar = sec.startbar + sec.bars;
-        s->automations.push_back(a);
-        return 1;
-    }
+    if (play.refs.empty())
+        return fail(p, "play names no pattern");
+    p->song->sections.back().plays.push_back(play);
+    return 1;
+}
+
+static int directive_auto(parser* p, const wordlist& w, const std::string&)
+{
+    int inst = section_instrument(p, w);
+    if (inst < 0)
+        return 0;
+    const sg_section& sec = p->song->sections.back();
+    const char* params[] = {"gain", "cutoff", "reverb", "delay"};
+    sg_automation a = sg_automation();
+    a.instrument = inst;
+    a.param = -1;
+    for (int k = 0; k < SG_NUMPARAMS; k++)
+        if (w.size() > 2 && w[2] == params[k])
+            a.param = k;
+    int b0 = 0, b1 = sec.bars;
+    bool ok = a.param >= 0 && (w.size() == 5 || w.size() == 7) && parse_float(w[3], &a.from) &&
+              parse_float(w[4], &a.to);
+    if (ok && w.size() == 7)
+        ok = parse_int(w[5], &b0) && parse_int(w[6], &b1) && b0 >= 0 && b1 > b0 && b1 <= sec.bars;
+    if (!ok)
+        return fail(p, "auto takes an instrument, gain|cutoff|reverb|delay, two values and optionally "
+                       "two bars of the section");
+    a.bar0 = sec.startbar + b0;
+    a.bar1 = sec.startbar + b1;
+    a.holdbar = sec.startbar + sec.bars;
+    p->song->automations.push_back(a);
+    return 1;
+}
+
+struct s_directive {
+    const char* name;
+    int (*run)(parser* p, const wordlist& w, const std::string& dir);
+};
+
+static const s_directive kDirectives[] = {
+    {"include", directive_include}, {"song", directive_song},       {"instrument", directive_instrument},
+    {"pattern", directive_pattern}, {"section", directive_section}, {"play", directive_play},
+    {"auto", directive_auto},
+};
+
+// A line of the open block: a pattern's steps, or pairs of setting and
+// value of the song or an instrument.
+static int parse_block_line(parser* p, const wordlist& w)
+{
     switch (p->block) {
     case BLOCK_PATTERN: return add_pattern_steps(p, w);
     case BLOCK_SONG:
@@ -539,14 +587,24 @@ static int parse_line(parser* p, const std::vector<std::string>& w, const std::s
         if (w.size() % 2 != 0)
             return fail(p, "settings come in pairs of name and value");
         for (size_t i = 0; i < w.size(); i += 2) {
-            int ok = p->block == BLOCK_SONG ? set_song_key(p, w[i], w[i + 1])
-                                            : set_instrument_key(p, &s->instruments.back(), w[i], w[i + 1]);
+            int ok = p->block == BLOCK_SONG
+                         ? set_song_key(p, w[i], w[i + 1])
+                         : set_instrument_key(p, &p->song->instruments.back(), w[i], w[i + 1]);
             if (!ok)
                 return 0;
         }
         return 1;
-    default: return fail(p, "unexpected line starting with " + head);
+    default: return fail(p, "unexpected line starting with " + w[0]);
     }
+}
+
+static int parse_line(parser* p, const wordlist& w, const std::string& dir)
+{
+    for (const s_directive& d : kDirectives) {
+        if (w[0] == d.name)
+            return d.run(p, w, dir);
+    }
+    return parse_block_line(p, w);
 }
 
 static int parse_text(parser* p, const std::string& text, const std::string& dir)
