@@ -46,8 +46,9 @@ TEST_F(PlatformFs, PathKindTellsFilesFromFoldersAndGivesFileSizes)
         SCOPED_TRACE(c.path);
         long long size = 12345;
         EXPECT_EQ(platform_pathkind(c.path.c_str(), &size), c.kind);
-        if (c.size >= 0)
+        if (c.size >= 0) {
             EXPECT_EQ(size, c.size);
+        }
         EXPECT_EQ(platform_pathkind(c.path.c_str(), nullptr), c.kind);
     }
     EXPECT_EQ(platform_pathkind(nullptr, nullptr), PLATFORM_PATH_NONE);
