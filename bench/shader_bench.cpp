@@ -2,7 +2,8 @@
 // 1920x1080, median of several draws, each finished before the next (the
 // renderer would otherwise drop covered work), against a pass that reads one
 // texture. Every unit holds a 1024x1024 picture of noise, so texture reads
-// cost what the show's pictures cost. Prints one line per file.
+// cost what the show's pictures cost. Each file is built with the folder's
+// prelude.glsl before it, as the show builds it. Prints one line per file.
 //
 // usage: shader_bench [folder of .glsl files] [draws per file]
 
@@ -19,6 +20,7 @@
 
 #include "demo/catalogue.h"
 #include "gfx/gfx.h"
+#include "gfx/shaderlog.h"
 #include "platform/platform_time.h"
 
 // ---------------------------------------------------------------- constants
@@ -167,11 +169,17 @@ int main(int argc, char** argv)
     double floor_ms = draw_ms(trivial, draws);
     printf("shader_bench: %dx%d, median of %d draws; trivial pass %.1f ms\n", kWidth, kHeight, draws,
            floor_ms);
+    std::string prelude = read_text(dir + "/prelude.glsl");
     for (const char* file : kFiles) {
         std::string text = read_text(dir + "/" + file);
         if (text.empty()) {
             printf("%-28s missing\n", file);
             continue;
+        }
+        if (!prelude.empty()) {
+            char* joined = gfx_withprelude(text.c_str(), prelude.c_str());
+            text = joined;
+            free(joined);
         }
         GLuint p = build(text.c_str());
         if (p == 0) {

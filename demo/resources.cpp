@@ -9,6 +9,7 @@
 #include "core/corefile/corefile.h"
 #include "demo/catalogue.h"
 #include "gfx/loadpng.h"
+#include "gfx/shaderlog.h"
 
 // ---------------------------------------------------------------- module state
 
@@ -22,6 +23,9 @@ s_bitmap bmp_none;
 
 // Until the first LoadShaders the handles are 0 and name no program of ours.
 static bool shaders_loaded = false;
+// Whether the shaders were built with a prelude: once they were, a prelude
+// that is gone fails a reload instead of building the shaders without it.
+static bool prelude_seen = false;
 static bool pictures_loaded = false;
 // What the last reload that failed said, and the file it was about; cleared
 // when that file loads again.
@@ -29,6 +33,11 @@ static char reload_error[512];
 static char reload_error_file[64];
 
 // ---------------------------------------------------------------- internal functions
+
+// The text put before every shader of the catalogue (gfx_withprelude): the
+// palette and the helpers the shaders share. A show without it builds each
+// shader from its own text alone.
+static const char kPreludeFile[] = "prelude.glsl";
 
 struct ShaderEntry {
     const char* file;
@@ -106,15 +115,64 @@ static char* read_text(const char* name, int* size)
     return text;
 }
 
+// The text a shader is built from: its file's text with the prelude before
+// it (when there is one), in a new buffer (release with free); null when the
+// file cannot be opened or read. size receives the file's own length.
+static char* shader_text(const char* name, const char* prelude, int* size)
+{
+    char* own = read_text(name, size);
+    if (own == nullptr || prelude == nullptr)
+        return own;
+    char* text = gfx_withprelude(own, prelude);
+    free(own);
+    if (text == nullptr)
+        printf("out of memory reading shader %s\n", name);
+    return text;
+}
+
+// The prelude for a reload into *text (a new buffer, or null when the show
+// has none). False, with one line, when the shaders were built with a
+// prelude that cannot be read now: the reload then keeps every program.
+static bool reload_prelude(char** text)
+{
+    int size = 0;
+    *text = read_text(kPreludeFile, &size);
+    if (*text != nullptr || !prelude_seen)
+        return true;
+    char why[256];
+    snprintf(why, sizeof why, "%s: cannot be opened; the previous programs stay", kPreludeFile);
+    set_reload_error(kPreludeFile, why);
+    return false;
+}
+
+static int load_shader(const char* name, const char* prelude)
+{
+    int size = 0;
+    char* text = shader_text(name, prelude, &size);
+    if (text == nullptr)
+        return -1;
+    printf("load shadefile %s, size: %d\n", name, size);
+    int shader = GFX_InitShader(vv_default, text);
+    printf("Shader ID: %d\n", shader);
+    if (shader < 0)
+        printf("ff: %s\n", text);
+    free(text);
+    return shader;
+}
+
 // A reload builds the file into the record its global already names, so
 // the handle stays (the transition table and every pass keep using it) and
 // the program table never grows. A file that is gone or does not build
-// leaves the previous program in use. A global without a program (its file
-// was missing at start-up) gets a new record once its file is there.
-static void reload_shader(const ShaderEntry& e)
+// leaves the previous program in use; a complaint about a line of the
+// prelude names the prelude's file and line. A global without a program
+// (its file was missing at start-up) gets a new record once its file is
+// there. said (may be null) holds the complaint last printed in this round
+// of reloads: the same complaint (a fault of the prelude, met by every
+// shader) is printed once a round.
+static void reload_shader(const ShaderEntry& e, const char* prelude, char* said, size_t said_size)
 {
     int size = 0;
-    char* text = read_text(e.file, &size);
+    char* text = shader_text(e.file, prelude, &size);
     // A file that was missing from the start stays quietly without a program.
     if (text == nullptr && !names_program(*e.global))
         return;
@@ -133,17 +191,25 @@ static void reload_shader(const ShaderEntry& e)
         return;
     }
     char message[256];
-    int line = 0;
-    int replaced = GFX_ReplaceShader(*e.global, vv_default, text, message, sizeof message, &line);
+    int line = 0, source = 0;
+    int replaced = GFX_ReplaceShader(*e.global, vv_default, text, message, sizeof message, &line, &source);
     free(text);
     if (!replaced) {
+        const char* file = prelude != nullptr && source == GFX_SOURCE_PRELUDE ? kPreludeFile : e.file;
         char why[512];
-        snprintf(why, sizeof why, "%s:%d: %s; the previous program stays", e.file, line, message);
-        set_reload_error(e.file, why);
+        snprintf(why, sizeof why, "%s:%d: %s; the previous program stays", file, line, message);
+        if (said != nullptr && strcmp(said, why) == 0)
+            return;
+        set_reload_error(file, why);
+        if (said != nullptr)
+            snprintf(said, said_size, "%s", why);
         return;
     }
     printf("Shader ID: %d\n", *e.global);
     clear_reload_error(e.file);
+    // A shader built with it: the prelude builds again.
+    if (prelude != nullptr)
+        clear_reload_error(kPreludeFile);
 }
 
 // Loads one picture with its wrap mode. The global takes the new picture
@@ -182,27 +248,29 @@ static void reload_picture(const BitmapEntry& e)
 int LoadShader(const char* name)
 {
     int size = 0;
-    char* text = read_text(name, &size);
-    if (text == nullptr)
-        return -1;
-    printf("load shadefile %s, size: %d\n", name, size);
-    int shader = GFX_InitShader(vv_default, text);
-    printf("Shader ID: %d\n", shader);
-    if (shader < 0)
-        printf("ff: %s\n", text);
-    free(text);
+    char* prelude = read_text(kPreludeFile, &size);
+    int shader = load_shader(name, prelude);
+    free(prelude);
     return shader;
 }
 
 void LoadShaders()
 {
-    for (const ShaderEntry& e : kShaderTable) {
-        if (shaders_loaded)
-            reload_shader(e);
-        else
-            *e.global = LoadShader(e.file);
+    char* prelude = nullptr;
+    if (!shaders_loaded) {
+        int size = 0;
+        prelude = read_text(kPreludeFile, &size);
+        prelude_seen = prelude != nullptr;
+        for (const ShaderEntry& e : kShaderTable)
+            *e.global = load_shader(e.file, prelude);
+        shaders_loaded = true;
+    } else if (reload_prelude(&prelude)) {
+        char said[512] = "";
+        for (const ShaderEntry& e : kShaderTable)
+            reload_shader(e, prelude, said, sizeof said);
+        prelude_seen = prelude_seen || prelude != nullptr;
     }
-    shaders_loaded = true;
+    free(prelude);
 }
 
 // Takes one freshly loaded picture of LoadResources into the catalogue, as
@@ -239,12 +307,21 @@ void LoadResources()
 
 int ReloadResourceFile(const char* name)
 {
+    // Every shader is built with the prelude.
+    if (strcmp(name, kPreludeFile) == 0) {
+        LoadShaders();
+        return 1;
+    }
     for (const ShaderEntry& e : kShaderTable) {
         if (strcmp(e.file, name) == 0) {
-            if (shaders_loaded)
-                reload_shader(e);
-            else
+            if (!shaders_loaded) {
                 *e.global = LoadShader(e.file);
+                return 1;
+            }
+            char* prelude = nullptr;
+            if (reload_prelude(&prelude))
+                reload_shader(e, prelude, nullptr, 0);
+            free(prelude);
             return 1;
         }
     }
@@ -264,6 +341,8 @@ const char* ResourceFileName(int index)
     index -= RESOURCES_NUMSHADERS;
     if (index >= 0 && index < RESOURCES_NUMBITMAPS)
         return kBitmapTable[index].file;
+    if (index == RESOURCES_NUMBITMAPS)
+        return kPreludeFile;
     return nullptr;
 }
 

@@ -340,7 +340,7 @@ int ShowReloadFile(const char* name)
 
 void ShowWatch(const char* dir)
 {
-    const char* names[RESOURCES_NUMSHADERS + RESOURCES_NUMBITMAPS + 1];
+    const char* names[RESOURCES_NUMFILES + 1];
     int n = 0;
     for (const char* name; (name = ResourceFileName(n)) != nullptr;)
         names[n++] = name;

@@ -198,10 +198,12 @@ int GFX_InitShader(const char* vertex, const char* fragment);
 // printed as GFX_InitShader prints them); otherwise the new objects are
 // deleted, the record keeps its program and nothing is printed: message
 // (when not null, size bytes) receives the compiler's or linker's first
-// complaint and line its line number in the fragment text (0 when the log
-// names none). 1 replaced, 0 kept (also for a handle that names no program).
+// complaint, line its line number in the fragment text and source the
+// text's source-string number there (as a "#line" directive set it; both 0
+// when the log names none; each may be null). 1 replaced, 0 kept (also for a
+// handle that names no program).
 int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char* message, int size,
-                      int* line);
+                      int* line, int* source);
 // 1 when handle names a program whose stages compiled and which linked.
 int GFX_ShaderUsable(int handle);
 // Programs of the graphics layer's own, outside the table and its handles:

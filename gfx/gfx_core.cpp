@@ -457,12 +457,14 @@ int GFX_InitShader(const char* vertex, const char* fragment)
 }
 
 int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char* message, int size,
-                      int* line)
+                      int* line, int* source)
 {
     if (message != nullptr && size > 0)
         message[0] = 0;
     if (line != nullptr)
         *line = 0;
+    if (source != nullptr)
+        *source = 0;
     if (!valid_shader(handle) || vertex == nullptr || fragment == nullptr)
         return 0;
     s_shader fresh;
@@ -475,7 +477,7 @@ int GFX_ReplaceShader(int handle, const char* vertex, const char* fragment, char
             shader_log(fresh.vertex, log, sizeof log);
         else
             glGetProgramInfoLog(fresh.program, sizeof log, nullptr, log);
-        gfx_firstcomplaint(log, message, size, line);
+        gfx_firstcomplaint(log, message, size, line, source);
         delete_objects(fresh.program, fresh.vertex, fresh.fragment);
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "gfx/glslconvert.h"
 
 #include <ctype.h>
+#include <stdlib.h>
 #include <string.h>
 
 // ---------------------------------------------------------------- constants
@@ -141,6 +142,33 @@ static bool is_version_line(const char* line, const char* end)
     return end - p >= 7 && strncmp(p, "version", 7) == 0 && (end - p == 7 || !ident_char(p[7]));
 }
 
+// A "#line n" or "#line n s" directive with a decimal n: where n starts and
+// ends. GLSL 1.20 numbers the line after it n + 1, GLSL ES 3.00 n.
+static bool is_line_directive(const char* line, const char* end, const char** number, const char** number_end)
+{
+    const char* p = line;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        p++;
+    if (p == end || *p != '#')
+        return false;
+    p++;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        p++;
+    if (end - p < 5 || strncmp(p, "line", 4) != 0 || (p[4] != ' ' && p[4] != '\t'))
+        return false;
+    p += 4;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        p++;
+    const char* q = p;
+    while (q < end && isdigit((unsigned char)*q))
+        q++;
+    if (q == p || (q < end && ident_char(*q)))
+        return false;
+    *number = p;
+    *number_end = q;
+    return true;
+}
+
 // ---------------------------------------------------------------- public functions
 
 std::string glsl_fragment_to_es300(const char* source)
@@ -151,8 +179,15 @@ std::string glsl_fragment_to_es300(const char* source)
         const char* eol = strchr(p, '\n');
         const char* end = eol != nullptr ? eol : p + strlen(p);
         // The source's own version line stays as an empty line, so the
-        // lines after it keep their numbers.
-        if (!is_version_line(p, end)) {
+        // lines after it keep their numbers; a line directive of the source
+        // names the same next line in ES 3.00's counting.
+        const char* number = nullptr;
+        const char* number_end = nullptr;
+        if (is_line_directive(p, end, &number, &number_end)) {
+            out.append(p, number);
+            out += std::to_string(atol(std::string(number, number_end).c_str()) + 1);
+            out.append(number_end, end);
+        } else if (!is_version_line(p, end)) {
             const char* q = p;
             while (q < end) {
                 if (ident_start(*q)) {

@@ -12,7 +12,9 @@
 // such as layout or uint, and built-in functions it adds such as round or
 // texelFetch) get the prefix "oskav_". A "#line" directive after the
 // header keeps every line's number as it was in the source, so compiler
-// messages name the author's lines.
+// messages name the author's lines; the source's own "#line" directives
+// (the show's prelude comes with them) keep naming the same lines, though ES
+// 3.00 counts from the directive one line later than GLSL 1.20 does.
 //
 // Plain function; any thread.
 

@@ -12,7 +12,6 @@ uniform sampler2D texture1;  // noise (not read)
 uniform sampler2D texture2;  // noise (not read)
 uniform float time;          // not read
 uniform float value;         // not read
-varying vec2 texCoord;
 
 const float kThreshold = 0.45;  // light above this glows
 

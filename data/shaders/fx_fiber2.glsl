@@ -13,29 +13,6 @@ uniform int state;           // the pace: each state faster, the last one pushes
 uniform float statetime;     // eases each state in over half a beat
 uniform vec4 fft;            // kick: streaks and rims; chords: the pulses and fibres; hats: rims
 uniform vec3 absfft;         // the pulses' phase (middle band)
-varying vec2 texCoord;
-
-// The show's palette (README.md).
-const vec3 kGround = vec3(0.020, 0.027, 0.059);
-const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
-const vec3 kCyan = vec3(0.125, 0.910, 1.000);
-const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
-const vec3 kAmber = vec3(1.000, 0.690, 0.251);
-
-// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
-// the loud end moving (3 gives 0.5, 10 gives 0.77).
-vec4 level(vec4 band)
-{
-    return band / (band + 3.0);
-}
-
-// Half a step of 8 bits either way, against banding in the dark gradients:
-// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
-float dither()
-{
-    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
-        - 0.5 / 255.0;
-}
 
 const float kAspect = 16.0 / 9.0;  // the show's frame buffers are 1920x1080
 

@@ -23,40 +23,12 @@ uniform float statetime;     // the scene's own clock, with the states' starts
 uniform vec4 fft;            // kick: the nebula, the ghost and the dot; chords: the text's glow; hats: the dot
 uniform vec3 absfft;         // the nebula's drift (low band)
 uniform vec2 resolution;     // the frame's aspect
-varying vec2 texCoord;
-
-// The show's palette (README.md).
-const vec3 kGround = vec3(0.020, 0.027, 0.059);
-const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
-const vec3 kCyan = vec3(0.125, 0.910, 1.000);
-const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
-const vec3 kAmber = vec3(1.000, 0.690, 0.251);
-
-// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
-// the loud end moving (3 gives 0.5, 10 gives 0.77).
-vec4 level(vec4 band)
-{
-    return band / (band + 3.0);
-}
-
-// Half a step of 8 bits either way, against banding in the dark gradients:
-// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
-float dither()
-{
-    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
-        - 0.5 / 255.0;
-}
 
 // Cards are 1024x256, the title 1536x384: both 4:1, drawn near their size.
 const float kCardWidth = 0.95;
 const float kTitleWidth = 1.42;
 // Time the light takes to cross a card, in state time.
 const float kSweep = 1.6;
-
-vec4 picture(sampler2D t, vec2 uv)
-{
-    return texture2D(t, vec2(uv.x, 1.0 - uv.y));
-}
 
 // Where the card of width w (in screen heights) centred at height y has
 // its picture at p. The pictures drawn this way are clear for a few texels
@@ -114,7 +86,7 @@ void main()
 
     // Ground: the nebula drifting slowly, a little brighter on the kick.
     vec2 drift = vec2(time * 0.004 + absfft.x * 0.0002, time * 0.002);
-    vec3 col = picture(texture0, p * 0.6 + 0.5 + drift).rgb * (0.55 + 0.15 * kick);
+    vec3 col = pic(texture0, p * 0.6 + 0.5 + drift).rgb * (0.55 + 0.15 * kick);
     col = max(col, kGround);
 
     // The light: on the first row, then the second row of the first
@@ -130,13 +102,13 @@ void main()
 
     // The cards, each read once, in the order they come.
     // "MORVELT" and "THE LIFE OF A SONG" glow cyan, "PRESENTS" magenta.
-    float v0 = picture(texture2, carduv(s1 > 0.5 ? lifted : p, 0.07, kCardWidth)).b;
-    float v1 = picture(texture3, carduv(s1 > 0.5 ? lifted : p, -0.085, kCardWidth)).r;
-    float v2 = picture(texture4, carduv(s2 > 0.5 ? lifted : p, 0.0, kCardWidth)).b;
+    float v0 = pic(texture2, carduv(s1 > 0.5 ? lifted : p, 0.07, kCardWidth)).b;
+    float v1 = pic(texture3, carduv(s1 > 0.5 ? lifted : p, -0.085, kCardWidth)).r;
+    float v2 = pic(texture4, carduv(s2 > 0.5 ? lifted : p, 0.0, kCardWidth)).b;
     vec4 c0 = glowing(v0, kCyan, 0.5) * (s0 * written(p, lx1) + s1 * fade);
     vec4 c1 = glowing(v1, kMagenta, 0.3) * (s0 * written(p, lx2) + s1 * fade);
     vec4 c2 = glowing(v2, kCyan, 0.4) * (s1 * written(p, lx) + s2 * fade);
-    vec3 t3 = picture(texture5, carduv(p, 0.0, kTitleWidth)).rgb;
+    vec3 t3 = pic(texture5, carduv(p, 0.0, kTitleWidth)).rgb;
     vec4 c3 = vec4(t3, max(max(t3.r, t3.g), t3.b)) * (s2 * written(p, lx));
 
     // Freshly written text glows, then settles.
@@ -150,14 +122,14 @@ void main()
     // The title's ghost: a larger, magenta copy that swells with the kick,
     // further in the fill.
     float swell = 1.0 + (0.03 + 0.05 * fill) * kick + 0.02 * abs(fract(time * 0.3) * 2.0 - 1.0);
-    float ghost = picture(texture6, carduv(p / swell, 0.0, kTitleWidth)).b * (s2 * written(p, lx));
+    float ghost = pic(texture6, carduv(p / swell, 0.0, kTitleWidth)).b * (s2 * written(p, lx));
     col += kMagenta * vec3(0.8, 1.0, 1.0) * (ghost * (0.25 + 0.45 * kick + 0.3 * fill));
     col = col * (1.0 - c3.a) + c3.rgb * (glow + 0.3 * fill * kick);
 
     // The light itself: the dot, hot at its core, flickering with the hats.
     // Its picture repeats along t, so everything outside one copy is cut.
     float size = 0.34 * (1.0 + 0.15 * kick) * (1.0 - 0.5 * smoothstep(0.85, 1.0, sweep));
-    vec4 light = vec4(picture(texture1, clamp((p - vec2(lx, ly)) / size + 0.5, 0.008, 0.992)).g);
+    vec4 light = vec4(pic(texture1, clamp((p - vec2(lx, ly)) / size + 0.5, 0.008, 0.992)).g);
     col += light.rgb * mix(kCyan, vec3(1.0), light.a * light.a) * on * (0.9 + 0.6 * hats);
     // A thin horizontal streak through the light.
     float across = max(1.0 - abs(p.y - ly) * 120.0, 0.0) * max(1.0 - abs(p.x - lx) * 3.0, 0.0);

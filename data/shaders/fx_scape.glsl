@@ -21,29 +21,6 @@ uniform sampler2D texture2;  // near range, premultiplied
 uniform sampler2D texture3;  // ground tile, repeats
 uniform sampler2D texture4;  // RGB light line
 uniform sampler2D texture5;  // numbers atlas: 16 glyphs in a row
-varying vec2 texCoord;
-
-// The show's palette (README.md).
-const vec3 kGround = vec3(0.020, 0.027, 0.059);
-const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
-const vec3 kCyan = vec3(0.125, 0.910, 1.000);
-const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
-const vec3 kAmber = vec3(1.000, 0.690, 0.251);
-
-// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
-// the loud end moving (3 gives 0.5, 10 gives 0.77).
-vec4 level(vec4 band)
-{
-    return band / (band + 3.0);
-}
-
-// Half a step of 8 bits either way, against banding in the dark gradients:
-// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
-float dither()
-{
-    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
-        - 0.5 / 255.0;
-}
 
 const float kHorizon = 430.0;
 const float kFocal = 700.0;
@@ -54,26 +31,6 @@ const float kDot = 10.0;
 const float kColon = 11.0;
 const float kPlus = 13.0;
 const float kPercent = 15.0;
-
-vec4 pic(sampler2D s, vec2 uv)
-{
-    return texture2D(s, vec2(uv.x, 1.0 - uv.y));
-}
-
-// A decay after each beat, roughly exp(-4 x) without the exponential.
-float decay(float x)
-{
-    float k = max(1.0 - x, 0.0);
-    k *= k;
-    return k * k;
-}
-
-float hash(vec2 p)
-{
-    vec3 q = fract(vec3(p.xyx) * 0.1031);
-    q += dot(q, q.yzx + 33.33);
-    return fract((q.x + q.y) * q.z);
-}
 
 // Repeats a clamped picture by mirroring it, which keeps it seamless, and
 // keeps linear filtering off the transparent border.

@@ -15,29 +15,6 @@ uniform float time;          // the traces' phase
 uniform int state;           // 0 one trace, 1 the chords' trace and the level bars, 2 the hats' ripple
 uniform float statetime;     // the pull-back in the first state, then each state's ease
 uniform vec4 fft;            // all four bands: the traces, the bars, the needle and the icons
-varying vec2 texCoord;
-
-// The show's palette (README.md).
-const vec3 kGround = vec3(0.020, 0.027, 0.059);
-const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
-const vec3 kCyan = vec3(0.125, 0.910, 1.000);
-const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
-const vec3 kAmber = vec3(1.000, 0.690, 0.251);
-
-// The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
-// the loud end moving (3 gives 0.5, 10 gives 0.77).
-vec4 level(vec4 band)
-{
-    return band / (band + 3.0);
-}
-
-// Half a step of 8 bits either way, against banding in the dark gradients:
-// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
-float dither()
-{
-    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
-        - 0.5 / 255.0;
-}
 
 const vec3 kPhosphor = vec3(0.35, 1.0, 0.85);
 const float kTau = 6.2831853;
@@ -46,11 +23,6 @@ const float kTau = 6.2831853;
 const vec2 kScopeTopLeft = vec2(320.0, 1075.0);
 const vec2 kPanelTopLeft = vec2(448.0, 450.0);
 
-vec4 picture(sampler2D t, vec2 uv)
-{
-    return texture2D(t, vec2(uv.x, 1.0 - uv.y));
-}
-
 // Only the copy in [0, 1] of a picture is drawn (the icons repeat). These
 // pictures are clear for a few texels along every edge, so reading with the
 // coordinates clamped inset texels inside cuts the copy out without testing
@@ -58,7 +30,7 @@ vec4 picture(sampler2D t, vec2 uv)
 // the cache.
 vec4 only(sampler2D t, vec2 uv, float inset)
 {
-    return picture(t, clamp(uv, inset, 1.0 - inset));
+    return pic(t, clamp(uv, inset, 1.0 - inset));
 }
 
 // Signed distance to a rounded rectangle of half size b, corner radius r.
@@ -121,7 +93,7 @@ void main()
     vec2 sp = vec2(s.x - kScopeTopLeft.x, kScopeTopLeft.y - s.y);  // from its top-left, down
     float screen = roundrect(sp - vec2(640.0, 360.0), vec2(560.0, 300.0), 24.0);
     col += kCyan * 0.08 * (0.3 + kick) / (1.0 + max(screen, 0.0) * 0.01);
-    vec4 scope = picture(texture4, vec2(sp.x / 1280.0, 1.0 - sp.y / 720.0));
+    vec4 scope = pic(texture4, vec2(sp.x / 1280.0, 1.0 - sp.y / 720.0));
     col = col * (1.0 - scope.a) + scope.rgb;
 
     float u = (sp.x - 80.0) / 1120.0;

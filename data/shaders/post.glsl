@@ -11,9 +11,7 @@ uniform float time;          // the wall clock times 0.6: the grain's jumps
 uniform int mode;            // not read
 uniform int state;           // not read
 uniform float value;         // not read
-varying vec2 texCoord;
 
-const vec3 kGround = vec3(0.020, 0.027, 0.059);  // the show's ground (README.md)
 const vec3 kBlack = kGround * 0.5;  // the darkest the show gets
 
 void main()

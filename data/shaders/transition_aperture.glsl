@@ -10,9 +10,6 @@
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
-varying vec2 texCoord;
-
-const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 
 // Apothem that covers the whole screen, corners included (the half diagonal
 // is 1.02 of the screen height).

@@ -13,7 +13,6 @@
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
-varying vec2 texCoord;
 
 void main()
 {

@@ -11,9 +11,7 @@ uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
 uniform float custom;        // the direction in degrees: -85 or 180
-varying vec2 texCoord;
 
-const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 // The light at its strength in the middle of the wipe (then times
 // blend * (1 - blend)).
 const vec3 kLight = kCyan * 3.2;

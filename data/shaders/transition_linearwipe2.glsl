@@ -10,9 +10,7 @@
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
-varying vec2 texCoord;
 
-const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 // The light at its strength in the middle of a slat's wipe (then times
 // own * (1 - own) below).
 const vec3 kLight = kCyan * 2.8;

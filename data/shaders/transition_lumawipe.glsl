@@ -7,9 +7,6 @@
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
-varying vec2 texCoord;
-
-const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 
 const float kSoft = 0.12;  // half the threshold's width, in luma
 

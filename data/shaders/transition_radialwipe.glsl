@@ -16,9 +16,6 @@
 uniform sampler2D texture0;  // outgoing scene (frame buffer: upright, no flip)
 uniform sampler2D texture1;  // incoming scene
 uniform float blend;         // 0: outgoing only .. 1: incoming only
-varying vec2 texCoord;
-
-const vec3 kCyan = vec3(0.125, 0.910, 1.000);
 
 // Ramps per pixel across the edges (4 pixels wide).
 const float kRamp = 0.25;

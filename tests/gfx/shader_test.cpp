@@ -283,7 +283,7 @@ TEST_F(ShaderTest, ReloadThatMovesAUniformStillSetsIt)
     EXPECT_NEAR(px[0], 64, 1);
 
     GLint before = glGetUniformLocation(GFX_shader[h].program, "level");
-    ASSERT_EQ(GFX_ReplaceShader(h, vv_default, moved, nullptr, 0, nullptr), 1);
+    ASSERT_EQ(GFX_ReplaceShader(h, vv_default, moved, nullptr, 0, nullptr, nullptr), 1);
     GLint after = glGetUniformLocation(GFX_shader[h].program, "level");
     ASSERT_NE(after, before) << "the reload must move the uniform for this test to mean anything";
 
@@ -294,7 +294,7 @@ TEST_F(ShaderTest, ReloadThatMovesAUniformStillSetsIt)
     EXPECT_EQ(px[2], 0) << "zzz received the value";
 
     // And back: the first text again, where "level" has its first place.
-    ASSERT_EQ(GFX_ReplaceShader(h, vv_default, first, nullptr, 0, nullptr), 1);
+    ASSERT_EQ(GFX_ReplaceShader(h, vv_default, first, nullptr, 0, nullptr, nullptr), 1);
     GFX_SetShaderUniform1f(h, "level", 0.5f);
     DrawAndRead(h, fb(0), px);
     EXPECT_NEAR(px[0], 128, 1);
@@ -354,7 +354,7 @@ TEST_F(ShaderTest, ProgramsAreBoundAndUniformsLookedUpOnlyWhenNeeded)
          2, 0, [&] { return a; }},
         {"a rebuilt, the same names",
          [&] {
-             ASSERT_EQ(GFX_ReplaceShader(a, vv_default, kUniforms, nullptr, 0, nullptr), 1);
+             ASSERT_EQ(GFX_ReplaceShader(a, vv_default, kUniforms, nullptr, 0, nullptr, nullptr), 1);
              GFX_SetShaderUniform1f(a, "level", 0.5f);
              GFX_SetShaderUniform2f(a, "size", 5.0f, 6.0f);
          },

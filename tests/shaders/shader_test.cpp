@@ -1,7 +1,8 @@
-// The show's shader files: each one builds cleanly against the default
-// vertex shader (Mesa and glslangValidator), every scene reads each picture
-// its scene gives it and the music, and the transitions start and end on
-// their two pictures exactly.
+// The show's shader files, each with the prelude as the loader puts it
+// before them: each one builds cleanly against the default vertex shader
+// (Mesa and glslangValidator), every scene reads each picture its scene
+// gives it and the music, and the transitions start and end on their two
+// pictures exactly.
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -19,6 +20,7 @@
 #include "demo/resources.h"
 #include "demo/scenes.h"
 #include "gfx/gfx.h"
+#include "gfx/shaderlog.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -58,6 +60,20 @@ std::vector<ShaderFile> CatalogueFiles()
 std::string ShaderPath(const char* name)
 {
     return testutil::SourceDir() + "/data/shaders/" + name;
+}
+
+// What the loader builds from a shader file: its text with the prelude; ""
+// when the file is missing or empty.
+std::string ShaderText(const char* name)
+{
+    std::string own = testutil::ReadFile(ShaderPath(name));
+    std::string prelude = testutil::ReadFile(ShaderPath("prelude.glsl"));
+    if (own.empty() || prelude.empty())
+        return "";
+    char* joined = gfx_withprelude(own.c_str(), prelude.c_str());
+    std::string text = joined;
+    free(joined);
+    return text;
 }
 
 // One hidden window and context for the whole test program.
@@ -187,7 +203,7 @@ std::string ParamName(const ::testing::TestParamInfo<ShaderFile>& info)
 
 TEST_P(ShaderFileTest, BuildsOnMesaWithAnEmptyLog)
 {
-    std::string text = testutil::ReadFile(ShaderPath(GetParam().name));
+    std::string text = ShaderText(GetParam().name);
     ASSERT_FALSE(text.empty()) << "missing or empty: " << ShaderPath(GetParam().name);
     ASSERT_TRUE(OpenContext()) << "no OpenGL context (run under scripts/with-display.sh): " << glfw_error;
     Built b = Build(text);
@@ -199,7 +215,7 @@ TEST_P(ShaderFileTest, BuildsOnMesaWithAnEmptyLog)
 
 TEST_P(ShaderFileTest, PassesGlslangValidatorLinkedWithTheVertexShader)
 {
-    std::string text = testutil::ReadFile(ShaderPath(GetParam().name));
+    std::string text = ShaderText(GetParam().name);
     ASSERT_FALSE(text.empty()) << "missing or empty: " << ShaderPath(GetParam().name);
     testutil::TempDir dir;
     // The validator takes each stage from the file's extension.
@@ -217,7 +233,7 @@ TEST_P(ShaderFileTest, ReadsEveryTextureItIsGiven)
 {
     const ShaderFile& file = GetParam();
     ASSERT_GE(file.units, 0) << file.name << " is neither a scene's, a pass's nor a transition's";
-    std::string text = testutil::ReadFile(ShaderPath(file.name));
+    std::string text = ShaderText(file.name);
     ASSERT_FALSE(text.empty()) << "missing or empty: " << ShaderPath(file.name);
     ASSERT_TRUE(OpenContext()) << glfw_error;
     Built b = Build(text);
@@ -325,7 +341,7 @@ protected:
         ASSERT_TRUE(OpenContext()) << glfw_error;
         ASSERT_EQ(strncmp(GetParam().file, "transition_", 11), 0)
             << "a registered transition draws with " << GetParam().file;
-        std::string text = testutil::ReadFile(ShaderPath(GetParam().file));
+        std::string text = ShaderText(GetParam().file);
         ASSERT_FALSE(text.empty());
         built_ = Build(text);
         ASSERT_TRUE(built_.linked) << built_.log;

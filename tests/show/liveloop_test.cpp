@@ -1,8 +1,8 @@
 // The author's live loop on the small test show, mounted as a folder and
 // played by the manual audio device: reloads (any number of them) that keep
 // every pass whole, a broken shader that keeps the last good program, files
-// that reload when saved, passes without a program, the overlay and the
-// event loop. Each test starts the show once (ctest runs each on its own).
+// that reload when saved, the prelude before every shader, passes without a
+// program, the overlay and the event loop. Each test starts the show once (ctest runs each on its own).
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -267,6 +267,122 @@ TEST_F(LiveLoop, FilesSavedInAWatchedFolderReloadWithoutAKey)
     }
     EXPECT_EQ(demo.events[3].start, 20);
     EXPECT_EQ(Centre(Frame()), Colour(3));
+}
+
+// The programs of the whole table, to see that none was replaced.
+std::vector<GLuint> Programs()
+{
+    std::vector<GLuint> programs;
+    for (int i = 0; i < GFX_numshaders; i++)
+        programs.push_back(GFX_shader[i].program);
+    return programs;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// A scene painting the prelude's kTestColour.
+const char* const kPreludeScene = "#version 120\nvoid main() { gl_FragColor = vec4(kTestColour, 1.0); }\n";
+
+std::string TestPrelude(const unsigned char c[3])
+{
+    char text[256];
+    snprintf(text, sizeof text,
+             "// The test's prelude.\n\nconst vec3 kTestColour = vec3(%d.0, %d.0, %d.0) / 255.0;\n", c[0], c[1],
+             c[2]);
+    return text;
+}
+
+// Compiler messages name the file and line they are about, with the
+// prelude before every shader: a fault in the prelude names the prelude's
+// line (once, though every shader meets it), a fault in a scene the
+// scene's own line. Either keeps every program.
+TEST_F(LiveLoop, AFaultNamesThePreludeOrTheSceneAndItsOwnLine)
+{
+    PlayUntil(EventStartSeconds(2) + 0.05);
+    ASSERT_EQ(Centre(Frame()), Colour(2));
+    const unsigned char amber[3] = {250, 170, 40};
+    ASSERT_TRUE(testutil::WriteFile(dir.file("prelude.glsl"), TestPrelude(amber)));
+    ASSERT_TRUE(testutil::WriteFile(dir.file("fx_intronew.glsl"), kPreludeScene));
+    Press(GLFW_KEY_S);
+    ASSERT_STREQ(ResourcesReloadError(), "");
+    ASSERT_EQ(Centre(Frame()), std::vector<unsigned char>({250, 170, 40, 255}));
+    const std::vector<GLuint> programs = Programs();
+
+    // Line 4 of the prelude.
+    ASSERT_TRUE(testutil::WriteFile(dir.file("prelude.glsl"), TestPrelude(amber) + "float broken = ;\n"));
+    testing::internal::CaptureStdout();
+    Press(GLFW_KEY_S);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Count(out, "prelude.glsl:4: "), 1u) << out;
+    EXPECT_NE(out.find("the previous program stays"), std::string::npos) << out;
+    EXPECT_EQ(out.find("fx_intronew.glsl:"), std::string::npos) << out;
+    EXPECT_NE(std::string(ResourcesReloadError()).find("prelude.glsl:4: "), std::string::npos);
+    EXPECT_EQ(Programs(), programs);
+    EXPECT_EQ(Centre(Frame()), std::vector<unsigned char>({250, 170, 40, 255}));
+
+    // Mended; then line 3 of the scene, below the prelude's lines.
+    ASSERT_TRUE(testutil::WriteFile(dir.file("prelude.glsl"), TestPrelude(amber)));
+    ASSERT_TRUE(testutil::WriteFile(dir.file("fx_intronew.glsl"),
+                                    "#version 120\nvoid main() {\n  gl_FragColor = vec4(kTestColour, 1.0) +;\n}\n"));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(ShowReloadFile("fx_intronew.glsl"));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("fx_intronew.glsl:3: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("prelude.glsl"), std::string::npos) << out;
+    EXPECT_NE(std::string(ResourcesReloadError()).find("fx_intronew.glsl:3: "), std::string::npos);
+    EXPECT_EQ(Programs(), programs);
+
+    // A prelude that is gone keeps every program too, and says so.
+    ASSERT_TRUE(testutil::WriteFile(dir.file("fx_intronew.glsl"), kPreludeScene));
+    ASSERT_EQ(remove(dir.file("prelude.glsl").c_str()), 0);
+    testing::internal::CaptureStdout();
+    Press(GLFW_KEY_S);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("prelude.glsl: cannot be opened; the previous programs stay"), std::string::npos) << out;
+    EXPECT_EQ(Programs(), programs);
+    EXPECT_EQ(Centre(Frame()), std::vector<unsigned char>({250, 170, 40, 255}));
+}
+
+// Saving the prelude rebuilds every shader with it.
+TEST_F(LiveLoop, SavingThePreludeReloadsEveryShader)
+{
+    PlayUntil(EventStartSeconds(2) + 0.05);
+    const unsigned char amber[3] = {250, 170, 40}, cyan[3] = {32, 232, 255};
+    ASSERT_TRUE(testutil::WriteFile(dir.file("prelude.glsl"), TestPrelude(amber)));
+    ASSERT_TRUE(testutil::WriteFile(dir.file("fx_intronew.glsl"), kPreludeScene));
+    Press(GLFW_KEY_S);
+    ASSERT_EQ(Centre(Frame()), std::vector<unsigned char>({250, 170, 40, 255}));
+    ShowWatch(dir.path().c_str());
+    ShowPollWatch();
+
+    ASSERT_TRUE(SaveByRename(dir.file("prelude.glsl"), TestPrelude(cyan)));
+    testing::internal::CaptureStdout();
+    std::vector<unsigned char> seen;
+    for (int i = 0; i < 20 && seen != std::vector<unsigned char>({32, 232, 255, 255}); i++) {
+        usleep(60 * 1000);
+        ShowPollWatch();
+        seen = Centre(Frame());
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(seen, std::vector<unsigned char>({32, 232, 255, 255})) << out;
+    EXPECT_EQ(Count(out, "prelude.glsl changed on disk: reloading it"), 1u) << out;
+    // Every shader file of the folder (the test show has some of the
+    // catalogue's), once.
+    size_t files = 0;
+    for (int i = 0; i < RESOURCES_NUMSHADERS; i++) {
+        bool there = access(dir.file(ResourceFileName(i)).c_str(), F_OK) == 0;
+        files += there ? 1 : 0;
+        EXPECT_EQ(Count(out, std::string("load shadefile ") + ResourceFileName(i) + ","), there ? 1u : 0u) << out;
+    }
+    EXPECT_GT(files, 12u);
+    EXPECT_EQ(Count(out, "Shader ID: "), files) << out;
+    EXPECT_STREQ(ResourcesReloadError(), "");
 }
 
 // Without post, pre-post and transition programs the show stays visible.

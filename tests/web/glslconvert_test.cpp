@@ -1,6 +1,6 @@
 // The GLSL 1.20 -> GLSL ES 3.00 fragment shader converter: single rewrites,
-// line numbers, and every shader of the show accepted by glslangValidator as
-// ES 3.00.
+// line numbers (the prelude's "#line" directives too), and every shader of
+// the show accepted by glslangValidator as ES 3.00.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx/glslconvert.h"
+#include "gfx/shaderlog.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -83,6 +84,38 @@ TEST(GlslConvertTest, CompilerMessagesNameTheSourceLines)
     EXPECT_NE(log.find("0:5:"), std::string::npos) << log;
 }
 
+// A shader with the prelude keeps naming the same places once converted:
+// GLSL 1.20 numbers the line after "#line n" n + 1, ES 3.00 n.
+TEST(GlslConvertTest, LineDirectivesNameTheSameLinesInEs300)
+{
+    struct Case {
+        const char* name;
+        const char* shader;
+        const char* prelude;
+        const char* place;  // "source:line" of the complaint
+    };
+    const Case cases[] = {
+        {"fault in the prelude's third line", "#version 120\nvoid main() { gl_FragColor = kTint; }\n",
+         "const vec4 kTint = vec4(1.0);\n\nfloat broken = ;\n", "1:3:"},
+        {"fault in the shader's third line", "#version 120\n\nvoid main() { gl_FragColor = missing; }\n",
+         "const vec4 kTint = vec4(1.0);\n", "0:3:"},
+        {"shader without a version line", "void main()\n{ gl_FragColor = missing; }\n", "float a = 1.0;\n",
+         "0:2:"},
+    };
+    for (const Case& c : cases) {
+        char* joined = gfx_withprelude(c.shader, c.prelude);
+        std::string converted = glsl_fragment_to_es300(joined);
+        free(joined);
+        std::string log;
+        EXPECT_FALSE(Validates(converted, &log)) << c.name;
+        EXPECT_NE(log.find(std::string("ERROR: ") + c.place), std::string::npos) << c.name << "\n" << log;
+    }
+    // The directive's number alone changes; its source-string number and
+    // other text stay.
+    EXPECT_EQ(Body(glsl_fragment_to_es300("#line 0 1\n  # line 7\n#line 12 0 // back\n#lines 3\n")),
+              "#line 1 1\n  # line 8\n#line 13 0 // back\n#lines 3\n");
+}
+
 std::vector<std::string> ShaderFiles()
 {
     std::vector<std::string> names;
@@ -100,13 +133,21 @@ std::vector<std::string> ShaderFiles()
     return names;
 }
 
+// Each with the prelude before it, as the loader builds it.
 TEST(GlslConvertTest, EveryShaderOfTheShowValidatesAsEs300)
 {
     std::vector<std::string> files = ShaderFiles();
+    std::string prelude_file = testutil::SourceDir() + "/data/shaders/prelude.glsl";
+    std::string prelude = testutil::ReadFile(prelude_file);
+    ASSERT_FALSE(prelude.empty()) << prelude_file;
+    files.erase(std::remove(files.begin(), files.end(), prelude_file), files.end());
     ASSERT_EQ(files.size(), 22u);
     for (const std::string& file : files) {
-        std::string source = testutil::ReadFile(file);
-        ASSERT_FALSE(source.empty()) << file;
+        std::string own = testutil::ReadFile(file);
+        ASSERT_FALSE(own.empty()) << file;
+        char* joined = gfx_withprelude(own.c_str(), prelude.c_str());
+        std::string source = joined;
+        free(joined);
         std::string converted = glsl_fragment_to_es300(source.c_str());
         std::string body = Body(converted);
         EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), std::count(source.begin(), source.end(), '\n'))
