@@ -48,7 +48,7 @@ TEST(CatalogueLists, CountsAndFileNamesComeFromTheLists)
 {
     EXPECT_EQ(sizeof kShaders / sizeof kShaders[0], (size_t)RESOURCES_NUMSHADERS);
     EXPECT_EQ(sizeof kPictures / sizeof kPictures[0], (size_t)RESOURCES_NUMBITMAPS);
-    // The file names run through the shaders, then the pictures, and end.
+    // The file names run through the shaders, then the pictures.
     std::set<std::string> names;
     for (int i = 0; i < RESOURCES_NUMSHADERS + RESOURCES_NUMBITMAPS; i++) {
         const char* name = ResourceFileName(i);
@@ -59,7 +59,12 @@ TEST(CatalogueLists, CountsAndFileNamesComeFromTheLists)
         EXPECT_TRUE(EndsWith(name, i < RESOURCES_NUMSHADERS ? ".glsl" : ".png")) << name;
         EXPECT_TRUE(names.insert(name).second) << name << " twice in the catalogue";
     }
-    EXPECT_EQ(ResourceFileName(RESOURCES_NUMSHADERS + RESOURCES_NUMBITMAPS), nullptr);
+    // Then the shaders' prelude, the last file the loader reads.
+    EXPECT_EQ(RESOURCES_NUMFILES, RESOURCES_NUMSHADERS + RESOURCES_NUMBITMAPS + 1);
+    ASSERT_NE(ResourceFileName(RESOURCES_NUMFILES - 1), nullptr);
+    EXPECT_STREQ(ResourceFileName(RESOURCES_NUMFILES - 1), "prelude.glsl");
+    EXPECT_TRUE(testutil::FileExists(testutil::SourceDir() + "/data/shaders/prelude.glsl"));
+    EXPECT_EQ(ResourceFileName(RESOURCES_NUMFILES), nullptr);
     EXPECT_EQ(ResourceFileName(-1), nullptr);
     // Every shader file of the catalogue is in the sources.
     for (const ShaderRow& r : kShaders)
