@@ -3,6 +3,7 @@
 
 #include "demo/offline.h"
 
+#include <ctype.h>
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
@@ -209,16 +210,56 @@ static void floor_chain(int trivial, int target)
     passes_setprogram(-1);
 }
 
-// ffmpeg picks the container from the capture file's extension; a name
-// without one gets MP4.
-static std::string container_option(const std::string& name)
+// The capture file's extension in lower case, "" when its name has none.
+static std::string capture_extension(const std::string& name)
 {
     size_t base = name.rfind('/');
     base = base == std::string::npos ? 0 : base + 1;
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot <= base || dot + 1 == name.size())
-        return "-f mp4 ";
+        return "";
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext)
+        c = (char)tolower((unsigned char)c);
+    return ext;
+}
+
+// ffmpeg picks the container from the capture file's extension; a name
+// without one gets MP4.
+static std::string container_option(const std::string& name)
+{
+    return capture_extension(name).empty() ? "-f mp4 " : "";
+}
+
+// The music's encoder for a capture: AAC for the faithful capture; for the
+// lossless master, ALAC in MP4 and MOV, FLAC in Matroska. Empty: no
+// lossless sound for that container.
+static std::string audio_codec(const std::string& name, int quality)
+{
+    if (quality != OPTIONS_QUALITY_LOSSLESS)
+        return "-c:a aac -b:a 256k ";
+    std::string ext = capture_extension(name);
+    if (ext.empty() || ext == "mp4" || ext == "mov" || ext == "m4v")
+        return "-c:a alac ";
+    if (ext == "mkv")
+        return "-c:a flac ";
     return "";
+}
+
+// The picture's encoder. The faithful capture: the RGB frames turned into
+// 4:2:0 with the BT.709 matrix at limited range (as HD players decode an
+// H.264 file), with exact rounding and full chroma interpolation, and the
+// file tagged so; x264 tuned for grain at a quality where the show's film
+// grain, dither and one-pixel lines survive (within 1 dB of a lossless
+// 4:2:0 encode of the same frames). The master: x264's RGB encoder at
+// quantiser 0, which gives back the frames' bytes.
+static std::string video_codec(int quality)
+{
+    if (quality == OPTIONS_QUALITY_LOSSLESS)
+        return "-c:v libx264rgb -preset veryfast -qp 0 -pix_fmt rgb24 ";
+    return "-vf scale=out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd+full_chroma_int,"
+           "format=yuv420p -c:v libx264 -preset slow -tune grain -crf 8 -colorspace bt709 "
+           "-color_primaries bt709 -color_trc bt709 -color_range tv ";
 }
 
 // Mixes until the music's play position reaches frame n's start. The
@@ -336,7 +377,7 @@ static bool video_start(Run* run)
     snprintf(size, sizeof size, "%dx%d", SHOW_WIDTH, SHOW_HEIGHT);
     snprintf(rate, sizeof rate, "%d", offline_fps);
     std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s ") +
-                      size + " -r " + rate + " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p " +
+                      size + " -r " + rate + " -i - " + video_codec(run->options->quality) +
                       platform_quote(video_path);
     ffmpeg = platform_popen(cmd.c_str(), "w");
     if (ffmpeg == nullptr) {
@@ -373,8 +414,8 @@ static bool video_finish(Run* run)
     if (!write_audio(run))
         return false;
     std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + platform_quote(video_path) + " -i " +
-                      platform_quote(audio_path) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k " +
-                      container_option(output) + platform_quote(output);
+                      platform_quote(audio_path) + " -map 0:v -map 1:a -c:v copy " +
+                      audio_codec(output, run->options->quality) + container_option(output) + platform_quote(output);
     int status = system(cmd.c_str());
     remove(video_path.c_str());
     remove(audio_path.c_str());
@@ -545,6 +586,10 @@ int RunOffline(const s_options* o, double mount_ms)
     if (capture && !platform_canwrite(folder_of(o->output).c_str())) {
         printf("cannot capture %s: the folder %s does not exist or cannot be written\n", o->output,
                folder_of(o->output).c_str());
+        return 1;
+    }
+    if (capture && audio_codec(o->output, o->quality).empty()) {
+        printf("cannot capture %s: a lossless capture is written as .mp4, .mov or .mkv\n", o->output);
         return 1;
     }
     if (render && !make_dir(o->output)) {

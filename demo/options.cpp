@@ -81,6 +81,7 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
     o->from = 0;
     o->to = -1;
     bool range_given = false;
+    bool quality_given = false;
     const char* range_option = nullptr;
 
     for (int i = 1; i < argc; i++) {
@@ -90,7 +91,7 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
         bool takes = strcmp(a, "--data") == 0 || strcmp(a, "--image") == 0 || strcmp(a, "--audio") == 0 ||
                      strcmp(a, "--event") == 0 || strcmp(a, "--render") == 0 || strcmp(a, "--capture") == 0 ||
                      strcmp(a, "--fps") == 0 || strcmp(a, "--from") == 0 || strcmp(a, "--to") == 0 ||
-                     strcmp(a, "--clock-log") == 0;
+                     strcmp(a, "--clock-log") == 0 || strcmp(a, "--capture-quality") == 0;
         if (takes) {
             if (v == nullptr || *v == 0)
                 return fail(error, size, "option %s needs a value", a);
@@ -126,6 +127,14 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
                 return fail(error, size, "only one of --render, --capture and --bench at a time");
             o->mode = a[2] == 'r' ? OPTIONS_RENDER : OPTIONS_CAPTURE;
             o->output = v;
+        } else if (strcmp(a, "--capture-quality") == 0) {
+            if (strcmp(v, "high") == 0)
+                o->quality = OPTIONS_QUALITY_HIGH;
+            else if (strcmp(v, "lossless") == 0)
+                o->quality = OPTIONS_QUALITY_LOSSLESS;
+            else
+                return fail(error, size, "--capture-quality takes high or lossless, not '%s'", v);
+            quality_given = true;
         } else if (strcmp(a, "--bench") == 0) {
             if (o->mode != OPTIONS_PLAY)
                 return fail(error, size, "only one of --render, --capture and --bench at a time");
@@ -154,6 +163,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
         return fail(error, size, "%s applies to --render, --capture and --bench only", range_option);
     if (o->overlay && o->mode != OPTIONS_RENDER && o->mode != OPTIONS_CAPTURE)
         return fail(error, size, "--overlay applies to --render and --capture only (Tab shows it in play)");
+    if (quality_given && o->mode != OPTIONS_CAPTURE)
+        return fail(error, size, "--capture-quality applies to --capture only");
     if (o->clocklog != nullptr && o->mode != OPTIONS_PLAY)
         return fail(error, size,
                     "--clock-log applies to live play only (offline frames follow the music exactly)");
@@ -185,7 +196,12 @@ void options_usage(FILE* out)
             "                     position in 44.1 kHz frames it was drawn at, the heard position,\n"
             "                     the frames not yet heard and the event (for chasing sync problems)\n"
             "  --render DIR       render frames as PNG files and audio.wav into DIR\n"
-            "  --capture FILE     render to a video (H.264 MP4 with the music) through ffmpeg\n"
+            "  --capture FILE     render to a video with the music through ffmpeg (MP4 unless FILE\n"
+            "                     names another container: .mkv, .mov)\n"
+            "  --capture-quality high|lossless\n"
+            "                     high (default): H.264 4:2:0 tagged BT.709, for players and video\n"
+            "                     sites; lossless: the frames' RGB and the music exactly, to archive\n"
+            "                     (MP4 or MOV: H.264 RGB and ALAC; MKV: H.264 RGB and FLAC)\n"
             "  --bench            render without writing anything and print frame times\n"
             "  --overlay          draw the author's overlay (Tab in play) over rendered frames\n"
             "  --fps N            frames per second of offline rendering (default 60)\n"

@@ -5,6 +5,9 @@
 #include <stdio.h>
 
 enum { OPTIONS_PLAY, OPTIONS_RENDER, OPTIONS_CAPTURE, OPTIONS_BENCH };
+// --capture-quality: a faithful H.264 for players and video sites, or an
+// exact master to archive and encode again from.
+enum { OPTIONS_QUALITY_HIGH, OPTIONS_QUALITY_LOSSLESS };
 
 struct s_options {
     bool help;
@@ -23,6 +26,7 @@ struct s_options {
     double from;           // seconds; offline renders frames n with from <= n / fps < to
     double to;             // seconds; negative: to the end marker
     bool overlay;          // --overlay: rendered or captured frames carry the author's overlay
+    int quality;           // --capture-quality: OPTIONS_QUALITY_HIGH (default) or _LOSSLESS
 };
 
 // Parses argv[1..argc-1] into options. Returns 1, or 0 with one line saying
