@@ -37,6 +37,7 @@ TEST(PlayerOptions, BareLineKeepsTheShowsDefaults)
     EXPECT_EQ(o.from, 0.0);
     EXPECT_LT(o.to, 0.0);
     EXPECT_FALSE(o.overlay);
+    EXPECT_EQ(o.quality, OPTIONS_QUALITY_HIGH);
 }
 
 TEST(PlayerOptions, GoodLines)
@@ -63,6 +64,11 @@ TEST(PlayerOptions, GoodLines)
     EXPECT_EQ(o.mode, OPTIONS_RENDER);
     ASSERT_TRUE(Parse({"--capture", "a.mp4", "--overlay"}, &o, &error)) << error;
     EXPECT_TRUE(o.overlay);
+    EXPECT_EQ(o.quality, OPTIONS_QUALITY_HIGH);
+    ASSERT_TRUE(Parse({"--capture-quality", "lossless", "--capture", "a.mkv"}, &o, &error)) << error;
+    EXPECT_EQ(o.quality, OPTIONS_QUALITY_LOSSLESS);
+    ASSERT_TRUE(Parse({"--capture", "a.mp4", "--capture-quality", "high"}, &o, &error)) << error;
+    EXPECT_EQ(o.quality, OPTIONS_QUALITY_HIGH);
 
     ASSERT_TRUE(
         Parse({"--capture", "show.mp4", "--to", "10", "--image", "x.dat", "--audio", "alsa"}, &o, &error));
@@ -109,6 +115,9 @@ TEST(PlayerOptions, BadLinesSayWhatIsWrong)
         {{"--to", "3"}, "--to applies to"},
         {{"--overlay"}, "--overlay applies to"},
         {{"--bench", "--overlay"}, "--overlay applies to"},
+        {{"--capture", "a.mp4", "--capture-quality", "best"}, "takes high or lossless, not 'best'"},
+        {{"--capture", "a.mp4", "--capture-quality"}, "--capture-quality needs a value"},
+        {{"--render", "a", "--capture-quality", "lossless"}, "--capture-quality applies to --capture only"},
         {{"--data", "d", "--image", "i"}, "cannot be used together"},
         {{"--render", "a", "--event", "2", "--from", "1"}, "cannot be used together"},
     };
