@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "gfx/shaderlog.h"
+
 // ---------------------------------------------------------------- constants
 
 static const char kHeader[] = "#version 300 es\n"
@@ -128,35 +130,13 @@ static std::string convert_name(const std::string& name)
     return name;
 }
 
-// A "#version" directive line: only blanks before the '#' and after it.
-static bool is_version_line(const char* line, const char* end)
-{
-    const char* p = line;
-    while (p < end && (*p == ' ' || *p == '\t'))
-        p++;
-    if (p == end || *p != '#')
-        return false;
-    p++;
-    while (p < end && (*p == ' ' || *p == '\t'))
-        p++;
-    return end - p >= 7 && strncmp(p, "version", 7) == 0 && (end - p == 7 || !ident_char(p[7]));
-}
-
 // A "#line n" or "#line n s" directive with a decimal n: where n starts and
 // ends. GLSL 1.20 numbers the line after it n + 1, GLSL ES 3.00 n.
 static bool is_line_directive(const char* line, const char* end, const char** number, const char** number_end)
 {
-    const char* p = line;
-    while (p < end && (*p == ' ' || *p == '\t'))
-        p++;
-    if (p == end || *p != '#')
+    const char* p = gfx_directive(line, end, "line");
+    if (p == nullptr)
         return false;
-    p++;
-    while (p < end && (*p == ' ' || *p == '\t'))
-        p++;
-    if (end - p < 5 || strncmp(p, "line", 4) != 0 || (p[4] != ' ' && p[4] != '\t'))
-        return false;
-    p += 4;
     while (p < end && (*p == ' ' || *p == '\t'))
         p++;
     const char* q = p;
@@ -187,7 +167,7 @@ std::string glsl_fragment_to_es300(const char* source)
             out.append(p, number);
             out += std::to_string(atol(std::string(number, number_end).c_str()) + 1);
             out.append(number_end, end);
-        } else if (!is_version_line(p, end)) {
+        } else if (gfx_directive(p, end, "version") == nullptr) {
             const char* q = p;
             while (q < end) {
                 if (ident_start(*q)) {

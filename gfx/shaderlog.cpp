@@ -2,35 +2,40 @@
 
 #include "gfx/shaderlog.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 // ---------------------------------------------------------------- internal functions
 
-// A "#version" directive line: only blanks before the '#' and after it.
-static bool is_version_line(const char* line, const char* end)
+// ---------------------------------------------------------------- public functions
+
+const char* gfx_directive(const char* line, const char* end, const char* name)
 {
     const char* p = line;
     while (p < end && (*p == ' ' || *p == '\t'))
         p++;
     if (p == end || *p != '#')
-        return false;
+        return nullptr;
     p++;
     while (p < end && (*p == ' ' || *p == '\t'))
         p++;
-    return end - p >= 7 && strncmp(p, "version", 7) == 0 &&
-           (end - p == 7 || p[7] == ' ' || p[7] == '\t' || p[7] == '\r');
+    size_t n = strlen(name);
+    if ((size_t)(end - p) < n || strncmp(p, name, n) != 0)
+        return nullptr;
+    p += n;
+    if (p < end && (isalnum((unsigned char)*p) || *p == '_'))
+        return nullptr;
+    return p;
 }
-
-// ---------------------------------------------------------------- public functions
 
 char* gfx_withprelude(const char* source, const char* prelude)
 {
     // The version line, with its line break, stays in front.
     const char* eol = strchr(source, '\n');
     const char* first_end = eol != nullptr ? eol : source + strlen(source);
-    bool versioned = is_version_line(source, first_end);
+    bool versioned = gfx_directive(source, first_end, "version") != nullptr;
     const char* rest = source;
     int next = 1;  // the number of the shader's first line after the prelude
     if (versioned) {

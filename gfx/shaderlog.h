@@ -18,6 +18,12 @@ enum { GFX_SOURCE_SHADER = 0, GFX_SOURCE_PRELUDE = 1 };
 // out of memory.
 char* gfx_withprelude(const char* source, const char* prelude);
 
+// Where the preprocessor directive line [line, end) named name ("version",
+// "line") goes on after its name; null when the line is not that directive.
+// Blanks may stand before and after the '#', and the name must end the line
+// or be followed by a character that cannot go on a name.
+const char* gfx_directive(const char* line, const char* end, const char* name);
+
 // The first line of a compiler or linker log that reports an error (else its
 // first line) into message (size bytes, may be null), the source line it
 // names into line and the source-string number into source (0 when the log
