@@ -224,13 +224,32 @@ async function checkStopped(page) {
     console.log(`audio-check: escape card="${text}"`);
 }
 
+// Waits until the show's clock runs; when it does not within 3 minutes,
+// fails saying where the page stands.
+async function waitForClock(page, which) {
+    try {
+        await page.waitForFunction(() => window.Module && Module.oskavAudio && Module._webshow_clock &&
+                                       Module._webshow_clock() > 0, {timeout: 180000, polling: 200});
+    } catch (error) {
+        const state = await page.evaluate(() => ({
+            card: document.getElementById('status').textContent,
+            visible: document.visibilityState,
+            runtime: !!(window.Module && Module._webshow_clock),
+            audio: window.Module && Module.oskavContext ? Module.oskavContext.state : 'none',
+            frames: window.Module && Module._webshow_frames ? Module._webshow_frames() : -1,
+        })).catch(() => ({}));
+        throw new Error(`${which}: the show's clock did not start in 180 s (${JSON.stringify(state)})`);
+    }
+}
+
 async function checkTheEnd(browser) {
     const page = await browser.newPage();
+    // Only the page in front gets animation frames, which start the show and run it.
+    await page.bringToFront();
     page.on('pageerror', (error) => failures.push('page error (second page): ' + error.message));
     await page.evaluateOnNewDocument(watchCard);
     await page.goto(url);
-    await page.waitForFunction(() => window.Module && Module._webshow_clock && Module._webshow_clock() > 0,
-                               {timeout: 180000, polling: 200});
+    await waitForClock(page, 'the second page');
     await page.keyboard.press('Tab');
     let pressed = 0;
     for (; pressed < 40; pressed++) {
@@ -268,8 +287,7 @@ async function main() {
         });
         await page.evaluateOnNewDocument(watchCard);
         await page.goto(url);
-        await page.waitForFunction(() => window.Module && Module.oskavAudio && Module._webshow_clock &&
-                                       Module._webshow_clock() > 0, {timeout: 180000, polling: 200});
+        await waitForClock(page, 'the page');
         await sleep(3000);  // past the first frames, which compile and upload
         await measureDropouts(page);
         await checkSeeks(page);
