@@ -365,9 +365,9 @@ TEST_F(PlayerFaults, EscapeWhileTheShowIsStillLoadingEndsItCleanly)
     // Loading takes a while (ten large pictures), and the script has no end
     // marker, so only Escape can end the show.
     const std::string large = LargePng();
-    const char* const pictures[] = {
-        "credits.png", "tech2.png",         "studio.png", "cdlabel.png",     "cdoverlay.png",
-        "numbers.png", "spacebg2b.png", "space1.png", "signature2.png", "morvelt1.png"};
+    const char* const pictures[] = {"credits.png",    "tech2.png",   "studio.png",    "cdlabel.png",
+                                    "cdoverlay.png",  "numbers.png", "spacebg2b.png", "space1.png",
+                                    "signature2.png", "morvelt1.png"};
     for (const char* p : pictures)
         Write(p, large);
     std::string script;

@@ -28,11 +28,13 @@ const char* const kCatalogue[] = {CATALOGUE_PICTURES(CATALOGUE_NAME)};
 const int kCatalogueSize = sizeof(kCatalogue) / sizeof(kCatalogue[0]);
 // Each picture's kind as the catalogue names it: "KIND_LAYER", "KIND_OPAQUE"
 // or "KIND_DATA".
-#define CATALOGUE_KIND(file, global, width, height, wrap, generator, variant, kind, fade, cells) {file, #kind},
+#define CATALOGUE_KIND(file, global, width, height, wrap, generator, variant, kind, fade, cells) \
+    {file, #kind},
 const std::map<std::string, std::string> kKinds = {CATALOGUE_PICTURES(CATALOGUE_KIND)};
 #undef CATALOGUE_KIND
 // How many cells each picture stacks (1: a picture of its own).
-#define CATALOGUE_CELLS(file, global, width, height, wrap, generator, variant, kind, fade, cells) {file, cells},
+#define CATALOGUE_CELLS(file, global, width, height, wrap, generator, variant, kind, fade, cells) \
+    {file, cells},
 const std::map<std::string, int> kCells = {CATALOGUE_PICTURES(CATALOGUE_CELLS)};
 #undef CATALOGUE_CELLS
 
@@ -262,29 +264,12 @@ TEST_F(TexgenTest, OpaquePicturesAreOpaqueAndLayersArePremultiplied)
 TEST_F(TexgenTest, FreeStandingLayersAreTransparentAtTheirBorder)
 {
     const char* const freestanding[] = {
-        "clock.png",
-        "mvt.png",
-        "mvt2.png",
-        "mvtnormal.png",
-        "introtext1.png",
-        "introtext1b.png",
-        "introtext2.png",
-        "oskavtitle2.png",
-        "dot.png",
-        "amp_chip.png",
-        "amp_heart.png",
-        "amp_headphones.png",
-        "wirehand3a.png",
-        "wirehand3b.png",
-        "flare2.png",
-        "credits.png",
-        "cdlabel.png",
-        "cdoverlay.png",
-        "signature2.png",
-        "signaturemask.png",
-        "sigdate.png",
-        "morvelt1.png",
-        "morvelt2.png",
+        "clock.png",      "mvt.png",         "mvt2.png",       "mvtnormal.png",
+        "introtext1.png", "introtext1b.png", "introtext2.png", "oskavtitle2.png",
+        "dot.png",        "amp_chip.png",    "amp_heart.png",  "amp_headphones.png",
+        "wirehand3a.png", "wirehand3b.png",  "flare2.png",     "credits.png",
+        "cdlabel.png",    "cdoverlay.png",   "signature2.png", "signaturemask.png",
+        "sigdate.png",    "morvelt1.png",    "morvelt2.png",
     };
     for (const char* name : freestanding) {
         SCOPED_TRACE(name);
