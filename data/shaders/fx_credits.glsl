@@ -22,19 +22,27 @@ uniform vec4 fft;            // kick: the rings; chords: the neon and the lattic
 uniform vec2 resolution;     // pixels of the frame
 uniform sampler2D texture0;  // neon tubes (cyan)
 uniform sampler2D texture1;  // neon lattice (magenta)
-uniform sampler2D texture2;  // card: title
-uniform sampler2D texture3;  // card: code
-uniform sampler2D texture4;  // card: music
-uniform sampler2D texture5;  // card: graphics
-uniform sampler2D texture6;  // card: direction
-uniform sampler2D texture7;  // card: shaders
-uniform sampler2D texture8;  // card: tools and support
-uniform sampler2D texture9;  // neon rings
+uniform sampler2D texture2;  // the cards, stacked top to bottom: title, code, music, graphics,
+                             // direction, shaders, tools and support (256 rows each)
+uniform sampler2D texture3;  // neon rings
 
 const vec2 kCentre = vec2(960.0, 580.0);
 const vec2 kCardSize = vec2(1024.0, 256.0) * 1.3;
+const float kCards = 7.0;       // cards in the atlas
+const float kCardRows = 256.0;  // rows of one card
 const float kSweep = 0.6;               // statetime units for a card to sweep in (three quarters of a beat)
 const mat2 kLatticeTurn = mat2(0.9394, 0.3429, -0.3429, 0.9394);  // 0.35 rad
+
+// Where card sel's uv lies in the atlas. The card is held half a row inside
+// its own rows, so that filtering never reaches its neighbours; its first
+// and last rows are transparent, so held there it reads what a picture of
+// its own clamped to a transparent border would, inside it and beyond.
+// Across the card the atlas is clamped to its transparent border as before.
+vec2 cardUV(vec2 uv, int sel)
+{
+    float v = clamp(uv.y, 0.5 / kCardRows, 1.0 - 0.5 / kCardRows);
+    return vec2(uv.x, (kCards - 1.0 - float(sel) + v) / kCards);
+}
 
 void main()
 {
@@ -71,7 +79,7 @@ void main()
     // Rings around the card, pushed outwards by the kick.
     vec2 fromc = p - kCentre;
     float ringFade = clamp(1.0 - dot(fromc, fromc) / (760.0 * 760.0), 0.0, 1.0);
-    vec2 rg = pic(texture9, ringFade > 0.0 ? fromc / (720.0 * (1.0 + 0.05 * kick)) + 0.5 : vec2(0.5)).rg;
+    vec2 rg = pic(texture3, ringFade > 0.0 ? fromc / (720.0 * (1.0 + 0.05 * kick)) + 0.5 : vec2(0.5)).rg;
     vec3 rings = vec3(rg, min(max(rg.r, rg.g) + 0.08, 1.0));
     bg += rings * ringFade * (0.22 + 0.6 * kick);
 
@@ -107,12 +115,9 @@ void main()
     // Away from the cards every read lands on one border texel, which is cheap.
     uv = abs(pc.y - kCentre.y) < 0.5 * size.y + 2.0 ? uv : vec2(-1.0);
 
-    // Cards not shown here read the border texel, which is cheaper.
-    vec2 off = vec2(-1.0);
-    float v = pic(texture2, sel == 0 ? uv : off).b + pic(texture3, sel == 1 ? uv : off).b
-            + pic(texture4, sel == 2 ? uv : off).b + pic(texture5, sel == 3 ? uv : off).b
-            + pic(texture6, sel == 4 ? uv : off).b + pic(texture7, sel == 5 ? uv : off).b
-            + pic(texture8, sel == 6 ? uv : off).b;
+    // One read, of the card shown here; where none is (right of the front
+    // while the title is up) the read lands on the border too.
+    float v = pic(texture2, sel >= 0 ? cardUV(uv, sel) : vec2(-1.0)).b;
     // Colour per unit of blue: the cyan line whitens at its core, the name
     // runs from its magenta glow to its white core.
     vec3 cyanrow = vec3(0.13 + 0.37 * v, 0.93, 1.0);

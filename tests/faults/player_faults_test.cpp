@@ -365,10 +365,9 @@ TEST_F(PlayerFaults, EscapeWhileTheShowIsStillLoadingEndsItCleanly)
     // Loading takes a while (ten large pictures), and the script has no end
     // marker, so only Escape can end the show.
     const std::string large = LargePng();
-    const char* const pictures[] = {
-        "credits_intro.png",    "credits_tavik.png",   "credits_ostrevo.png", "credits_pemdra.png",
-        "credits_sordavex.png", "credits_miradel.png", "credits_quenno.png",  "tech2.png",
-        "studio.png",           "cdlabel.png"};
+    const char* const pictures[] = {"credits.png",    "tech2.png",   "studio.png",    "cdlabel.png",
+                                    "cdoverlay.png",  "numbers.png", "spacebg2b.png", "space1.png",
+                                    "signature2.png", "morvelt1.png"};
     for (const char* p : pictures)
         Write(p, large);
     std::string script;
@@ -382,7 +381,8 @@ TEST_F(PlayerFaults, EscapeWhileTheShowIsStillLoadingEndsItCleanly)
     EXPECT_EQ(Play(&out, -1, 30, "Escape +50 Escape +50 Escape"), 0) << out;
     ExpectNoSanitizerReport(out);
     // Start-up ran to its end before the loop saw the key.
-    EXPECT_EQ(Count(out, "pngbuffer loaded: credits_"), 7u) << out;
+    for (const char* p : pictures)
+        EXPECT_EQ(Count(out, std::string("pngbuffer loaded: ") + p + ","), 1u) << p << "\n" << out;
     const std::string last =
         "- event: " + std::to_string(kScenes - 1) + " " + std::to_string(8 * (kScenes - 1)) + " 0 0\n";
     EXPECT_NE(out.find(last), std::string::npos) << out;

@@ -495,4 +495,158 @@ TEST_P(TransitionTest, MovesSmoothlyThroughTheMiddle)
 
 INSTANTIATE_TEST_SUITE_P(Show, TransitionTest, ::testing::ValuesIn(Transitions()), TransitionName);
 
+// ---------------------------------------------------------------- the credits' atlas
+
+// The credits read their cards from one atlas (unit 2) of seven cells of 256
+// rows, the title's on top, each cell transparent along its edges as texgen
+// draws it. A state shows its own cell, and nothing of the cells around it
+// leaks in at the card's top and bottom edges or in its reflection.
+class CreditsAtlasTest : public ::testing::Test {
+protected:
+    static const int kCells = 7, kCellRows = 256, kAtlasW = 64;
+    // The whole height of the frame at a column every 20 pixels: the card's
+    // edges are a row or two of the 1920x1080 frame.
+    static const int kTargetW = 96, kTargetH = 1080;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(OpenContext()) << glfw_error;
+        std::string text = ShaderText("fx_credits.glsl");
+        ASSERT_FALSE(text.empty());
+        built_ = Build(text);
+        ASSERT_TRUE(built_.linked) << built_.log;
+        // The neon on units 0, 1 and 3: black, so that only the cards light.
+        std::vector<unsigned char> black((size_t)kW * kH * 4, 0);
+        for (int unit : {0, 1, 3}) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            neon_[unit == 3 ? 2 : unit] = MakeTexture(black);
+        }
+        glActiveTexture(GL_TEXTURE2);
+        glGenTextures(1, &atlas_);
+        glBindTexture(GL_TEXTURE_2D, atlas_);
+        // As the player sets the picture up: filtered, clamped to its
+        // transparent border.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        glActiveTexture(GL_TEXTURE0);
+        glGenTextures(1, &target_);
+        glBindTexture(GL_TEXTURE_2D, target_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTargetW, kTargetH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffersEXT(1, &fbo_);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target_, 0);
+        ASSERT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), (GLenum)GL_FRAMEBUFFER_COMPLETE_EXT);
+    }
+
+    void TearDown() override
+    {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glDeleteFramebuffersEXT(1, &fbo_);
+        GLuint t[5] = {neon_[0], neon_[1], neon_[2], atlas_, target_};
+        glDeleteTextures(5, t);
+        glDeleteProgram(built_.program);
+    }
+
+    // An atlas whose cells marked in lit are white over their whole inside
+    // (every row but their first and last) and the others transparent.
+    void FillAtlas(const std::vector<bool>& lit)
+    {
+        std::vector<unsigned char> px((size_t)kAtlasW * kCells * kCellRows * 4, 0);
+        for (int cell = 0; cell < kCells; cell++)
+            for (int row = 1; lit[cell] && row < kCellRows - 1; row++)
+                for (int x = 1; x < kAtlasW - 1; x++)
+                    memset(&px[((size_t)(cell * kCellRows + row) * kAtlasW + x) * 4], 255, 4);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, atlas_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kAtlasW, kCells * kCellRows, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     px.data());
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    // The scene at a state, long after its card has swept in.
+    std::vector<unsigned char> Render(int state)
+    {
+        GLuint prog = built_.program;
+        glUseProgram(prog);
+        for (int unit = 0; unit < 4; unit++)
+            glUniform1i(glGetUniformLocation(prog, ("texture" + std::to_string(unit)).c_str()), unit);
+        glUniform2f(glGetUniformLocation(prog, "resolution"), 1920.0f, 1080.0f);
+        glUniform1f(glGetUniformLocation(prog, "time"), 3.0f);
+        glUniform1i(glGetUniformLocation(prog, "state"), state);
+        glUniform1f(glGetUniformLocation(prog, "statetime"), 2.0f);
+        glUniform3f(glGetUniformLocation(prog, "absfft"), 0.0f, 0.0f, 0.0f);
+        glUniform4f(glGetUniformLocation(prog, "fft"), 0.0f, 0.0f, 0.0f, 0.0f);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
+        glViewport(0, 0, kTargetW, kTargetH);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2f(-1, -1);
+        glTexCoord2f(1, 0);
+        glVertex2f(1, -1);
+        glTexCoord2f(1, 1);
+        glVertex2f(1, 1);
+        glTexCoord2f(0, 1);
+        glVertex2f(-1, 1);
+        glEnd();
+        glUseProgram(0);
+        std::vector<unsigned char> out((size_t)kTargetW * kTargetH * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kTargetW, kTargetH, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    }
+
+    // Pixels that differ, and the lowest and highest frame row among them.
+    static int Differ(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int* low,
+                      int* high)
+    {
+        int n = 0;
+        *low = kTargetH;
+        *high = -1;
+        for (size_t i = 0; i < a.size(); i += 4)
+            if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
+                n++;
+                int row = (int)(i / 4 / kTargetW);
+                *low = std::min(*low, row);
+                *high = std::max(*high, row);
+            }
+        return n;
+    }
+
+    Built built_;
+    GLuint neon_[3] = {0, 0, 0}, atlas_ = 0, target_ = 0, fbo_ = 0;
+};
+
+TEST_F(CreditsAtlasTest, EachStateShowsItsOwnCellAndNothingOfItsNeighbours)
+{
+    FillAtlas(std::vector<bool>(kCells, false));
+    std::vector<std::vector<unsigned char>> dark;
+    for (int state = 0; state < kCells; state++)
+        dark.push_back(Render(state));
+    for (int state = 0; state < kCells; state++) {
+        SCOPED_TRACE(testing::Message() << "state " << state);
+        // Its own cell lit: the card and its reflection show.
+        std::vector<bool> own(kCells, false);
+        own[state] = true;
+        FillAtlas(own);
+        int low = 0, high = 0;
+        int shown = Differ(Render(state), dark[state], &low, &high);
+        EXPECT_GT(shown, kTargetW * 200) << "the card of the state does not show";
+        EXPECT_LT(high - low, 600) << "the card spreads over rows " << low << ".." << high;
+        // Every other cell lit: nothing of them shows, not even at the
+        // card's edges, where a read that strays out of the cell's rows
+        // would pick up its neighbour.
+        std::vector<bool> others(kCells, true);
+        others[state] = false;
+        FillAtlas(others);
+        EXPECT_EQ(Differ(Render(state), dark[state], &low, &high), 0)
+            << "other cells show between rows " << low << " and " << high;
+    }
+}
+
 }  // namespace

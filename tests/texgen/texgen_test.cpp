@@ -28,9 +28,15 @@ const char* const kCatalogue[] = {CATALOGUE_PICTURES(CATALOGUE_NAME)};
 const int kCatalogueSize = sizeof(kCatalogue) / sizeof(kCatalogue[0]);
 // Each picture's kind as the catalogue names it: "KIND_LAYER", "KIND_OPAQUE"
 // or "KIND_DATA".
-#define CATALOGUE_KIND(file, global, width, height, wrap, generator, variant, kind, fade) {file, #kind},
+#define CATALOGUE_KIND(file, global, width, height, wrap, generator, variant, kind, fade, cells) \
+    {file, #kind},
 const std::map<std::string, std::string> kKinds = {CATALOGUE_PICTURES(CATALOGUE_KIND)};
 #undef CATALOGUE_KIND
+// How many cells each picture stacks (1: a picture of its own).
+#define CATALOGUE_CELLS(file, global, width, height, wrap, generator, variant, kind, fade, cells) \
+    {file, cells},
+const std::map<std::string, int> kCells = {CATALOGUE_PICTURES(CATALOGUE_CELLS)};
+#undef CATALOGUE_CELLS
 
 const long long kPixelBudget = 96ll * 1024 * 1024;
 
@@ -258,43 +264,27 @@ TEST_F(TexgenTest, OpaquePicturesAreOpaqueAndLayersArePremultiplied)
 TEST_F(TexgenTest, FreeStandingLayersAreTransparentAtTheirBorder)
 {
     const char* const freestanding[] = {
-        "clock.png",
-        "mvt.png",
-        "mvt2.png",
-        "mvtnormal.png",
-        "introtext1.png",
-        "introtext1b.png",
-        "introtext2.png",
-        "oskavtitle2.png",
-        "dot.png",
-        "amp_chip.png",
-        "amp_heart.png",
-        "amp_headphones.png",
-        "wirehand3a.png",
-        "wirehand3b.png",
-        "flare2.png",
-        "credits_intro.png",
-        "credits_tavik.png",
-        "credits_ostrevo.png",
-        "credits_pemdra.png",
-        "credits_sordavex.png",
-        "credits_miradel.png",
-        "credits_quenno.png",
-        "cdlabel.png",
-        "cdoverlay.png",
-        "signature2.png",
-        "signaturemask.png",
-        "sigdate.png",
-        "morvelt1.png",
-        "morvelt2.png",
+        "clock.png",      "mvt.png",         "mvt2.png",       "mvtnormal.png",
+        "introtext1.png", "introtext1b.png", "introtext2.png", "oskavtitle2.png",
+        "dot.png",        "amp_chip.png",    "amp_heart.png",  "amp_headphones.png",
+        "wirehand3a.png", "wirehand3b.png",  "flare2.png",     "credits.png",
+        "cdlabel.png",    "cdoverlay.png",   "signature2.png", "signaturemask.png",
+        "sigdate.png",    "morvelt1.png",    "morvelt2.png",
     };
     for (const char* name : freestanding) {
         SCOPED_TRACE(name);
         const Picture& p = Get(name);
         ASSERT_FALSE(p.px.empty());
+        // Each cell of an atlas is a layer of its own: its first and last
+        // rows too, or a shader holding its reads inside a cell would pick
+        // up the rows of the neighbouring one.
+        const unsigned cells = (unsigned)kCells.at(name), rows = p.h / cells;
+        std::vector<unsigned> edges;
+        for (unsigned k = 0; k < cells; k++)
+            edges.insert(edges.end(), {k * rows, k * rows + rows - 1});
         int worst = 0;
         for (unsigned x = 0; x < p.w; x++)
-            for (unsigned y : {0u, p.h - 1}) {
+            for (unsigned y : edges) {
                 worst = std::max(worst, (int)p.at(x, y)[3]);
                 if (std::string(name) == "flare2.png")
                     for (int k = 0; k < 3; k++)
@@ -618,27 +608,38 @@ Box SolidInk(const Picture& p, unsigned ya, unsigned yb)
 
 TEST_F(TexgenTest, CreditCardsShareOneLayout)
 {
-    // Role line (caps 32 px, baseline 72) over the handle (baseline 200),
-    // both centred on x = 512; every card carries its own text.
+    // The atlas holds the title card, then one card per credit, 256 rows
+    // each. Role line (caps 32 px, baseline 72) over the handle (baseline
+    // 200), both centred on x = 512; every card carries its own text.
+    const Picture& p = Get("credits.png");
+    ASSERT_FALSE(p.px.empty());
+    ASSERT_EQ(kCells.at("credits.png"), 7);
+    ASSERT_EQ(p.h, 7u * 256u);
     std::set<int> widths;
-    for (const char* name : {"credits_tavik.png", "credits_ostrevo.png", "credits_pemdra.png",
-                             "credits_sordavex.png", "credits_miradel.png", "credits_quenno.png"}) {
-        SCOPED_TRACE(name);
-        const Picture& p = Get(name);
-        ASSERT_FALSE(p.px.empty());
-        Box role = SolidInk(p, 0, 90), handle = SolidInk(p, 90, p.h);
+    for (int card = 1; card < 7; card++) {
+        SCOPED_TRACE(card);
+        const int top = card * 256;
+        Box role = SolidInk(p, top, top + 90), handle = SolidInk(p, top + 90, top + 256);
         ASSERT_GE(role.x1, 0) << "no role line";
         ASSERT_GE(handle.x1, 0) << "no handle";
-        EXPECT_NEAR(role.y1, 71, 1);
+        EXPECT_NEAR(role.y1 - top, 71, 1);
         EXPECT_NEAR(role.y1 + 1 - role.y0, 32, 2);
         EXPECT_NEAR((role.x0 + role.x1) / 2.0, 511.5, 4.0);
         EXPECT_NEAR((handle.x0 + handle.x1) / 2.0, 511.5, 4.0);
         // Letters stand on the baseline; descenders (p, q) go below it.
-        EXPECT_GE(handle.y1, 199);
-        EXPECT_LT(handle.y0, 130);
+        EXPECT_GE(handle.y1 - top, 199);
+        EXPECT_LT(handle.y0 - top, 130);
         widths.insert(handle.x1 - handle.x0);
     }
     EXPECT_GE(widths.size(), 5u) << "cards look alike: the same handle drawn twice?";
+    // The title card: "CREDITS" in the upper half, its subtitle below it.
+    Box title = SolidInk(p, 0, 150), subtitle = SolidInk(p, 150, 256);
+    ASSERT_GE(title.x1, 0) << "no title";
+    ASSERT_GE(subtitle.x1, 0) << "no subtitle";
+    EXPECT_NEAR((title.x0 + title.x1) / 2.0, 511.5, 4.0);
+    EXPECT_GE(title.y1, 125);
+    EXPECT_NEAR((subtitle.x0 + subtitle.x1) / 2.0, 511.5, 4.0);
+    EXPECT_GT(subtitle.y0, title.y1) << "the subtitle stands below the title";
 }
 
 TEST_F(TexgenTest, SignatureMaskCoversTheInkAndRunsFromTheMToTheUnderline)

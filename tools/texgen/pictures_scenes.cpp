@@ -585,6 +585,7 @@ void pic_flare(s_canvas* c, int)
 
 // ---- credits ----
 
+// One card of the credits' atlas: 0 the title, then one card per credit.
 void pic_credits(s_canvas* c, int arg)
 {
     struct s_credit {

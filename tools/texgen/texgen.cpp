@@ -32,8 +32,8 @@
 static const long long kPixelBudget = 96ll * 1024 * 1024;
 
 // ---- the catalogue, in the show's load order ----
-#define TEXGEN_PICTURE(file, global, width, height, wrap, generator, variant, kind, fade) \
-    {file, width, height, generator, variant, kind, fade},
+#define TEXGEN_PICTURE(file, global, width, height, wrap, generator, variant, kind, fade, cells) \
+    {file, width, height, generator, variant, kind, fade, cells},
 const s_picture texgen_pictures[] = {CATALOGUE_PICTURES(TEXGEN_PICTURE)};
 #undef TEXGEN_PICTURE
 const int texgen_numpictures = sizeof(texgen_pictures) / sizeof(texgen_pictures[0]);
@@ -92,12 +92,22 @@ static void fade_border(s_canvas* c, float width)
         }
 }
 
-static bool make_picture(s_job* job, const std::string& outdir)
+// Where a picture's cells start among the catalogue's cells: a picture of
+// its own is one cell, an atlas one for each picture it stacks.
+static int first_cell(const s_picture* pic)
 {
-    const s_picture& p = *job->pic;
-    double t0 = platform_now_s();
-    s_canvas c = canvas_make(p.width, p.height);
-    p.fn(&c, p.arg);
+    int cells = 0;
+    for (const s_picture* p = texgen_pictures; p < pic; p++)
+        cells += p->cells;
+    return cells;
+}
+
+// Draws one cell as a picture of its own: generated, faded at its own
+// border, made premultiplied or opaque, then rounded to bytes.
+static std::vector<unsigned char> make_cell(const s_picture& p, int cell, unsigned seed)
+{
+    s_canvas c = canvas_make(p.width, p.height / p.cells);
+    p.fn(&c, p.arg + cell);
     if (p.fade > 0)
         fade_border(&c, (float)p.fade);
     if (p.kind == KIND_LAYER)
@@ -105,10 +115,6 @@ static bool make_picture(s_job* job, const std::string& outdir)
     if (p.kind == KIND_OPAQUE)
         for (size_t i = 3; i < c.px.size(); i += 4)
             c.px[i] = 1.0f;
-    // Data pictures are exact: no dither, values round to their byte. The
-    // dither pattern of the others is seeded by the picture's place in the
-    // catalogue, so that no two pictures share it.
-    unsigned seed = 1000u + (unsigned)(job->pic - texgen_pictures);
     std::vector<unsigned char> pix = canvas_to_rgba8(c, p.kind != KIND_DATA, seed);
     // Each channel is dithered on its own; keep the colour of a layer within
     // its alpha after rounding too.
@@ -116,6 +122,24 @@ static bool make_picture(s_job* job, const std::string& outdir)
         for (size_t i = 0; i < pix.size(); i += 4)
             for (int k = 0; k < 3; k++)
                 pix[i + k] = std::min(pix[i + k], pix[i + 3]);
+    return pix;
+}
+
+static bool make_picture(s_job* job, const std::string& outdir)
+{
+    const s_picture& p = *job->pic;
+    double t0 = platform_now_s();
+    // Data pictures are exact: no dither, values round to their byte. The
+    // dither pattern of the others is seeded by the cell's place among the
+    // catalogue's cells, so that no two cells share it, and a picture keeps
+    // its bytes when others before it are gathered into an atlas.
+    unsigned seed = 1000u + (unsigned)first_cell(job->pic);
+    std::vector<unsigned char> pix;
+    pix.reserve((size_t)p.width * p.height * 4);
+    for (int cell = 0; cell < p.cells; cell++) {
+        std::vector<unsigned char> rows = make_cell(p, cell, seed + (unsigned)cell);
+        pix.insert(pix.end(), rows.begin(), rows.end());
+    }
     job->drawtime = seconds_since(t0);
     double t1 = platform_now_s();
     job->ok = png_write(pix, p.width, p.height, outdir + "/" + p.name);
@@ -273,6 +297,14 @@ int main(int argc, char** argv)
     if (total > kPixelBudget) {
         printf("texgen: the pictures exceed the pixel budget\n");
         return 1;
+    }
+
+    for (int i = 0; i < texgen_numpictures; i++) {
+        const s_picture& p = texgen_pictures[i];
+        if (p.cells < 1 || p.height % p.cells != 0) {
+            printf("texgen: %s: %d rows do not split into %d cells\n", p.name, p.height, p.cells);
+            return 1;
+        }
     }
 
     std::vector<s_job> jobs;

@@ -27,6 +27,10 @@ struct s_picture {
     // border, so that a glow never ends in a hard line where the player
     // clamps the texture to its transparent border.
     int fade = 0;
+    // An atlas stacks this many cells of height / cells rows, top to
+    // bottom: the generator draws cell k with arg + k, and each is faded,
+    // premultiplied and dithered as a picture of its own would be.
+    int cells = 1;
 };
 
 extern const s_picture texgen_pictures[];

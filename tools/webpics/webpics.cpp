@@ -24,7 +24,7 @@ struct s_picture {
     Wrap wrap;
 };
 
-#define WEBPICS_ENTRY(file, global, width, height, wrap, generator, variant, kind, fade) {file, wrap},
+#define WEBPICS_ENTRY(file, global, width, height, wrap, generator, variant, kind, fade, cells) {file, wrap},
 static const s_picture kPictures[] = {CATALOGUE_PICTURES(WEBPICS_ENTRY)};
 
 // ---------------------------------------------------------------- internal functions
