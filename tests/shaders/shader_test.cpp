@@ -256,6 +256,32 @@ INSTANTIATE_TEST_SUITE_P(AllFiles, ShaderFileTest, ::testing::ValuesIn(Catalogue
 
 const int kW = 96, kH = 54;
 
+// Draws one full-target quad with the current program into the bound
+// target's w x h pixels, unbinds the program and reads the pixels back.
+std::vector<unsigned char> DrawAndRead(int w, int h)
+{
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glUseProgram(0);
+    std::vector<unsigned char> out((size_t)w * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
 GLuint MakeTexture(const std::vector<unsigned char>& rgba, int w = kW, int h = kH)
 {
     GLuint t = 0;
@@ -402,26 +428,7 @@ protected:
         glUniform1f(glGetUniformLocation(prog, "custom"), GetParam().custom);
         glUniform1i(glGetUniformLocation(prog, "mode"), GetParam().mode);
         glUniform3f(glGetUniformLocation(prog, "color"), 1.0f, 1.0f, 1.0f);
-        glViewport(0, 0, w_, h_);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(-1, -1);
-        glTexCoord2f(1, 0);
-        glVertex2f(1, -1);
-        glTexCoord2f(1, 1);
-        glVertex2f(1, 1);
-        glTexCoord2f(0, 1);
-        glVertex2f(-1, 1);
-        glEnd();
-        glUseProgram(0);
-        std::vector<unsigned char> out((size_t)w_ * h_ * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        return out;
+        return DrawAndRead(w_, h_);
     }
 
     static int DifferingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
@@ -579,26 +586,7 @@ protected:
         glUniform3f(glGetUniformLocation(prog, "absfft"), 0.0f, 0.0f, 0.0f);
         glUniform4f(glGetUniformLocation(prog, "fft"), 0.0f, 0.0f, 0.0f, 0.0f);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
-        glViewport(0, 0, kTargetW, kTargetH);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(-1, -1);
-        glTexCoord2f(1, 0);
-        glVertex2f(1, -1);
-        glTexCoord2f(1, 1);
-        glVertex2f(1, 1);
-        glTexCoord2f(0, 1);
-        glVertex2f(-1, 1);
-        glEnd();
-        glUseProgram(0);
-        std::vector<unsigned char> out((size_t)kTargetW * kTargetH * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kTargetW, kTargetH, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        return out;
+        return DrawAndRead(kTargetW, kTargetH);
     }
 
     // Pixels that differ, and the lowest and highest frame row among them.
