@@ -275,11 +275,19 @@ TEST_F(SilentDeviceTest, UnheardCountsTheQueueAndWhatThePlayingBufferHasLeft)
     start(0);
     for (int i = 0; i < 3; i++)
         queue(&hdr[i], block[i], 2048);
+    // While the device thread takes the head, the head's frames may count
+    // twice for a moment (the device's time line has them, the queue not yet
+    // told), never not at all.
     uint64_t unheard = waveout_unheardframes(handle);
-    EXPECT_EQ(unheard, 3u * 512) << "before or while the head starts to play";
+    EXPECT_TRUE(unheard == 3u * 512 || unheard == 4u * 512) << unheard << " before or while the head starts";
     {
         std::unique_lock<std::mutex> lk(clock.lock);
         ASSERT_TRUE(clock.released.wait_for(lk, std::chrono::seconds(10), [&] { return clock.asleep > 0; }));
+    }
+    // The head is handed on and its time has not moved: each frame once.
+    EXPECT_EQ(waveout_unheardframes(handle), 3u * 512) << "once the head plays";
+    {
+        std::lock_guard<std::mutex> guard(clock.lock);
         clock.now += at(441);
     }
     // The head's time line began before its sleep: 441 of its frames (10 ms) are
