@@ -48,8 +48,10 @@ int main(int argc, char** argv)
         return RunOffline(&options, mount_ms);
 
     waveout_setdevice(options.audio);
-    if (ShowStart(!options.windowed, nullptr) != 0)
-        return 1;
+    ShowSetSize(options.width, options.height);
+    int started = ShowStart(!options.windowed, nullptr);
+    if (started != 0)
+        return started == -2 ? 2 : 1;
     // Asked for by name, ALSA must play: without it the show's clock stands still.
     if (options.audio == WAVEOUT_DEVICE_WINMM && waveout_openeddevice() != WAVEOUT_DEVICE_WINMM) {
         printf("cannot play through winmm: no wave-out device could be opened (--audio silent plays without "

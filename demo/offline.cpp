@@ -158,18 +158,18 @@ static std::string folder_of(const std::string& file)
 // top (frame buffers store their bottom row first).
 static void read_upright(std::vector<unsigned char>* rgb, std::vector<unsigned char>* scratch)
 {
-    scratch->resize((size_t)SHOW_WIDTH * SHOW_HEIGHT * 4);
-    rgb->resize((size_t)SHOW_WIDTH * SHOW_HEIGHT * kPixelBytes);
-    GFX_ReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, scratch->data());
-    frame_upright_rgb(scratch->data(), SHOW_WIDTH, SHOW_HEIGHT, rgb->data());
+    scratch->resize((size_t)show_width * show_height * 4);
+    rgb->resize((size_t)show_width * show_height * kPixelBytes);
+    GFX_ReadPixels(0, 0, show_width, show_height, scratch->data());
+    frame_upright_rgb(scratch->data(), show_width, show_height, rgb->data());
 }
 
 // Reads the frame buffer that holds the finished picture as OpenGL gives it:
 // RGBA, bottom row first.
 static void read_rgba(std::vector<unsigned char>* rgba)
 {
-    rgba->resize((size_t)SHOW_WIDTH * SHOW_HEIGHT * 4);
-    GFX_ReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, rgba->data());
+    rgba->resize((size_t)show_width * show_height * 4);
+    GFX_ReadPixels(0, 0, show_width, show_height, rgba->data());
 }
 
 static void format_seconds(double s, char* out, size_t size)
@@ -346,7 +346,7 @@ static bool files_take(Run* run, long long n, double)
     snprintf(name, sizeof name, "/frame_%06lld.png", n);
     read_rgba(&read_back);
     // A file that could not be written is named when the writer is done.
-    return framewriter_put(std::string(run->options->output) + name, &read_back, SHOW_WIDTH, SHOW_HEIGHT);
+    return framewriter_put(std::string(run->options->output) + name, &read_back, show_width, show_height);
 }
 
 static bool files_flush(Run*, bool)
@@ -374,7 +374,7 @@ static bool video_start(Run* run)
     video_path = std::string(output) + ".video.mp4";
     audio_path = std::string(output) + ".audio.wav";
     char size[32], rate[16];
-    snprintf(size, sizeof size, "%dx%d", SHOW_WIDTH, SHOW_HEIGHT);
+    snprintf(size, sizeof size, "%dx%d", show_width, show_height);
     snprintf(rate, sizeof rate, "%d", offline_fps);
     std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s ") +
                       size + " -r " + rate + " -i - " + video_codec(run->options->quality) +
@@ -472,9 +472,9 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
 {
     passes_setclock(frame_clock);
     Run run = {o, mount_ms, &times, -1, -1, -1, 0, 0};
-    // The last pass goes into a frame buffer of the show's size, whatever the
-    // window is, so the picture read back is exactly 1920x1080.
-    run.target = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
+    // The last pass goes into a frame buffer of the picture's size, whatever
+    // the window is, so the picture read back is exactly that size.
+    run.target = GFX_CreateFrameBuffer(show_width, show_height, 0);
 
     if (snd_demomusic.samples == 0) {
         printf("cannot render: the show has no music (oskav.wav), so its clock would not move\n");
@@ -600,8 +600,10 @@ int RunOffline(const s_options* o, double mount_ms)
     waveout_setdevice(WAVEOUT_DEVICE_MANUAL);
     waveout_manual_settap(tap, nullptr);
     s_showstartup times;
-    if (ShowStart(false, &times) != 0)
-        return 1;
+    ShowSetSize(o->width, o->height);
+    int started = ShowStart(false, &times);
+    if (started != 0)
+        return started == -2 ? 2 : 1;
     int status = render_range(o, mount_ms, times);
     GFX_Terminate();
     return status;

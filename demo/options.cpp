@@ -2,6 +2,7 @@
 
 #include "demo/options.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <math.h>
 #include <stdarg.h>
@@ -49,6 +50,37 @@ static bool parse_seconds(const char* text, double* out)
     return true;
 }
 
+// "WxH": whole numbers of pixels, the sizes OPTIONS_* allow. The one line
+// says what is wrong with the size and names sizes that work.
+static bool parse_size(const char* text, int* width, int* height, char* error, size_t size)
+{
+    static const char kSizes[] = "960x540, 1280x720, 1920x1080, 2560x1440 or 3840x2160";
+    int w = 0, h = 0;
+    const char* c = text;
+    for (int* n : {&w, &h}) {
+        int digits = 0;
+        for (; isdigit((unsigned char)*c) && digits < 6; c++, digits++)
+            *n = *n * 10 + (*c - '0');
+        bool ends = n == &w ? *c == 'x' : *c == 0;
+        if (digits == 0 || !ends)
+            return fail(error, size, "--size takes a width and height in pixels such as 1280x720, not '%s'", text);
+        c++;
+    }
+    if (w < OPTIONS_MINWIDTH || h < OPTIONS_MINHEIGHT || w > OPTIONS_MAXWIDTH || h > OPTIONS_MAXHEIGHT)
+        return fail(error, size, "--size %dx%d is out of range: from %dx%d to %dx%d, such as %s", w, h,
+                    OPTIONS_MINWIDTH, OPTIONS_MINHEIGHT, OPTIONS_MAXWIDTH, OPTIONS_MAXHEIGHT, kSizes);
+    // 9 w against 16 h: within 1% of 16:9.
+    long wide = 9L * w, tall = 16L * h;
+    if (labs(wide - tall) * 100 > tall)
+        return fail(error, size, "--size %dx%d is not 16:9, which the scenes are framed for: try %s", w, h, kSizes);
+    if (w % 2 != 0 || h % 2 != 0)
+        return fail(error, size, "--size %dx%d: width and height must be even (videos halve the colour's size)",
+                    w, h);
+    *width = w;
+    *height = h;
+    return true;
+}
+
 // The devices a person may name, as the wave-out layer has them:
 // "auto, alsa, silent or winmm".
 static std::string device_choices()
@@ -80,6 +112,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
     o->fps = 60;
     o->from = 0;
     o->to = -1;
+    o->width = 1920;
+    o->height = 1080;
     bool range_given = false;
     bool quality_given = false;
     const char* range_option = nullptr;
@@ -91,7 +125,8 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
         bool takes = strcmp(a, "--data") == 0 || strcmp(a, "--image") == 0 || strcmp(a, "--audio") == 0 ||
                      strcmp(a, "--event") == 0 || strcmp(a, "--render") == 0 || strcmp(a, "--capture") == 0 ||
                      strcmp(a, "--fps") == 0 || strcmp(a, "--from") == 0 || strcmp(a, "--to") == 0 ||
-                     strcmp(a, "--clock-log") == 0 || strcmp(a, "--capture-quality") == 0;
+                     strcmp(a, "--clock-log") == 0 || strcmp(a, "--capture-quality") == 0 ||
+                     strcmp(a, "--size") == 0;
         if (takes) {
             if (v == nullptr || *v == 0)
                 return fail(error, size, "option %s needs a value", a);
@@ -135,6 +170,9 @@ int options_parse(int argc, const char* const* argv, s_options* o, char* error, 
             else
                 return fail(error, size, "--capture-quality takes high or lossless, not '%s'", v);
             quality_given = true;
+        } else if (strcmp(a, "--size") == 0) {
+            if (!parse_size(v, &o->width, &o->height, error, size))
+                return 0;
         } else if (strcmp(a, "--bench") == 0) {
             if (o->mode != OPTIONS_PLAY)
                 return fail(error, size, "only one of --render, --capture and --bench at a time");
@@ -185,6 +223,10 @@ void options_usage(FILE* out)
             "  --version          print the version and exit\n"
             "  --timing           print the running order (events, transitions, states in seconds) and exit\n"
             "  --windowed         play in a 1920x1080 window instead of full screen\n"
+            "  --size WxH         draw the show at W by H pixels (default 1920x1080, as it was made),\n"
+            "                     in play and offline; the picture is scaled to the window. 16:9 and\n"
+            "                     even, 320x180 to 7680x4320: 960x540 or 1280x720 keep a slow machine\n"
+            "                     fluid, 3840x2160 renders a 4K video\n"
             "  --data DIR         read the show's files from the folder DIR instead of an image;\n"
             "                     shaders, pictures and timing.dat that change there reload by themselves\n"
             "  --no-watch         do not watch the --data folder for changes\n"

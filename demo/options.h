@@ -27,7 +27,12 @@ struct s_options {
     double to;             // seconds; negative: to the end marker
     bool overlay;          // --overlay: rendered or captured frames carry the author's overlay
     int quality;           // --capture-quality: OPTIONS_QUALITY_HIGH (default) or _LOSSLESS
+    int width, height;     // --size: the picture's size in pixels (default 1920x1080)
 };
+
+// The sizes --size takes: even, from 320x180 to 7680x4320, and 16:9 to
+// within 1% (the scenes are framed for 16:9; 1366x768 is close enough).
+enum { OPTIONS_MINWIDTH = 320, OPTIONS_MINHEIGHT = 180, OPTIONS_MAXWIDTH = 7680, OPTIONS_MAXHEIGHT = 4320 };
 
 // Parses argv[1..argc-1] into options. Returns 1, or 0 with one line saying
 // what is wrong written into error (at most errorsize bytes).

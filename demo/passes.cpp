@@ -13,13 +13,13 @@
 // are (the angle factor is deliberately not pi).
 static const double kSinTimeAngle = 3.141568;
 static const float kWallTimeScale = 0.6f;
-static const float kResolutionX = 1920.0f;
-static const float kResolutionY = 1080.0f;
 
 // ---------------------------------------------------------------- module state
 
 static passes_clockfn pass_clock = nullptr;  // null: the window system's clock
 static int pass_program = -1;                // -1: each pass draws with its own
+static float pass_width = 1920.0f;           // "resolution"
+static float pass_height = 1080.0f;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -45,7 +45,7 @@ static void draw_target(int shader, int fallback)
         GFX_BindShader(shader);
     else
         GFX_BindBuiltinShader(fallback);
-    GFX_DrawQuad(0, 0, (float)GFX_FrameBuffer->width, (float)GFX_FrameBuffer->height, 0, 1, 1, 0);
+    GFX_DrawTargetQuad(0, 1, 1, 0);
     GFX_UnbindShader();
 }
 
@@ -60,7 +60,7 @@ static void bind_post_units(int input, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_
 
 static void set_post_samplers(int shader)
 {
-    GFX_SetShaderUniform2f(shader, (char*)"resolution", kResolutionX, kResolutionY);
+    GFX_SetShaderUniform2f(shader, (char*)"resolution", pass_width, pass_height);
     GFX_SetShaderUniform1i(shader, (char*)"texture4", 4);
     GFX_SetShaderUniform1i(shader, (char*)"texture3", 3);
     GFX_SetShaderUniform1i(shader, (char*)"texture2", 2);
@@ -78,6 +78,12 @@ void passes_setclock(passes_clockfn clock)
 void passes_setprogram(int program)
 {
     pass_program = names_program(program) ? program : -1;
+}
+
+void passes_setresolution(int width, int height)
+{
+    pass_width = (float)width;
+    pass_height = (float)height;
 }
 
 void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2, s_bitmap b3, s_bitmap b4,
@@ -99,7 +105,7 @@ void ExecuteShader(int shader, int track, s_bitmap b0, s_bitmap b1, s_bitmap b2,
     GFX_SetShaderUniform3f(shader, (char*)"spectrum", fft_low, fft_middle, fft_high);
     GFX_SetShaderUniform3f(shader, (char*)"absfft", absfft_low, absfft_middle, absfft_high);
     GFX_SetShaderUniform4f(shader, (char*)"fft", fft_low, fft_middle, fft_middle2, fft_high);
-    GFX_SetShaderUniform2f(shader, (char*)"resolution", kResolutionX, kResolutionY);
+    GFX_SetShaderUniform2f(shader, (char*)"resolution", pass_width, pass_height);
     static const char* const kSamplers[10] = {"texture0", "texture1", "texture2", "texture3", "texture4",
                                               "texture5", "texture6", "texture7", "texture8", "texture9"};
     for (int unit = 0; unit < 10; unit++)
@@ -119,7 +125,7 @@ void ExecuteTransition(int from, int to, s_bitmap extra)
     float w = t->smoothwidth;
     float k = smoothstep((float)(0.5 - 0.5 * w), (float)(0.5 + 0.5 * w), p);
 
-    GFX_SetShaderUniform2f(shader, (char*)"resolution", kResolutionX, kResolutionY);
+    GFX_SetShaderUniform2f(shader, (char*)"resolution", pass_width, pass_height);
     GFX_SetShaderUniform1i(shader, (char*)"texture0", 0);
     GFX_SetShaderUniform1i(shader, (char*)"texture1", 1);
     GFX_SetShaderUniform1i(shader, (char*)"texture2", 2);

@@ -28,3 +28,7 @@ void passes_setclock(passes_clockfn clock);
 // units, uniforms and target (-1: each pass its own program again). The
 // benchmark's floor: the frame's chain as it would cost with one-read shaders.
 void passes_setprogram(int program);
+
+// The picture's size in pixels, handed to every pass as "resolution" (the
+// show's 1920x1080 until set): the frame buffers' size, not the window's.
+void passes_setresolution(int width, int height);

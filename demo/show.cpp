@@ -54,6 +54,8 @@ int framebuffer_id;
 int framebufferpost_id;
 s_sound snd_demomusic;
 bool showdebug = false;
+int show_width = SHOW_WIDTH;
+int show_height = SHOW_HEIGHT;
 bool demopaused = false;
 bool demoloop = false;
 int demoloopevent = 0;
@@ -71,6 +73,9 @@ static double clock_frames = 0;
 static int64_t clock_heard = 0;
 static uint64_t clock_unheard = 0;
 // The wall clock of the previous overlay and the smoothed frame time, ms.
+// Whether the finished picture is read smoothly: while the window scales it.
+static int post_smooth = 0;
+
 static double overlay_last = -1;
 static double overlay_frame_ms = 0;
 
@@ -199,12 +204,21 @@ int ShowStart(bool fullscreen, s_showstartup* times)
                getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "", GFX_LastError());
         return -1;
     }
+    int largest = GFX_MaxFrameBufferSize();
+    if (show_width > largest || show_height > largest) {
+        printf("cannot draw the show at %dx%d: this OpenGL's frame buffers are at most %dx%d (try --size "
+               "1920x1080)\n",
+               show_width, show_height, largest, largest);
+        GFX_Terminate();
+        return -2;
+    }
     GFX_CaptureCursor();
     GFX_SetKeyCallback(key_callback);
-    fx1_framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
-    fx2_framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
-    framebuffer_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
-    framebufferpost_id = GFX_CreateFrameBuffer(SHOW_WIDTH, SHOW_HEIGHT, 0);
+    fx1_framebuffer_id = GFX_CreateFrameBuffer(show_width, show_height, 0);
+    fx2_framebuffer_id = GFX_CreateFrameBuffer(show_width, show_height, 0);
+    framebuffer_id = GFX_CreateFrameBuffer(show_width, show_height, 0);
+    framebufferpost_id = GFX_CreateFrameBuffer(show_width, show_height, 0);
+    passes_setresolution(show_width, show_height);
     double t1 = platform_now_ms();
     t.window_ms = t1 - t0;
 
@@ -275,13 +289,23 @@ void ShowPasses(int target)
     GFX_SetFrameBuffer(framebufferpost_id);
     ExecutePrePost(framebuffer_id, shader_blur, bmp_noise, bmp_noise, bmp_none, bmp_none, 0.0f);
     if (target < 0) {
-        // The show is drawn at 1920x1080; a window of another size gets it
-        // fitted with black bars.
-        GFX_SetWindowTarget(SHOW_WIDTH, SHOW_HEIGHT);
+        // A window of another size than the picture gets it scaled (read
+        // smoothly, not pixel for pixel) and fitted with black bars.
+        int scaled = GFX_SetWindowTarget(show_width, show_height);
+        if (scaled != post_smooth) {
+            GFX_SetFrameBufferSmooth(framebufferpost_id, scaled);
+            post_smooth = scaled;
+        }
     } else {
         GFX_SetFrameBuffer(target);
     }
     ExecutePost(framebufferpost_id, shader_post, bmp_noise, bmp_noise, bmp_none, bmp_none, 0, 0.5f);
+}
+
+void ShowSetSize(int width, int height)
+{
+    show_width = width;
+    show_height = height;
 }
 
 void ShowSeekEvent(int index)

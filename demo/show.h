@@ -28,8 +28,14 @@ extern int demoloopevent;  // the event it loops
 // The image the show mounts when none is named.
 #define SHOW_IMAGE_NAME "oskav.dat"
 #define SHOW_TITLE      "Morvelt - Oskavelde (2024)"
-// The show's fixed picture size.
+// The size the show was made at: its default picture size, and the units
+// its layout (window, overlay, the scenes' framing) is given in.
 enum { SHOW_WIDTH = 1920, SHOW_HEIGHT = 1080 };
+// The picture's size in pixels: the frame buffers and every pass. A window
+// of another size shows it scaled, with black bars. Set before ShowStart.
+extern int show_width;
+extern int show_height;
+void ShowSetSize(int width, int height);
 // Events 0..SHOW_LASTSCENE are scenes; the show ends once the current event
 // passes this.
 enum { SHOW_LASTSCENE = SCENES_NUMSCENES - 1 };
@@ -56,7 +62,8 @@ int ShowMount(const char* dir, const char* image, const char* self);
 // 1920x1080 window), cursor, key callback, frame buffers, sound system (on
 // the audio device chosen beforehand), music, shaders, pictures,
 // transitions, timing script, and the music started from its beginning.
-// Returns 0, or -1 when no window could be opened (after printing why).
+// Returns 0, -1 when no window could be opened, or -2 when the picture is
+// larger than this OpenGL's frame buffers may be (each after printing why).
 // times may be null.
 int ShowStart(bool fullscreen, s_showstartup* times);
 
@@ -72,8 +79,8 @@ void ShowPrintTiming(FILE* out);
 // One frame up to (not including) the buffer swap: tempo, play position,
 // timing, end test, bands, the two scenes, transition, pre-post and post.
 // The post pass draws into frame buffer target, or into the window when
-// target is -1 (fitted with black bars when the window's frame buffer is not
-// 1920x1080).
+// target is -1 (scaled and fitted with black bars when the window's frame
+// buffer is not the picture's size).
 void ShowFrame(int target);
 // The passes of ShowFrame alone (the two scenes, transition, pre-post and
 // post), with the timing and bands as the last ShowFrame left them.

@@ -121,6 +121,8 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1] + viewport[3], viewport[1], -1, 1);
+    gfx_projectionwidth = (float)viewport[2];
+    gfx_projectionheight = (float)viewport[3];
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);

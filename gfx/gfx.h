@@ -143,9 +143,9 @@ void GFX_Finish();
 void GFX_ReadPixels(int x, int y, int w, int h, void* rgba);
 // Renders into the window from now on. A window whose frame buffer is not
 // width x height gets the picture fitted with its aspect kept and black
-// bars around it (cleared here); otherwise the viewport is left as the last
-// frame buffer selection set it.
-void GFX_SetWindowTarget(int width, int height);
+// bars around it (cleared here), and 1 is returned; otherwise the viewport
+// is left as the last frame buffer selection set it, and 0 is returned.
+int GFX_SetWindowTarget(int width, int height);
 
 // ---------------------------------------------------------------- bitmaps and textures
 
@@ -181,6 +181,14 @@ int GFX_CreateFrameBuffer(int width, int height, int unused);
 // nothing.
 void GFX_SetFrameBuffer(int handle);
 void GFX_DrawFrameBuffer(int x, int y, int w, int h, int handle);
+// Samples the frame buffer's texture smoothly (linear) or pixel for pixel
+// (nearest, as created): smooth where it is drawn at another size.
+void GFX_SetFrameBufferSmooth(int handle, int smooth);
+// The largest width and height a frame buffer may have in this context.
+int GFX_MaxFrameBufferSize();
+// The textured rectangle covering the whole target (the viewport), at any
+// pixel size: corners as GFX_DrawQuad's.
+void GFX_DrawTargetQuad(float s0, float t0, float s1, float t1);
 // The textured rectangle of every pass, in pixels: corners top-left,
 // top-right, bottom-right, bottom-left get (s0, t0), (s1, t0), (s1, t1), (s0, t1).
 void GFX_DrawQuad(float x, float y, float w, float h, float s0, float t0, float s1, float t1);

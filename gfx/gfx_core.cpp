@@ -14,6 +14,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- constants
 
 // The right and bottom texture coordinates stop just short of the edge; the
@@ -34,6 +36,7 @@ static const int kUniformNameSize = 24;
 
 GLFWwindow* GFX_window = nullptr;
 char gfx_glfwerror[256];
+float gfx_projectionwidth = 1, gfx_projectionheight = 1;
 
 s_framebuffer GFX_framebuffers[GFX_MAXFRAMEBUFFERS];
 s_framebufferdata GFX_framebufferdata[GFX_MAXFRAMEBUFFERS];
@@ -254,13 +257,13 @@ void GFX_ReadPixels(int x, int y, int w, int h, void* rgba)
     glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
-void GFX_SetWindowTarget(int width, int height)
+int GFX_SetWindowTarget(int width, int height)
 {
     gfx_bindframebuffer(0);
     int fw = 0, fh = 0;
     glfwGetFramebufferSize(GFX_window, &fw, &fh);
     if ((fw == width && fh == height) || fw <= 0 || fh <= 0)
-        return;
+        return 0;
     glViewport(0, 0, fw, fh);
     glClear(GL_COLOR_BUFFER_BIT);
     int w = fw, h = (int)((long long)fw * height / width);
@@ -269,6 +272,7 @@ void GFX_SetWindowTarget(int width, int height)
         w = (int)((long long)fh * width / height);
     }
     glViewport((fw - w) / 2, (fh - h) / 2, w, h);
+    return 1;
 }
 
 // ---------------------------------------------------------------- bitmaps and textures
@@ -420,6 +424,29 @@ void GFX_SetFrameBuffer(int handle)
     gfx_bindframebuffer(data.fbo);
     glBindTexture(GL_TEXTURE_2D, data.texture);
     glViewport(0, 0, GFX_FrameBuffer->width, GFX_FrameBuffer->height);
+}
+
+void GFX_SetFrameBufferSmooth(int handle, int smooth)
+{
+    if (!valid_framebuffer(handle))
+        return;
+    GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    glBindTexture(GL_TEXTURE_2D, GFX_framebufferdata[handle].texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+}
+
+int GFX_MaxFrameBufferSize()
+{
+    GLint texture = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    return std::min((int)texture, (int)std::min(viewport[0], viewport[1]));
+}
+
+void GFX_DrawTargetQuad(float s0, float t0, float s1, float t1)
+{
+    GFX_DrawQuad(0, 0, gfx_projectionwidth, gfx_projectionheight, s0, t0, s1, t1);
 }
 
 void GFX_DrawFrameBuffer(int x, int y, int w, int h, int handle)

@@ -24,6 +24,10 @@ extern char gfx_glfwerror[256];
 
 void gfx_catchglfwerrors();
 
+// The pixel projection's size: the window's viewport when it opened. A quad
+// of this size covers whatever viewport is set.
+extern float gfx_projectionwidth, gfx_projectionheight;
+
 // A context was made current or went away: the program this layer made
 // current, the built-in programs and the kept uniform locations belong to
 // no context now. Each backend calls it once its new context is current.

@@ -52,9 +52,6 @@ const GLint gfx_bitmapformat = GL_RGBA;
 // for the whole run.
 static GLuint quad_vertices;
 static GLuint quad_indices;
-// The projection's size in pixels: the viewport when the window opened.
-static float projection_width = 1;
-static float projection_height = 1;
 
 // ---------------------------------------------------------------- backend calls
 
@@ -114,8 +111,8 @@ int GFX_InitVideo(int width, int height, const char* title, bool fullscreen)
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 1);
     glDisable(GL_DEPTH_TEST);
-    projection_width = (float)width;
-    projection_height = (float)height;
+    gfx_projectionwidth = (float)width;
+    gfx_projectionheight = (float)height;
 
     glGenBuffers(1, &quad_vertices);
     glBindBuffer(GL_ARRAY_BUFFER, quad_vertices);
@@ -143,7 +140,7 @@ void GFX_DrawQuad(float x, float y, float w, float h, float s0, float t0, float 
 {
     // The desktop's projection: x from 0 to the width goes from -1 to 1,
     // y from 0 to the height from 1 down to -1.
-    const float sx = 2.0f / projection_width, sy = -2.0f / projection_height;
+    const float sx = 2.0f / gfx_projectionwidth, sy = -2.0f / gfx_projectionheight;
     const float left = x * sx - 1.0f, right = (x + w) * sx - 1.0f;
     const float top = y * sy + 1.0f, bottom = (y + h) * sy + 1.0f;
     const GLfloat corners[16] = {left,  top,    s0, t0, right, top,    s1, t0,

@@ -4,9 +4,9 @@
 // four pixels of every 2x2 block mirror both taps across the axes, so over a
 // block the glow gathers from eight points all round the light and the eye
 // sees a soft round halo rather than copies of it. The taps' offsets are in
-// pixels of the show's 1920x1080 frame.
+// pixels of the 1920x1080 frame (fractions of the picture), so the halo
+// keeps its size at any picture size.
 
-uniform vec2 resolution;     // not read: the frame is 1920x1080
 uniform sampler2D texture0;  // the frame
 uniform sampler2D texture1;  // noise (not read)
 uniform sampler2D texture2;  // noise (not read)
@@ -18,8 +18,11 @@ const float kThreshold = 0.45;  // light above this glows
 void main()
 {
     vec3 c = texture2D(texture0, texCoord).rgb;
-    // +1 or -1 on each axis, from the pixel's place in its 2x2 block.
-    vec2 s = fract(gl_FragCoord.xy * 0.5) * 4.0 - 2.0;
+    // +1 or -1 on each axis, from the pixel's place in its 2x2 block of the
+    // 1920x1080 frame's pixels (of the picture's own pixels when it is
+    // smaller), so the halo has the same weave at any size.
+    vec2 cell = floor(gl_FragCoord.xy / max(resolution.y * (1.0 / 1080.0), 1.0));
+    vec2 s = fract(cell * 0.5) * 4.0 - 1.0;
     vec3 near = texture2D(texture0, texCoord + s * vec2(4.0 / 1920.0, 2.0 / 1080.0)).rgb;
     vec3 far = texture2D(texture0, texCoord + s.yx * vec2(7.0 / 1920.0, -13.0 / 1080.0)).rgb;
     vec3 glow = max(near - kThreshold, 0.0) * 0.54 + max(far - kThreshold, 0.0) * 0.36;

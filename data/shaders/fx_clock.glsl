@@ -10,7 +10,6 @@ uniform int state;           // 0 the dial alone, then the spark and the halo ri
 uniform float statetime;     // eases each state in over half a beat
 uniform vec4 fft;            // kick: rim, halo and glow; chords: the face; hats: spark and glint
 uniform vec3 absfft;         // the glint's drift (high band)
-uniform vec2 resolution;     // the frame's aspect and the hands' pixel-wide edges
 
 const float kTau = 6.2831853;
 // Beats per unit of "time" (which runs at half the music's seconds).

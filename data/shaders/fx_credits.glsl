@@ -19,7 +19,6 @@ uniform int state;           // which card: 0 the title, then one per state up t
 uniform float statetime;     // the card's sweep on its downbeat, the zoom and the sheen
 uniform vec3 absfft;         // the tubes' flow (middle band)
 uniform vec4 fft;            // kick: the rings; chords: the neon and the lattice; hats: the glints
-uniform vec2 resolution;     // pixels of the frame
 uniform sampler2D texture0;  // neon tubes (cyan)
 uniform sampler2D texture1;  // neon lattice (magenta)
 uniform sampler2D texture2;  // the cards, stacked top to bottom: title, code, music, graphics,
@@ -46,7 +45,9 @@ vec2 cardUV(vec2 uv, int sel)
 
 void main()
 {
-    vec2 p = texCoord * resolution;  // pixels, y up, the same at any target size
+    // The frame's units, y up: the pixels scaled to 1920x1080 (written so
+    // that at 1920x1080 it is the pixels themselves, bit for bit).
+    vec2 p = texCoord * resolution * (kFrame.y / resolution.y);
     float t = time * 2.0;
     float st = max(statetime, 0.0);
     float beat = fract(st * 1.25);

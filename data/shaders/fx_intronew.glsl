@@ -22,7 +22,6 @@ uniform int state;           // the sections: 0 "MORVELT" and "THE LIFE OF A SON
 uniform float statetime;     // the scene's own clock, with the states' starts
 uniform vec4 fft;            // kick: the nebula, the ghost and the dot; chords: the text's glow; hats: the dot
 uniform vec3 absfft;         // the nebula's drift (low band)
-uniform vec2 resolution;     // the frame's aspect
 
 // Cards are 1024x256, the title 1536x384: both 4:1, drawn near their size.
 const float kCardWidth = 0.95;

@@ -7,7 +7,6 @@ uniform float time;          // the rays' turn and the sparks' rise
 uniform int state;           // 0 the emblem, 1 the wordmark and thanks, 2 the fade to black
 uniform float statetime;     // each state's entrance, the beat the emblem ticks on, the fade
 uniform vec4 fft;            // kick: the emblem; chords: rays, horizon and wordmark; hats: the sparks
-uniform vec2 resolution;     // pixels of the frame
 uniform sampler2D texture0;  // wordmark and thanks, premultiplied
 uniform sampler2D texture1;  // emblem, premultiplied
 uniform sampler2D texture2;  // closing background
@@ -29,7 +28,7 @@ float wave(float x)
 
 void main()
 {
-    vec2 p = texCoord * resolution;
+    vec2 p = texCoord * kFrame;
     float t = time * 2.0;
     float st = max(statetime, 0.0);
     float beat = fract(st * 1.25);

@@ -14,7 +14,6 @@ uniform int state;           // the flight's height (0 low, 1 high, 2 skimming, 
 uniform float statetime;     // the climb to each height over a bar, the scan's bar, the number's fade
 uniform vec3 absfft;         // the flight's nudge (low band)
 uniform vec4 fft;            // kick: ground and line; chords: far range and the level read-out; hats: stars and line
-uniform vec2 resolution;     // pixels of the frame
 uniform sampler2D texture0;  // sky (repeats along t only)
 uniform sampler2D texture1;  // far range, premultiplied
 uniform sampler2D texture2;  // near range, premultiplied
@@ -75,7 +74,7 @@ float readoutGlyph(float n, float slot, float digits, float point, float point2,
 
 void main()
 {
-    vec2 p = texCoord * resolution;
+    vec2 p = texCoord * kFrame;
     float t = time * 2.0;
     float st = max(statetime, 0.0);
     float beat = fract(st * 1.25);

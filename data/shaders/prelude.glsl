@@ -7,6 +7,15 @@
 // the default vertex shader.
 varying vec2 texCoord;
 
+// The picture's size in pixels (1920x1080 unless the show is drawn at
+// another size): what works on the pixel grid reads it.
+uniform vec2 resolution;
+
+// The frame the scenes are laid out in. Positions in these units
+// (texCoord * kFrame) keep the framing at any picture size: what is in the
+// picture at 1920x1080 is in it at every 16:9 size.
+const vec2 kFrame = vec2(1920.0, 1080.0);
+
 // The show's palette.
 const vec3 kGround = vec3(0.020, 0.027, 0.059);
 const vec3 kGroundBlue = vec3(0.043, 0.078, 0.188);
@@ -22,10 +31,10 @@ vec4 level(vec4 band)
 }
 
 // Half a step of 8 bits either way, against banding in the dark gradients:
-// interleaved gradient noise on the pixel grid of the 1920x1080 frame.
+// interleaved gradient noise on the picture's pixel grid.
 float dither()
 {
-    return fract(52.9829189 * fract(dot(texCoord, vec2(1920.0 * 0.06711056, 1080.0 * 0.00583715)))) * (1.0 / 255.0)
+    return fract(52.9829189 * fract(dot(texCoord, resolution * vec2(0.06711056, 0.00583715)))) * (1.0 / 255.0)
         - 0.5 / 255.0;
 }
 

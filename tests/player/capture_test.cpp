@@ -1,13 +1,16 @@
-// Captures of the show's own image against its rendered frames: the
-// faithful capture's colour tags and its closeness to the PNG frames as an
-// HD player decodes it, and the lossless master's exact frames and music.
-// Needs ffmpeg and ffprobe, and a display (Xvfb).
+// Captures and sizes of the show's own image against its rendered frames:
+// the faithful capture's colour tags and its closeness to the PNG frames as
+// an HD player decodes it, the lossless master's exact frames and music,
+// and the show drawn at other sizes than its own. Needs ffmpeg and ffprobe,
+// and a display (Xvfb).
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,166 @@ TEST_F(CaptureTest, TheLosslessMasterGivesBackTheFramesAndTheMusic)
               1);
     EXPECT_NE(out.find("a lossless capture is written as .mp4, .mov or .mkv"), std::string::npos) << out;
     EXPECT_FALSE(testutil::FileExists(tmp->file("master.avi")));
+}
+
+// ---------------------------------------------------------------- sizes
+
+// Three kinds of moment: a scene (the greetings' LED wall: fine dots and
+// glow), a transition (the radial wipe into the CD) and the show's last
+// second (the outro fading, with the finish passes over it).
+const double kMoments[] = {150.0, 121.5, 191.5};
+
+struct Picture {
+    std::vector<unsigned char> rgb;
+    unsigned w = 0, h = 0;
+};
+
+// The frame at each moment, drawn with the extra options (a --size or none).
+bool RenderMoments(const std::string& dir, const std::string& options, std::vector<Picture>* pictures)
+{
+    pictures->clear();
+    for (double t : kMoments) {
+        char range[96];
+        snprintf(range, sizeof range, " --fps 200 --from %.3f --to %.3f ", t, t + 0.005);
+        const std::string out_dir = dir + "/" + std::to_string(pictures->size());
+        std::string out;
+        if (Player("--render " + Quote(out_dir) + range + options, &out) != 0) {
+            printf("%s", out.c_str());
+            return false;
+        }
+        std::vector<std::string> names = Frames(out_dir);
+        Picture p;
+        if (names.size() != 1 || !LoadRGB(out_dir + "/" + names[0], &p.rgb, &p.w, &p.h))
+            return false;
+        pictures->push_back(p);
+    }
+    return true;
+}
+
+// The picture resampled to w x h: an exact average of whole blocks when it
+// is a whole multiple of that size, else bilinear between pixel centres.
+std::vector<unsigned char> Resample(const Picture& p, unsigned w, unsigned h)
+{
+    std::vector<unsigned char> out((size_t)w * h * 3);
+    if (p.w % w == 0 && p.h % h == 0) {
+        unsigned bx = p.w / w, by = p.h / h;
+        for (unsigned y = 0; y < h; y++)
+            for (unsigned x = 0; x < w; x++)
+                for (int c = 0; c < 3; c++) {
+                    unsigned sum = 0;
+                    for (unsigned j = 0; j < by; j++)
+                        for (unsigned i = 0; i < bx; i++)
+                            sum += p.rgb[(((size_t)(y * by + j)) * p.w + x * bx + i) * 3 + c];
+                    out[((size_t)y * w + x) * 3 + c] = (unsigned char)((sum + bx * by / 2) / (bx * by));
+                }
+        return out;
+    }
+    for (unsigned y = 0; y < h; y++) {
+        double sy = std::max(0.0, std::min((y + 0.5) * p.h / h - 0.5, p.h - 1.0));
+        unsigned y0 = (unsigned)sy, y1 = std::min(y0 + 1, p.h - 1);
+        double fy = sy - y0;
+        for (unsigned x = 0; x < w; x++) {
+            double sx = std::max(0.0, std::min((x + 0.5) * p.w / w - 0.5, p.w - 1.0));
+            unsigned x0 = (unsigned)sx, x1 = std::min(x0 + 1, p.w - 1);
+            double fx = sx - x0;
+            for (int c = 0; c < 3; c++) {
+                auto at = [&](unsigned xx, unsigned yy) { return (double)p.rgb[((size_t)yy * p.w + xx) * 3 + c]; };
+                double v = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) +
+                           (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
+                out[((size_t)y * w + x) * 3 + c] = (unsigned char)(v + 0.5);
+            }
+        }
+    }
+    return out;
+}
+
+class SizeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        tmp = new testutil::TempDir();
+        own = new std::vector<Picture>();
+        rendered = RenderMoments(tmp->file("own"), "", own);
+    }
+    static void TearDownTestSuite()
+    {
+        delete own;
+        own = nullptr;
+        delete tmp;
+        tmp = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(rendered);
+        ASSERT_EQ(own->size(), sizeof kMoments / sizeof kMoments[0]);
+    }
+
+    static testutil::TempDir* tmp;
+    static std::vector<Picture>* own;  // the frames at the show's own size, without --size
+    static bool rendered;
+};
+
+testutil::TempDir* SizeTest::tmp = nullptr;
+std::vector<Picture>* SizeTest::own = nullptr;
+bool SizeTest::rendered = false;
+
+TEST_F(SizeTest, TheShowsOwnSizeIsTheDefaultByteForByte)
+{
+    std::vector<Picture> asked;
+    ASSERT_TRUE(RenderMoments(tmp->file("1080"), "--size 1920x1080", &asked));
+    for (size_t m = 0; m < asked.size(); m++) {
+        SCOPED_TRACE(kMoments[m]);
+        EXPECT_EQ((*own)[m].w, 1920u);
+        EXPECT_EQ((*own)[m].h, 1080u);
+        EXPECT_TRUE(asked[m].w == 1920 && asked[m].h == 1080 && asked[m].rgb == (*own)[m].rgb);
+    }
+}
+
+// Another size draws the same picture (the same framing, pictures and
+// layout), only coarser or finer: scaled to 1920x1080 it stays close to
+// the show's own frame, with the film grain and the dither, which are drawn
+// per pixel of each size, the main difference by design. Measured: 4K
+// 31.9 to 37.4 dB, 1280x720 28.3 to 36.9; the show's own frames of the
+// scene and the transition shifted by a hundredth of their width give 19
+// to 20.
+TEST_F(SizeTest, OtherSizesDrawTheSamePicture)
+{
+    const struct {
+        const char* size;
+        unsigned w, h;
+        double floor_db;
+    } sizes[] = {
+        {"1280x720", 1280, 720, 26.0},
+        {"3840x2160", 3840, 2160, 30.0},
+    };
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(s.size);
+        std::vector<Picture> pictures;
+        ASSERT_TRUE(RenderMoments(tmp->file(s.size), std::string("--size ") + s.size, &pictures));
+        for (size_t m = 0; m < pictures.size(); m++) {
+            SCOPED_TRACE(kMoments[m]);
+            ASSERT_EQ(pictures[m].w, s.w);
+            ASSERT_EQ(pictures[m].h, s.h);
+            double psnr = Psnr(Resample(pictures[m], 1920, 1080), (*own)[m].rgb);
+            printf("%s at %.1f s: %.2f dB against 1920x1080\n", s.size, kMoments[m], psnr);
+            EXPECT_GT(psnr, s.floor_db);
+        }
+    }
+}
+
+// A capture at another size is a video of that size.
+TEST_F(SizeTest, ACaptureHasThePicturesSize)
+{
+    const std::string video = tmp->file("720.mp4");
+    std::string out;
+    ASSERT_EQ(Player("--capture " + Quote(video) + " --size 1280x720 " + kRange, &out), 0) << out;
+    std::string probe;
+    ASSERT_EQ(testutil::RunCommand("ffprobe -v error -select_streams v -show_entries stream=width,height "
+                                   "-of default=noprint_wrappers=1 " +
+                                       Quote(video),
+                                   &probe, false),
+              0);
+    EXPECT_NE(probe.find("width=1280\nheight=720"), std::string::npos) << probe;
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ TEST(PlayerOptions, BareLineKeepsTheShowsDefaults)
     EXPECT_LT(o.to, 0.0);
     EXPECT_FALSE(o.overlay);
     EXPECT_EQ(o.quality, OPTIONS_QUALITY_HIGH);
+    EXPECT_EQ(o.width, 1920);
+    EXPECT_EQ(o.height, 1080);
 }
 
 TEST(PlayerOptions, GoodLines)
@@ -83,6 +85,24 @@ TEST(PlayerOptions, GoodLines)
     EXPECT_EQ(o.mode, OPTIONS_BENCH);
     EXPECT_EQ(o.event, 3);
 
+    // Any size in play and offline; 16:9 to within 1% (1366x768 is 0.05% off).
+    struct Size {
+        std::vector<const char*> words;
+        int width, height;
+    } sizes[] = {
+        {{"--size", "1280x720"}, 1280, 720},
+        {{"--windowed", "--size", "960x540"}, 960, 540},
+        {{"--render", "out", "--size", "3840x2160"}, 3840, 2160},
+        {{"--capture", "a.mp4", "--size", "7680x4320"}, 7680, 4320},
+        {{"--bench", "--size", "320x180"}, 320, 180},
+        {{"--size", "1366x768"}, 1366, 768},
+    };
+    for (const Size& s : sizes) {
+        ASSERT_TRUE(Parse(s.words, &o, &error)) << error;
+        EXPECT_EQ(o.width, s.width);
+        EXPECT_EQ(o.height, s.height);
+    }
+
     ASSERT_TRUE(Parse({"--help"}, &o, &error));
     EXPECT_TRUE(o.help);
     ASSERT_TRUE(Parse({"--version"}, &o, &error));
@@ -118,6 +138,22 @@ TEST(PlayerOptions, BadLinesSayWhatIsWrong)
         {{"--capture", "a.mp4", "--capture-quality", "best"}, "takes high or lossless, not 'best'"},
         {{"--capture", "a.mp4", "--capture-quality"}, "--capture-quality needs a value"},
         {{"--render", "a", "--capture-quality", "lossless"}, "--capture-quality applies to --capture only"},
+        {{"--size", "1280"}, "--size takes a width and height in pixels such as 1280x720, not '1280'"},
+        {{"--size", "1280x"}, "not '1280x'"},
+        {{"--size", "x720"}, "not 'x720'"},
+        {{"--size", "1280X720"}, "not '1280X720'"},
+        {{"--size", "1280x720x2"}, "not '1280x720x2'"},
+        {{"--size", "+1280x720"}, "not '+1280x720'"},
+        {{"--size", "1280x-720"}, "not '1280x-720'"},
+        {{"--size", "1280 x 720"}, "not '1280 x 720'"},
+        {{"--size", "99999999999x720"}, "not '99999999999x720'"},
+        {{"--size", "1280x1024"}, "--size 1280x1024 is not 16:9"},
+        {{"--size", "1920x1200"}, "is not 16:9"},
+        {{"--size", "256x144"}, "--size 256x144 is out of range: from 320x180 to 7680x4320"},
+        {{"--size", "15360x8640"}, "is out of range"},
+        {{"--size", "0x0"}, "is out of range"},
+        {{"--size", "1282x721"}, "must be even"},
+        {{"--size"}, "--size needs a value"},
         {{"--data", "d", "--image", "i"}, "cannot be used together"},
         {{"--render", "a", "--event", "2", "--from", "1"}, "cannot be used together"},
     };

@@ -94,6 +94,7 @@ TEST_F(PlayerTest, CommandLineExitCodes)
         {"--bogus", 2, "oskav: unknown option '--bogus'\nusage: oskav [options]"},
         {"--fps 30", 2, "usage: oskav"},
         {"--audio loud", 2, "usage: oskav"},
+        {"--size 1280x1024", 2, "oskav: --size 1280x1024 is not 16:9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
