@@ -215,6 +215,40 @@ TEST_F(FrameTest, WindowOfAnotherSizeGetsThePictureFittedWithBlackBars)
     }
 }
 
+// A picture smaller than the window (--size 960x540 in play): the frame
+// buffers and every pass at that size, the window filled with it scaled up,
+// edge to edge.
+class SmallPictureTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        ShowSetSize(960, 540);
+        FrameTest::SetUp();
+    }
+    void TearDown() override { ShowSetSize(SHOW_WIDTH, SHOW_HEIGHT); }
+};
+
+TEST_F(SmallPictureTest, FillsTheWindowScaled)
+{
+    ASSERT_EQ(GFX_framebuffers[fx1_framebuffer_id].width, 960);
+    ASSERT_EQ(GFX_framebuffers[framebufferpost_id].height, 540);
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(GFX_window, &w, &h);
+    ASSERT_EQ(w, SHOW_WIDTH);
+    ASSERT_EQ(h, SHOW_HEIGHT);
+    PlayTo(0.2);
+    ShowFrame(-1);
+    unsigned char want[3], got[3];
+    SceneColour(0, want);
+    const int probes[][2] = {{2, 2}, {1917, 2}, {2, 1077}, {1917, 1077}, {960, 540}, {1400, 900}};
+    for (const auto& p : probes) {
+        SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
+        WindowPixel(p[0], p[1], got);
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(got[c], want[c]);
+    }
+}
+
 TEST_F(FrameTest, KeysActOnPressOnlyAndDebugKeysOnlyInDebugMode)
 {
     PlayTo(EventStartSeconds(3) + 0.05);
