@@ -94,8 +94,12 @@ void main()
     // Sky, far range, near range.
     float su = clamp(texCoord.x, 0.5 / 1024.0, 1.0 - 0.5 / 1024.0);
     vec3 sky = pic(texture0, vec2(su, max(p.y, kHorizon) / 1920.0 + t * 0.004)).rgb;
-    vec2 fga = pic(texture1, vec2(mirrored(p.x / (1536.0 * 1.8) + sway * 0.09 + 0.3, 1536.0), above / (432.0 * 1.8))).ga;
-    vec2 nra = pic(texture2, vec2(mirrored(p.x / 1536.0 + sway * 0.22 + 0.05, 1536.0), above / 432.0)).ra;
+    // The ranges stand on the horizon with their feet in the haze (the
+    // lowest part of each picture lies under it), and slide past at their
+    // depths: the far one slowly, the near one faster, the ground fastest.
+    float drift = t * 0.03;
+    vec2 fga = pic(texture1, vec2(mirrored(p.x / (1536.0 * 1.8) + sway * 0.09 + drift * 0.12 + 0.3, 1536.0), above / (432.0 * 1.8) + 0.22)).ga;
+    vec2 nra = pic(texture2, vec2(mirrored(p.x / 1536.0 + sway * 0.22 + drift * 0.4 + 0.05, 1536.0), above / 432.0 + 0.3)).ra;
     vec4 farr = vec4(0.3 * fga.x + 0.016 * fga.y, fga.x, min(1.5 * fga.x + 0.025 * fga.y, fga.y), fga.y);
     vec4 nearr = vec4(nra.x, min(nra.x, 0.03 * nra.y + 0.28 * nra.x), min(0.95 * nra.x + 0.025 * nra.y, nra.y), nra.y);
 
@@ -114,7 +118,7 @@ void main()
     // fading into haze before its texels shrink below a pixel of the show.
     float below = max(-above, 1.0);
     float z = camh * kFocal / below;
-    vec2 g = vec2((p.x - 960.0) / kFocal * z + sway * 2.0, z + travel) * 0.35;
+    vec2 g = vec2((p.x - 960.0) / kFocal * z + sway * 2.0 + drift * 3.0, z + travel) * 0.35;
     // Texels of the tile per pixel of the show, from the plane itself: along
     // a row z is fixed, so the step down the screen (dz/dy = z / below,
     // stretched sideways by the slant of x) is always the larger one.
@@ -123,7 +127,10 @@ void main()
     // Above the horizon, or where the ground has faded out, read one fixed
     // texel: scattered minified reads are the most expensive kind.
     vec3 ground = pic(texture3, above < 0.0 && texels < 3.0 ? g : vec2(0.5)).rgb;
-    ground = mix(vec3(0.05, 0.08, 0.14), ground * (1.6 + 0.8 * kick), smoothstep(3.0, 1.2, texels));
+    // Where the tile has faded, the haze over the far plain glows up to the
+    // horizon, lifted by the chords: no dead band under the ranges.
+    vec3 plain = mix(kHaze * (1.5 + 0.6 * mid), vec3(0.05, 0.08, 0.14), smoothstep(0.0, 170.0, below));
+    ground = mix(plain, ground * (1.6 + 0.8 * kick), smoothstep(3.0, 1.2, texels));
     ground = mix(kHaze, ground, below / (below + 40.0));
 
     vec3 col = above >= 0.0 ? land : ground;

@@ -986,7 +986,9 @@ void pic_mountains(s_canvas* c, int arg)
             u *= 2.1f;
         }
         h /= total;
-        ridge[x] = bottom - (bottom - top) * clamp01(h * 1.4f - 0.1f);
+        // A soft shoulder rather than a clip: the highest peaks stay peaks
+        // instead of flat plateaus.
+        ridge[x] = bottom - (bottom - top) * std::tanh(std::max(h * 1.4f - 0.1f, 0.0f) * 1.15f);
     }
     s_rgb body0 = near ? rgb_hex(0x0a0d1c) : rgb_hex(0x101a38);
     s_rgb body1 = near ? rgb_hex(0x030409) : rgb_hex(0x070b18);
