@@ -2,14 +2,15 @@
 // Scene 3: fibres and cables. The song travels as light: pulses of colour
 // race along the bundle of fibres, the RGB line shoots across as streaks of
 // signal, and the thick cables sweep past in front, catching the light on
-// their rims. Each state raises the pace; the last one rushes forward.
+// their rims. The camera flies in through the bundle over the scene; each
+// state raises the pace and surges forward.
 
 uniform sampler2D texture0;  // introbg.png: nebula, mirrored repeat
 uniform sampler2D texture1;  // nocables1a.png: front cables, premultiplied
 uniform sampler2D texture2;  // nocables1b.png: glowing fibres behind; alpha where the pulses run
 uniform sampler2D texture3;  // rgbline.png: horizontal RGB light line
-uniform float time;          // the drift, the pulses and the streaks' cycles
-uniform int state;           // the pace: each state faster, the last one pushes in
+uniform float time;          // the flight in, the drift, the pulses and the streaks' cycles
+uniform int state;           // the pace: each state faster and a step further in
 uniform float statetime;     // eases each state in over half a beat
 uniform vec4 fft;            // kick: streaks and rims; chords: the pulses and fibres; hats: rims
 uniform vec3 absfft;         // the pulses' phase (middle band)
@@ -36,9 +37,13 @@ void main()
     float mid2 = band.z;
     float hats = band.w;
 
-    // The camera drifts and, in the last state, pushes in.
-    float push = clamp(stage - 1.0, 0.0, 1.0);
-    push = 1.0 + 0.05 * push * push * (3.0 - 2.0 * push) * (1.0 + wave(time * 0.8));
+    // The camera flies into the bundle over the scene's eight bars (its
+    // states start on bars 0, 4 and 7, as timing.dat has them), faster
+    // with each state, and leans in on the kick; the cables in front zoom
+    // with the square of it, so they part and sweep past the fibres.
+    float bars = (state <= 0 ? 0.0 : state == 1 ? 4.0 : 7.0) + statetime * (1.0 / 3.2);
+    float fly = clamp(bars * 0.125, 0.0, 1.0);
+    float push = 1.0 + 0.3 * fly * fly + 0.012 * kick;
     vec2 drift = vec2(wave(time * 0.21), wave(time * 0.17 + 1.5707963)) * 0.012;
     // Both layers are 16:9 like the screen; they are zoomed just enough that
     // the drift never shows their edges. All coordinates here are picture
@@ -49,7 +54,7 @@ void main()
     vec2 back = (p + drift * 0.6) * toback + 0.5;
     vec2 front = (p + drift * 1.6) * tofront + 0.5;
 
-    vec3 col = texture2D(texture0, p * vec2(0.5, -0.5) + drift * vec2(0.3, -0.3) + 0.5).rgb * 0.45;
+    vec3 col = texture2D(texture0, p * (vec2(0.5, -0.5) * (1.0 - 0.1 * fly)) + drift * vec2(0.3, -0.3) + 0.5).rgb * 0.45;
     col = max(col, kGround);
 
     // Pulses run left to right along the fibres, each fibre at its own
