@@ -1,5 +1,7 @@
 #version 120
-// Scene 1: the group's logo, lit through its normal map. A cyan light
+// Scene 1: the group's logo, lit through its normal map. The emblem comes
+// out of the dark, a burning edge writes the word out of it, and the camera
+// pushes in over the scene. A cyan light
 // sweeps across the bevel and pools on the nebula behind; later a magenta
 // light joins, the halo comes up with the chords and the highlights flash
 // on the kick.
@@ -8,9 +10,9 @@ uniform sampler2D texture0;  // mvt.png: the logo, premultiplied; blue is its co
 uniform sampler2D texture1;  // mvt2.png: its glow halo, same registration
 uniform sampler2D texture2;  // mvtnormal.png: the bevel's normal (rgb); its height (a) is not read
 uniform sampler2D texture3;  // introbg.png: nebula, mirrored repeat
-uniform float time;          // the drift, the push-in and the lights' paths
+uniform float time;          // the drift, the sway and the lights' paths
 uniform int state;           // 0 the cyan light alone, then the magenta one and the halo rise
-uniform float statetime;     // the logo's reveal and each state's ease over a beat
+uniform float statetime;     // the logo's reveal, the word written out, the push-in, each state's ease
 uniform vec4 fft;            // kick: the cyan light; chords: the magenta light and halo; hats: gloss
 uniform vec3 absfft;         // the cyan light's pace (middle band)
 
@@ -28,17 +30,28 @@ float swing(float turns, float size)
 
 void main()
 {
-    // The logo, 1024x512, drawn about its own size, drifting closer; its
-    // three pictures share one coordinate in picture rows, and outside them
-    // the border reads clear. The scale is 1 / (1.02 + 0.03 sin(0.35 t))
-    // taken to first order.
+    // The scene's bars: its states start on bars 0, 4 and 7 (timing.dat).
+    float st = float(state);
+    float bars = (state <= 0 ? 0.0 : state == 1 ? 4.0 : 7.0) + statetime * (1.0 / 3.2);
+
+    // The logo, 1024x512, drawn about its own size: the camera pushes in on
+    // it over the scene's eight bars (from 0.86 of its size to 1.12),
+    // swaying a little; its three pictures share one coordinate in picture
+    // rows, and outside them the border reads clear.
     vec2 p = texCoord * vec2(1.7777778, 1.0) - vec2(0.8888889, 0.5);
-    float s = 0.98 - swing(time * 0.0557042, 0.029);
+    float fly = clamp(bars * 0.125, 0.0, 1.0);
+    float s = 1.16 - 0.27 * fly * (2.0 - fly) - swing(time * 0.0557042, 0.015);
     vec2 uv = p * vec2(s, -2.0 * s) + 0.5;
+
+    // The emblem comes first; the light then writes the word out of it
+    // over the first two bars (the word starts at 0.40 of the picture's
+    // width), its edge burning bright as it goes.
+    float edge = 0.38 + 0.64 * clamp(bars * 0.5, 0.0, 1.0);
+    float word = uv.x < 0.40 ? 1.0 : clamp((edge - uv.x) * 40.0, 0.0, 1.0);
+    float burn = uv.x < 0.40 ? 0.0 : max(1.0 - abs(uv.x - edge) * 30.0, 0.0) * (1.0 - fly);
 
     // The stage rises by one over a beat at each state change; the second
     // light comes in with the first.
-    float st = float(state);
     float v = st - 1.0 + min(statetime * 2.5, 1.0);
     float stage = max(v, 0.0);
     float second = min(stage, 1.0);
@@ -72,13 +85,13 @@ void main()
     vec3 ground = bg * (0.22 + w1 * (0.7 * kLight1) + w2 * (0.7 * kLight2)) + kGround * 0.25;
 
     // The halo sits between ground and logo and breathes with the chords.
-    vec4 halo = texture2D(texture1, uv);
+    vec4 halo = texture2D(texture1, uv) * word;
     ground += halo.rgb * (0.25 + 0.5 * second + mid * (0.27 + 0.225 * stage));
 
     // The bevelled logo, lit through its normal map by the two point lights
     // (the first high, the second low over the bevel): diffuse, and a tight
     // Phong highlight from the reflected light's height, the eighth power.
-    vec4 logo = texture2D(texture0, uv);
+    vec4 logo = texture2D(texture0, uv) * word;
     vec4 nm = texture2D(texture2, uv);
     vec3 n = nm.rgb * 2.0 - 1.0;
     const float z1 = 0.145, z2 = 0.105;
@@ -97,5 +110,6 @@ void main()
     float s1 = r1 * a1 * gloss, s2 = r2 * a2 * gloss;
     vec3 col = ground * (1.0 - logo.a * reveal) + albedo * (0.16 * reveal)
         + (albedo * e1 + s1) * (1.2 * kLight1) + (albedo * e2 + s2) * (1.2 * kLight2);
+    col += texture2D(texture0, uv).a * burn * burn * reveal * kLight1;
     gl_FragColor = vec4(col + dither(), 1.0);
 }
