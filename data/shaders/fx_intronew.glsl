@@ -20,7 +20,7 @@ uniform sampler2D texture6;  // oskavtitle2.png again, for its ghost
 uniform float time;          // the nebula's drift and the ghost's pulse
 uniform int state;           // the sections: 0 "MORVELT" and "THE LIFE OF A SONG", 1 the title, 2 the fill
 uniform float statetime;     // the scene's own clock, with the states' starts
-uniform vec4 fft;            // kick: the nebula, the ghost and the dot; chords: the text's glow; hats: the dot
+uniform vec4 fft;            // kick: the nebula, the cards' jump, the ghost and the dot; chords and snare: the text's glow; hats: the dot
 uniform vec3 absfft;         // the nebula's drift (low band)
 
 // Cards are 1024x256, the title 1536x384: both 4:1, drawn near their size.
@@ -67,6 +67,7 @@ void main()
     vec4 band = level(fft);
     float kick = band.x;
     float mid = band.y;
+    float snare = band.z;
     float hats = band.w;
 
     // The scene's own clock from its states (they begin 64 and 112 units in,
@@ -82,10 +83,13 @@ void main()
     // The section before fades and lifts while the new one is written.
     float fade = 1.0 - smoothstep(0.0, 0.8, lt);
     vec2 lifted = p - vec2(0.0, 0.04 * lt);
+    // Text that is held comes closer as it stands and jumps towards the
+    // viewer on each kick, so the cards ride the beat as it arrives.
+    p /= 1.0 + 0.006 * lt + 0.025 * kick * (s1 + s2);
 
     // Ground: the nebula drifting slowly, a little brighter on the kick.
     vec2 drift = vec2(time * 0.004 + absfft.x * 0.0002, time * 0.002);
-    vec3 col = pic(texture0, p * 0.6 + 0.5 + drift).rgb * (0.55 + 0.15 * kick);
+    vec3 col = pic(texture0, p * 0.6 + 0.5 + drift).rgb * (0.5 + 0.4 * kick + 0.2 * snare);
     col = max(col, kGround);
 
     // The light: on the first row, then the second row of the first
@@ -112,7 +116,7 @@ void main()
 
     // Freshly written text glows, then settles.
     float fresh = max(1.0 - max(lx - p.x, 0.0) * 4.0, 0.0) * (1.0 - sweep * 0.6) * on;
-    float glow = 0.9 + 0.25 * mid + 0.8 * fresh * max(1.0 - abs(p.y - ly) * 6.0, 0.0);
+    float glow = 0.85 + 0.2 * mid + 0.35 * snare + 0.8 * fresh * max(1.0 - abs(p.y - ly) * 6.0, 0.0);
     vec3 tint = mix(vec3(1.0), kCyan, 0.25);
     col = col * (1.0 - c0.a) + c0.rgb * tint * glow;
     col = col * (1.0 - c1.a) + c1.rgb * tint * glow;
