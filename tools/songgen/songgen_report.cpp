@@ -266,6 +266,20 @@ double sg_spectrum_relative(const sg_spectrum* s, int o)
     return db(s->octave[o] / s->octave[SG_OCTAVE_1K]);
 }
 
+double sg_spectrum_level(const sg_spectrum* s, int o)
+{
+    if (s->windows == 0 || s->octave[o] <= 0.0)
+        return SG_SILENT_LUFS;
+    // Parseval: a window's one-sided bin powers add up to half its length
+    // times the sum of its squared, windowed samples.
+    double w2 = 0.0;
+    for (size_t i = 0; i < kFftSize; i++) {
+        const double h = 0.5 - 0.5 * std::cos(2.0 * kPi * (double)i / (double)kFftSize);
+        w2 += h * h;
+    }
+    return db(2.0 * s->octave[o] / ((double)kFftSize * w2 * (double)s->windows));
+}
+
 double sg_spectrum_centroid(const sg_spectrum* s)
 {
     return s->centroidweight > 0.0 ? s->centroidsum / s->centroidweight : 0.0;
@@ -313,6 +327,8 @@ std::string sg_report(const int16_t* stereo, size_t frames, const std::vector<lo
         spectrum_row(&out, label, &s, sg_median_shortterm_lufs(blocks, from, to));
     }
 
+    format(&out, "the song's 1 kHz octave: %.1f dB (a full-scale sine on both sides: 0 dB)\n",
+           sg_spectrum_level(&whole, SG_OCTAVE_1K));
     // The goals of a natural tilt, on the whole song.
     double worst = 0.0;
     int worstoctave = 0;

@@ -83,6 +83,8 @@ size_t sg_clipped_samples(const int16_t* stereo, size_t frames);
 void sg_spectrum_add(const int16_t* stereo, size_t from, size_t to, sg_spectrum* s);
 // dB of octave o against the 1 kHz octave.
 double sg_spectrum_relative(const sg_spectrum* s, int o);
+// The mean power of octave o in dB against a full-scale sine on both sides.
+double sg_spectrum_level(const sg_spectrum* s, int o);
 // The centroid of what was accumulated, Hz.
 double sg_spectrum_centroid(const sg_spectrum* s);
 
