@@ -138,6 +138,8 @@ TEST(SonggenSong, TheToolReportsWhatItCannotDo)
 {
     testutil::TempDir dir;
     ASSERT_TRUE(testutil::WriteFile(dir.file("bad.score"), "section a 1\nplay nobody p\n"));
+    const std::vector<int16_t> quiet(2 * 44100, 0);
+    ASSERT_EQ(sg_wav_write(dir.file("quiet.wav").c_str(), quiet.data(), 44100, 2, 44100), 1);
     struct Case {
         std::string args;
         int status;
@@ -151,6 +153,13 @@ TEST(SonggenSong, TheToolReportsWhatItCannotDo)
         {"play " + ScorePath(), 2, "usage"},
         {"tones " + dir.file("none.wav"), 1, "none.wav: cannot read the file"},
         {"tones " + ScorePath(), 1, "oskav.score: not a 16-bit stereo 44100 Hz WAV"},
+        {"report " + dir.file("none.wav"), 1, "none.wav: cannot read the file"},
+        {"report " + ScorePath(), 1, "oskav.score: not a 16-bit stereo 44100 Hz WAV"},
+        {"report " + dir.file("quiet.wav") + " " + dir.file("none.dat"), 1, "none.dat: cannot read the file"},
+        {"report " + dir.file("quiet.wav") + " " + dir.file("bad.score"), 1, "bad.score: no event lines"},
+        {"report " + dir.file("quiet.wav") + " a b", 2, "usage"},
+        // Without a script beside it, the song alone; silence reads as such.
+        {"report " + dir.file("quiet.wav"), 0, "integrated loudness: file    -inf LUFS"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -357,7 +366,7 @@ TEST_F(StagedMusic, EveryBandMovesWithTheMusic)
         // The bands as computed, share of frames at 10, at most (percent).
         // The low and middle bands answer to everything below about 150 Hz
         // and around 240 and 560 Hz; with the song mastered to what the
-        // player should play (about -15.5 LUFS through the mixer), the kick,
+        // player should play (about -15.7 LUFS through the mixer), the kick,
         // the bass and the chords pin them through most of each drop. The
         // scenes scale them down, so the visual range is kept; what stays
         // checked is that they still come off the ceiling between the
