@@ -24,10 +24,16 @@ const vec3 kMagenta = vec3(1.000, 0.169, 0.839);
 const vec3 kAmber = vec3(1.000, 0.690, 0.251);
 
 // The bands run 0..10 and pin at 10 on loud passages: a soft knee keeps
-// the loud end moving (3 gives 0.5, 10 gives 0.77).
+// the loud end moving (3 gives 0.5, 10 gives 0.77). Each band is first
+// scaled to the range the scenes were drawn for: the song's mix decides how
+// far a band swings (the hats sit back in the mix, so the high band is
+// scaled up to keep its sparkle; the mastered low and middle bands are
+// scaled down). songbands measures the bands and reads these gains.
 vec4 level(vec4 band)
 {
-    return band / (band + 3.0);
+    const vec4 kBandGain = vec4(0.61, 0.48, 0.42, 9.0);
+    vec4 b = band * kBandGain;
+    return b / (b + 3.0);
 }
 
 // Half a step of 8 bits either way, against banding in the dark gradients:

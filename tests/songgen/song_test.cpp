@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -85,7 +86,7 @@ std::string ShortScore()
     const std::string dir = testutil::SourceDir() + "/data/music/";
     return "include " + dir + "instruments.score\n" + "include " + dir + "patterns.score\n" +
            "section a 2\n"
-           "play kick kick_4\nplay snare snare_fill3\nplay hat hat_16b\nplay ohat ohat_off\n"
+           "play kick kick_4\nplay snare snare_fill3\nplay hat hat_16o\nplay ohat ohat_off\n"
            "play crash crash_1\nplay tick tick_c\nplay bass bass_roll\nplay pad pad_bar\n"
            "play lead hook_a\nplay arp arp_a\nplay stab stab_a\nplay riser swell\n"
            "auto arp cutoff 0.2 1.5\n";
@@ -137,6 +138,8 @@ TEST(SonggenSong, TheToolReportsWhatItCannotDo)
 {
     testutil::TempDir dir;
     ASSERT_TRUE(testutil::WriteFile(dir.file("bad.score"), "section a 1\nplay nobody p\n"));
+    const std::vector<int16_t> quiet(2 * 44100, 0);
+    ASSERT_EQ(sg_wav_write(dir.file("quiet.wav").c_str(), quiet.data(), 44100, 2, 44100), 1);
     struct Case {
         std::string args;
         int status;
@@ -150,6 +153,13 @@ TEST(SonggenSong, TheToolReportsWhatItCannotDo)
         {"play " + ScorePath(), 2, "usage"},
         {"tones " + dir.file("none.wav"), 1, "none.wav: cannot read the file"},
         {"tones " + ScorePath(), 1, "oskav.score: not a 16-bit stereo 44100 Hz WAV"},
+        {"report " + dir.file("none.wav"), 1, "none.wav: cannot read the file"},
+        {"report " + ScorePath(), 1, "oskav.score: not a 16-bit stereo 44100 Hz WAV"},
+        {"report " + dir.file("quiet.wav") + " " + dir.file("none.dat"), 1, "none.dat: cannot read the file"},
+        {"report " + dir.file("quiet.wav") + " " + dir.file("bad.score"), 1, "bad.score: no event lines"},
+        {"report " + dir.file("quiet.wav") + " a b", 2, "usage"},
+        // Without a script beside it, the song alone; silence reads as such.
+        {"report " + dir.file("quiet.wav"), 0, "integrated loudness: file    -inf LUFS"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -231,7 +241,10 @@ TEST_F(StagedMusic, NoClippedSamplesAndTheSongEndsInSilence)
     EXPECT_LT(tail, 100);
 }
 
-// The figures ffmpeg's EBU R128 meter gives: integrated loudness and true peak.
+// The figures ffmpeg's EBU R128 meter gives: integrated loudness and true
+// peak. The player's mixer gives each side 127/256 of the file at centre
+// pan: what it plays sits between -16 and -14 LUFS, where players and video
+// sites play.
 TEST_F(StagedMusic, LoudnessAndTruePeakForTheMixer)
 {
     std::string out;
@@ -250,6 +263,68 @@ TEST_F(StagedMusic, LoudnessAndTruePeakForTheMixer)
     EXPECT_GE(lufs, -14.0);
     EXPECT_LE(lufs, -9.0);
     EXPECT_LE(peak, -1.0);
+    const double played = lufs + 20.0 * std::log10(127.0 / 256.0);
+    EXPECT_GE(played, -16.0) << lufs;
+    EXPECT_LE(played, -14.0) << lufs;
+}
+
+// The song as songgen's report measures it: a natural tilt, drops that rise
+// over what comes before them, a breakdown that falls away, and the level
+// as played. Events by the running order: 3 fibres, 4 the first drop,
+// 5 hands, 6 the breakdown, 7 the build, 8 the peak.
+TEST_F(StagedMusic, ReportShowsATiltDropsAndTheLevelAsPlayed)
+{
+    std::string out;
+    ASSERT_EQ(testutil::RunCommand(std::string(SONGGEN_EXE) + " report " + path_ + " " + testutil::SourceDir() +
+                                       "/data/timing.dat",
+                                   &out),
+              0)
+        << out;
+    std::map<std::string, std::vector<double>> rows;
+    std::istringstream in(out);
+    std::string line;
+    double tilt8 = 0, tilt16 = 0, step = 99, played = 0, truepeak = 0;
+    long clipped = -1;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string a, b;
+        f >> a;
+        if (a == "event") {
+            f >> b;
+            a += " " + b;
+        }
+        if (a == "song" || a.rfind("event ", 0) == 0) {
+            std::vector<double> v;
+            double x;
+            while (f >> x)
+                v.push_back(x);
+            if (v.size() == 12)  // nine octaves, centroid, loudness of the file and as played
+                rows[a] = v;
+        }
+        sscanf(line.c_str(), "tilt: 8k %lf dB, 16k %lf dB", &tilt8, &tilt16);
+        const size_t at = line.find("average (63 Hz to 4 kHz) ");
+        if (at != std::string::npos)
+            step = atof(line.c_str() + at + 25);
+        sscanf(line.c_str(), "integrated loudness: file %*f LUFS, as played %lf", &played);
+        sscanf(line.c_str(), "true peak: file %lf dBTP, as played %*f dBTP; clipped samples %ld", &truepeak,
+               &clipped);
+    }
+    ASSERT_EQ(rows.size(), 1u + kScenes) << out;
+    // The top falls away as in a commercial mix; no octave up to 4 kHz
+    // stands out of its neighbours.
+    EXPECT_LE(tilt8, -6.0) << out;
+    EXPECT_LE(tilt16, -15.0) << out;
+    EXPECT_LE(std::fabs(step), 6.0) << out;
+    // Median short-term loudness of each event (file).
+    auto st = [&](int e) { return rows["event " + std::to_string(e)][10]; };
+    EXPECT_GE(st(4) - st(3), 2.0) << "the first drop over the fibres\n" << out;
+    EXPECT_GE(st(8) - st(5), 2.0) << "the peak over the hands\n" << out;
+    EXPECT_GE(st(5) - st(6), 3.5) << "the breakdown under the hands\n" << out;
+    EXPECT_GE(st(7) - st(6), 3.5) << "the breakdown under the build\n" << out;
+    EXPECT_GE(played, -16.0) << out;
+    EXPECT_LE(played, -14.0) << out;
+    EXPECT_LE(truepeak, -1.0) << out;
+    EXPECT_EQ(clipped, 0) << out;
 }
 
 // No whistle: above 4 kHz, no frequency stands more than 25 dB over the
@@ -275,34 +350,68 @@ TEST_F(StagedMusic, NoSteadyToneAboveFourKilohertz)
 #ifdef SONGBANDS_EXE
 // Played through the show's mixer and measured by the show's spectrum code,
 // every band moves: none is pinned at its ceiling, or near zero, for most of
-// the song.
+// the song, as the scenes take them (times the gains of the prelude's
+// level()). The bands as computed are checked as well, with what the mix
+// makes of them.
 TEST_F(StagedMusic, EveryBandMovesWithTheMusic)
 {
     std::string out;
-    ASSERT_EQ(testutil::RunCommand(std::string(SONGBANDS_EXE) + " " + StageDir(), &out, false), 0) << out;
+    ASSERT_EQ(testutil::RunCommand(std::string(SONGBANDS_EXE) + " " + StageDir() + " --prelude " +
+                                       testutil::SourceDir() + "/data/shaders/prelude.glsl",
+                                   &out, false),
+              0)
+        << out;
+    struct Band {
+        const char* name;
+        // The bands as computed, share of frames at 10, at most (percent).
+        // The low and middle bands answer to everything below about 150 Hz
+        // and around 240 and 560 Hz; with the song mastered to what the
+        // player should play (about -15.7 LUFS through the mixer), the kick,
+        // the bass and the chords pin them through most of each drop. The
+        // scenes scale them down, so the visual range is kept; what stays
+        // checked is that they still come off the ceiling between the
+        // drops and in the quiet sections.
+        double computedtop;
+        // The bands as computed, mean at least. The hats sit back in the mix
+        // (the top end of a natural tilt), so the high band as computed is
+        // a tenth of what it was when they hissed: level() scales it up and
+        // the scenes' row below holds it to the same floor as the others.
+        double computedmean;
+    } bands[] = {
+        {"low", 75.0, 1.0},
+        {"middle", 65.0, 1.0},
+        {"middle2", 50.0, 1.0},
+        {"high", 50.0, 0.05},
+    };
     std::istringstream in(out);
     std::string line;
-    bool found = false;
+    int rows = 0;
     while (std::getline(in, line)) {
-        if (line.rfind("song ", 0) != 0)
+        const bool computed = line.rfind("song ", 0) == 0, scenes = line.rfind("scenes ", 0) == 0;
+        if (!computed && !scenes)
             continue;
-        found = true;
-        std::istringstream f(line.substr(5));
+        rows++;
+        std::istringstream f(line.substr(line.find(' ')));
         long frames;
         f >> frames;
         EXPECT_GT(frames, 60 * 165);
-        for (const char* band : {"low", "middle", "middle2", "high"}) {
+        for (const Band& b : bands) {
             double mean, top, bottom;
             char pct;
             f >> mean >> top >> pct >> bottom >> pct;
             ASSERT_FALSE(f.fail()) << line;
-            EXPECT_GT(mean, 1.0) << band;
-            EXPECT_LT(mean, 9.0) << band;
-            EXPECT_LT(top, 50.0) << band << " sits at 10";
-            EXPECT_LT(bottom, 50.0) << band << " sits near 0";
+            EXPECT_LT(mean, 9.0) << b.name << "\n" << line;
+            if (computed) {
+                EXPECT_GT(mean, b.computedmean) << b.name << "\n" << line;
+                EXPECT_LT(top, b.computedtop) << b.name << " sits at 10\n" << line;
+            } else {
+                EXPECT_GT(mean, 1.0) << b.name << "\n" << line;
+                EXPECT_LT(top, 50.0) << b.name << " sits at 10\n" << line;
+                EXPECT_LT(bottom, 50.0) << b.name << " sits near 0\n" << line;
+            }
         }
     }
-    EXPECT_TRUE(found) << out;
+    EXPECT_EQ(rows, 2) << out;
 }
 #endif
 

@@ -4,8 +4,13 @@
 //   songgen sections SCORE         list the sections: bars, seconds, script units
 //   songgen check SCORE            parse the score and report its size
 //   songgen tones SONG.wav         the steady tones above 4 kHz, window by window
+//   songgen report SONG.wav [TIMING]
+//                                  octave levels, centroid and loudness for the song
+//                                  and each event of TIMING (by default timing.dat
+//                                  beside the song), integrated loudness and true peak
 
 #include "tools/songgen/songgen_render.h"
+#include "tools/songgen/songgen_report.h"
 #include "tools/songgen/songgen_score.h"
 #include "tools/songgen/songgen_tones.h"
 #include "platform/platform_time.h"
@@ -20,6 +25,7 @@
 struct command {
     const char* name;
     int args;
+    int optional;  // further arguments it may take
     const char* help;
     int (*run)(char** argv);
 };
@@ -122,11 +128,49 @@ static int cmd_tones(char** argv)
     return 0;
 }
 
+static int cmd_report(char** argv)
+{
+    std::vector<int16_t> samples;
+    std::string error;
+    if (!sg_wav_read(argv[0], &samples, &error)) {
+        fprintf(stderr, "songgen: %s\n", error.c_str());
+        return 1;
+    }
+    const size_t frames = samples.size() / 2;
+    std::string timing;
+    if (argv[1]) {
+        timing = argv[1];
+    } else {
+        const std::string wav = argv[0];
+        const size_t slash = wav.rfind('/');
+        timing = (slash == std::string::npos ? std::string() : wav.substr(0, slash + 1)) + "timing.dat";
+    }
+    // The events as the script lays them out; the song alone when the
+    // script is not there and none was named.
+    std::vector<long long> starts;
+    if (!sg_report_events(timing.c_str(), SG_UNIT_FRAMES, &starts, &error)) {
+        if (argv[1]) {
+            fprintf(stderr, "songgen: %s\n", error.c_str());
+            return 1;
+        }
+        starts.clear();
+    } else {
+        printf("events from %s\n", timing.c_str());
+    }
+    double t0 = platform_now_s();
+    const std::string text = sg_report(samples.data(), frames, starts);
+    fputs(text.c_str(), stdout);
+    printf("songgen: %s measured in %.2f s\n", argv[0], platform_now_s() - t0);
+    return 0;
+}
+
 static const command kCommands[] = {
-    {"render", 2, "SCORE OUT.wav   render the song to a 16-bit stereo WAV", cmd_render},
-    {"sections", 1, "SCORE         list the sections: bars, seconds, script units", cmd_sections},
-    {"check", 1, "SCORE            parse the score and report its size", cmd_check},
-    {"tones", 1, "SONG.wav         the steady tones above 4 kHz, window by window", cmd_tones},
+    {"render", 2, 0, "SCORE OUT.wav   render the song to a 16-bit stereo WAV", cmd_render},
+    {"sections", 1, 0, "SCORE         list the sections: bars, seconds, script units", cmd_sections},
+    {"check", 1, 0, "SCORE            parse the score and report its size", cmd_check},
+    {"tones", 1, 0, "SONG.wav         the steady tones above 4 kHz, window by window", cmd_tones},
+    {"report", 1, 1, "SONG.wav [TIMING]  octave levels, centroid and loudness per event, integrated loudness, true peak",
+     cmd_report},
 };
 
 static int usage(void)
@@ -145,9 +189,13 @@ int main(int argc, char** argv)
         return usage();
     for (const command& c : kCommands) {
         if (strcmp(argv[1], c.name) == 0) {
-            if (argc != c.args + 2)
+            if (argc < c.args + 2 || argc > c.args + c.optional + 2)
                 return usage();
-            return c.run(argv + 2);
+            // Arguments left out are null.
+            char* args[8] = {};
+            for (int i = 2; i < argc; i++)
+                args[i - 2] = argv[i];
+            return c.run(args);
         }
     }
     return usage();

@@ -24,7 +24,7 @@ static const double kSilence = 1e-15;
 
 // ---------------------------------------------------------------- internal functions
 
-static void fft(std::vector<double>* re, std::vector<double>* im, const std::vector<double>& cosines,
+void sg_fft(std::vector<double>* re, std::vector<double>* im, const std::vector<double>& cosines,
                 const std::vector<double>& sines)
 {
     const size_t n = re->size();
@@ -122,7 +122,7 @@ void sg_tones_scan(const int16_t* stereo, size_t frames, sg_tonescan* scan)
         }
         std::fill(re.begin() + (long)window, re.end(), 0.0);
         std::fill(im.begin() + (long)window, im.end(), 0.0);
-        fft(&re, &im, cosines, sines);
+        sg_fft(&re, &im, cosines, sines);
         const size_t from = lo > reach ? lo - reach : 1;
         const size_t to = std::min(hi + reach, kFftSize / 2 - 1);
         for (size_t k = from; k <= to; k++) {

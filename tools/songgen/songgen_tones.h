@@ -50,3 +50,8 @@ struct sg_tonescan {
 // much as one in the middle and nothing cancels. A song shorter than one
 // window gives no windows.
 void sg_tones_scan(const int16_t* stereo, size_t frames, sg_tonescan* scan);
+
+// In-place radix-2 transform of re + i im (a power of two long), with
+// cosines[k] = cos(2 pi k / n) and sines[k] = -sin(2 pi k / n), k < n / 2.
+void sg_fft(std::vector<double>* re, std::vector<double>* im, const std::vector<double>& cosines,
+            const std::vector<double>& sines);
