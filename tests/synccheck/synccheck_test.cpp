@@ -100,26 +100,23 @@ TEST(SyncFigures, PictureAgainstOnsets)
 {
     struct Case {
         const char* name;
-        int shift;        // the picture's jumps come this many frames after the onsets
-        bool unrelated;   // the picture jumps on a pattern of its own
-        int peak;         // lag of the highest correlation (unused when unrelated)
+        int shift;       // the picture's jumps come this many frames after the onsets
+        bool unrelated;  // the picture jumps on a pattern of its own
+        int peak;        // lag of the highest correlation (unused when unrelated)
     } cases[] = {
-        {"on the onsets", 0, false, 0},
-        {"a frame late", 1, false, 1},
-        {"two frames late", 2, false, 2},
-        {"a frame early", -1, false, -1},
-        {"unrelated", 0, true, 0},
+        {"on the onsets", 0, false, 0},   {"a frame late", 1, false, 1}, {"two frames late", 2, false, 2},
+        {"a frame early", -1, false, -1}, {"unrelated", 0, true, 0},
     };
-    const int kCount = 180;          // six seconds
-    const long long kFirst = 4500;   // 150 s into a show
+    const int kCount = 180;         // six seconds
+    const long long kFirst = 4500;  // 150 s into a show
     std::vector<double> accents = Accents(kCount, 7);
     size_t songframes = 0;
     std::vector<int16_t> song = Song(accents, kFirst, &songframes);
     std::vector<double> onset = synccheck_onsets(song.data(), songframes, kRate, kFps, kFirst, kCount);
     // The onsets are the accents where the level rose, to the 16-bit steps.
     for (int i = 1; i < kCount; i++)
-        EXPECT_NEAR(onset[(size_t)i], std::max(0.0, accents[(size_t)i] - accents[(size_t)i - 1]) * 16000 / 32768,
-                    1e-4)
+        EXPECT_NEAR(onset[(size_t)i],
+                    std::max(0.0, accents[(size_t)i] - accents[(size_t)i - 1]) * 16000 / 32768, 1e-4)
             << "frame " << i;
 
     for (const Case& c : cases) {
@@ -202,10 +199,10 @@ TEST(SyncGrey, CellsAverageTheirBlockOfLuma)
     std::vector<float> g;
     synccheck_grey(px.data(), w, h, &g);
     ASSERT_EQ(g.size(), (size_t)SYNCCHECK_GREYW * SYNCCHECK_GREYH);
-    EXPECT_NEAR(g[0], 0.2126 * 255, 1e-3);                      // red: its luma
-    EXPECT_NEAR(g[SYNCCHECK_GREYW - 1], 255.0, 1e-3);           // white
-    EXPECT_NEAR(g[50 * SYNCCHECK_GREYW + 100], 0.0, 1e-3);      // the black block, one cell
-    EXPECT_NEAR(g[50 * SYNCCHECK_GREYW + 101], 255.0, 1e-3);    // its neighbour untouched
+    EXPECT_NEAR(g[0], 0.2126 * 255, 1e-3);                    // red: its luma
+    EXPECT_NEAR(g[SYNCCHECK_GREYW - 1], 255.0, 1e-3);         // white
+    EXPECT_NEAR(g[50 * SYNCCHECK_GREYW + 100], 0.0, 1e-3);    // the black block, one cell
+    EXPECT_NEAR(g[50 * SYNCCHECK_GREYW + 101], 255.0, 1e-3);  // its neighbour untouched
     // A black block shifted by half a cell shares two cells half and half.
     for (int y = 500; y < 510; y++)
         for (int x = 1000; x < 1015; x++) {
@@ -217,7 +214,7 @@ TEST(SyncGrey, CellsAverageTheirBlockOfLuma)
     EXPECT_NEAR(g[50 * SYNCCHECK_GREYW + 101], 127.5, 1e-3);
 }
 
-TEST(SyncGrey, ChangeBrightnessAndTheBrightestFrame)
+TEST(SyncGrey, ChangeBrightnessAndTheFlashPeak)
 {
     std::vector<float> a, b;
     synccheck_grey(Flat(10).data(), kW, kH, &a);
@@ -230,18 +227,27 @@ TEST(SyncGrey, ChangeBrightnessAndTheBrightestFrame)
     synccheck_grey(Flat(77, 4, 3).data(), 4, 3, &a);
     EXPECT_NEAR(synccheck_brightness(a), 77.0, 1e-4);
 
+    // clang-format off
     struct Case {
         std::vector<double> values;
-        int brightest;
+        double peak;
+        int frames;
     } cases[] = {
-        {{1, 5, 3}, 1},
-        {{9, 5, 3}, 0},
-        {{1, 5, 5, 2}, 1},  // the first of equals
-        {{1, 2, 3}, 2},
-        {{}, -1},
+        {{1, 5, 3}, 1, 1},
+        {{9, 5, 3}, 0, 1},
+        {{1, 2, 3}, 2, 1},
+        {{30, 228.0, 228.3, 228.2, 150, 40}, 2, 3},         // clipped: the middle of the white frames
+        {{30, 227.9, 228.3, 228.2, 228.25, 40}, 2.5, 4},    // half way between two
+        {{30, 227.7, 228.3, 100, 228.1, 228.2, 40}, 2, 1},  // only the run around the brightest
+        {{228.3, 228.2, 40}, 0.5, 2},                       // at the range's edge
+        {{}, -1, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(synccheck_brightest(c.values), c.brightest);
+    // clang-format on
+    for (const Case& c : cases) {
+        int frames = -1;
+        EXPECT_EQ(synccheck_peak(c.values, kSynccheckPeakTolerance, &frames), c.peak);
+        EXPECT_EQ(frames, c.frames);
+    }
 }
 
 // ---------------------------------------------------------------- the music

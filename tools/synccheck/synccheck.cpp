@@ -12,10 +12,16 @@
 //       counted as 0) at lags -2..+2 frames (positive: the picture follows),
 //       best the larger of lag 0 and +1, mean_change in grey levels. "na"
 //       where a series does not vary.
-//   synccheck flash DIR --start SECONDS [--fps N] [--event I]
-//       Finds the brightest of DIR's frames (mean of the grey copy) and prints
-//           flash event=I scene=NAME start_s=S brightest_s=T offset_frames=D brightness=B
-//       D = (T - S) x N: where the flash peaks against the event's start.
+//   synccheck flash DIR --start SECONDS [--fps N] [--event I] [--curve]
+//       Finds where DIR's frames are brightest (mean of the grey copy) and
+//       prints
+//           flash event=I scene=NAME start_s=S brightest_s=T offset_frames=D
+//                 peak_frames=K brightness=B
+//       A full flash clips to white over a few frames, alike but for the
+//       grain: T is the middle of the K frames around the brightest that are
+//       within half a grey level of it. D = (T - S) x N: where the flash
+//       peaks against the event's start.
+//       --curve first prints every frame's "frame N t_s=T brightness=B".
 //   synccheck flashes
 //       Prints the numbers of the catalogue's transitions that are flashes
 //       (drawn by transition_flash), one a line: the timing script's
@@ -64,7 +70,7 @@ struct s_frameref {
 static void usage()
 {
     fprintf(stderr, "usage: synccheck motion DIR --song WAV [--fps N] [--event I]\n"
-                    "       synccheck flash DIR --start SECONDS [--fps N] [--event I]\n"
+                    "       synccheck flash DIR --start SECONDS [--fps N] [--event I] [--curve]\n"
                     "       synccheck flashes\n");
 }
 
@@ -202,7 +208,7 @@ static int motion(const std::string& dir, const std::string& songname, int fps, 
     return 0;
 }
 
-static int flash(const std::string& dir, double start, int fps, int event)
+static int flash(const std::string& dir, double start, int fps, int event, bool curve)
 {
     std::vector<s_frameref> frames;
     std::string why;
@@ -214,11 +220,20 @@ static int flash(const std::string& dir, double start, int fps, int event)
         if (!read_grey(f.path, &grey, &why))
             return fail(f.path, why);
         brightness.push_back(synccheck_brightness(grey));
+        if (curve)
+            printf("frame %lld t_s=%.3f brightness=%.3f\n", f.number, (double)f.number / fps,
+                   brightness.back());
     }
-    int b = synccheck_brightest(brightness);
-    double at = (double)frames[(size_t)b].number / fps;
-    printf("flash event=%d scene=%s start_s=%.3f brightest_s=%.3f offset_frames=%+.2f brightness=%.1f\n", event,
-           scene_name(event), start, at, (at - start) * fps, brightness[(size_t)b]);
+    int run = 0;
+    double peak = synccheck_peak(brightness, kSynccheckPeakTolerance, &run);
+    // Frames are consecutive here (the renderer writes every one of its range).
+    double at = ((double)frames.front().number + peak) / fps;
+    double top = 0;
+    for (double b : brightness)
+        top = std::max(top, b);
+    printf("flash event=%d scene=%s start_s=%.3f brightest_s=%.3f offset_frames=%+.2f peak_frames=%d "
+           "brightness=%.1f\n",
+           event, scene_name(event), start, at, (at - start) * fps, run, top);
     return 0;
 }
 
@@ -243,8 +258,13 @@ int main(int argc, char** argv)
     std::string song;
     int fps = 30, event = -1;
     double start = NAN;
+    bool curve = false;
     for (int i = 3; i < argc; i++) {
         const char* a = argv[i];
+        if (strcmp(a, "--curve") == 0) {
+            curve = true;
+            continue;
+        }
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         char* end = nullptr;
         if (v == nullptr) {
@@ -280,7 +300,7 @@ int main(int argc, char** argv)
     if (mode == "motion" && !song.empty())
         return motion(dir, song, fps, event);
     if (mode == "flash" && !isnan(start))
-        return flash(dir, start, fps, event);
+        return flash(dir, start, fps, event, curve);
     usage();
     return 2;
 }

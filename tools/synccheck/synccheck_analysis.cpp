@@ -63,13 +63,23 @@ double synccheck_brightness(const std::vector<float>& grey)
     return sum / (double)grey.size();
 }
 
-int synccheck_brightest(const std::vector<double>& values)
+double synccheck_peak(const std::vector<double>& values, double tolerance, int* frames)
 {
-    int best = -1;
-    for (size_t i = 0; i < values.size(); i++)
-        if (best < 0 || values[i] > values[(size_t)best])
-            best = (int)i;
-    return best;
+    *frames = 0;
+    if (values.empty())
+        return -1;
+    size_t best = 0;
+    for (size_t i = 1; i < values.size(); i++)
+        if (values[i] > values[best])
+            best = i;
+    const double floor = values[best] - tolerance;
+    size_t first = best, last = best;
+    while (first > 0 && values[first - 1] >= floor)
+        first--;
+    while (last + 1 < values.size() && values[last + 1] >= floor)
+        last++;
+    *frames = (int)(last - first + 1);
+    return 0.5 * (double)(first + last);
 }
 
 // ---------------------------------------------------------------- the music
@@ -85,7 +95,8 @@ std::vector<double> synccheck_onsets(const int16_t* stereo, size_t songframes, i
     std::vector<double> onset((size_t)std::max(count, 0), 0.0);
     // level(n): the sound between frame n - 1 and frame n.
     auto level = [&](long long n) {
-        return rms(stereo, songframes, synccheck_framestart(n - 1, rate, fps), synccheck_framestart(n, rate, fps));
+        return rms(stereo, songframes, synccheck_framestart(n - 1, rate, fps),
+                   synccheck_framestart(n, rate, fps));
     };
     double before = level(first - 1);
     for (int i = 0; i < count; i++) {
@@ -125,7 +136,8 @@ double synccheck_correlation(const std::vector<double>& picture, const std::vect
     return (sxy - sx * sy / n) / sqrt(vx * vy);
 }
 
-void synccheck_figures(const std::vector<double>& change, const std::vector<double>& onset, s_syncfigures* fig)
+void synccheck_figures(const std::vector<double>& change, const std::vector<double>& onset,
+                       s_syncfigures* fig)
 {
     fig->frames = 0;
     double sum = 0;

@@ -21,10 +21,10 @@ enum { SYNCCHECK_MAXLAG = 2, SYNCCHECK_LAGS = 2 * SYNCCHECK_MAXLAG + 1 };
 // ---------------------------------------------------------------- types
 
 struct s_syncfigures {
-    int frames;                    // frame changes measured
-    double lag[SYNCCHECK_LAGS];    // correlation at lag -2 .. +2; NAN when a series is flat
-    double best;                   // the larger of lag 0 and lag +1 (NAN when both are)
-    double meanchange;             // mean of the picture's change, grey levels (0..255)
+    int frames;                  // frame changes measured
+    double lag[SYNCCHECK_LAGS];  // correlation at lag -2 .. +2; NAN when a series is flat
+    double best;                 // the larger of lag 0 and lag +1 (NAN when both are)
+    double meanchange;           // mean of the picture's change, grey levels (0..255)
 };
 
 // ---------------------------------------------------------------- the picture
@@ -38,8 +38,14 @@ void synccheck_grey(const uint8_t* rgba, int width, int height, std::vector<floa
 double synccheck_change(const std::vector<float>& a, const std::vector<float>& b);
 // Mean of a grey copy: how bright the frame is.
 double synccheck_brightness(const std::vector<float>& grey);
-// Index of the largest value (the first of equals); -1 when empty.
-int synccheck_brightest(const std::vector<double>& values);
+// Where a flash peaks among per-frame brightnesses: a full flash clips to
+// white over a few frames, whose brightness then differs only by the grain.
+// Of the run of consecutive frames around the brightest one that come within
+// tolerance of it, the middle (a whole index, or half way between two);
+// frames gives the run's length. -1 when values is empty.
+double synccheck_peak(const std::vector<double>& values, double tolerance, int* frames);
+// A flash's frames count as equally bright within this many grey levels.
+constexpr double kSynccheckPeakTolerance = 0.5;
 
 // ---------------------------------------------------------------- the music
 
@@ -64,4 +70,5 @@ double synccheck_correlation(const std::vector<double>& picture, const std::vect
 // The figures of a picture's changes against the music's onsets, both
 // indexed by frame (change[i]: from frame i - 1 to frame i; NAN where there
 // is none, as for the first frame).
-void synccheck_figures(const std::vector<double>& change, const std::vector<double>& onset, s_syncfigures* fig);
+void synccheck_figures(const std::vector<double>& change, const std::vector<double>& onset,
+                       s_syncfigures* fig);
