@@ -11,14 +11,15 @@
 #   scripts/sync-check.sh [--event N]... [--flash] [--build DIR] [--song WAV]
 #
 #   --event N    measure event N (repeatable; default: every scene)
-#   --flash      instead, find the brightest frame (at 30 fps) of every flash
-#                into the chosen events, rendered over a second around the
-#                event's start; it must be within one frame of the start.
-#                Exits 1 when one is not.
-#   --build DIR  the folder holding oskav and oskav.dat (default: build)
-#   --song WAV   the song (default: the build's data/stage/oskav.wav)
+#   --flash      instead, find where every flash into the chosen events is
+#                brightest, at 30 fps over a second either side of its start
+#                (the middle of its frames of full white): it must be within
+#                one frame of the start. Exits 1 when one is not.
+#   --build DIR  the folder holding oskav and oskav.dat (default: build); the
+#                measuring is build/tools/synccheck/synccheck's all the same
+#   --song WAV   the song (default: DIR/data/stage/oskav.wav)
 #
-# About half a minute an event on two cores. Runs under a virtual display
+# Half a minute to two minutes an event on two cores, by their load. Runs under a virtual display
 # when there is none.
 set -euo pipefail
 
@@ -34,7 +35,7 @@ while [ $# -gt 0 ]; do
         --flash) flash=1; shift ;;
         --build) build="$2"; shift 2 ;;
         --song) song="$2"; shift 2 ;;
-        -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "sync-check: unknown argument '$1' (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -43,8 +44,8 @@ for e in "${events[@]+"${events[@]}"}"; do
 done
 build="$(cd "$build" && pwd)"
 player="$build/oskav"
-tool="$build/tools/synccheck/synccheck"
-[ -x "$tool" ] || tool="$here/build/tools/synccheck/synccheck"
+tool="$here/build/tools/synccheck/synccheck"
+[ -x "$tool" ] || tool="$build/tools/synccheck/synccheck"
 [ -n "$song" ] || song="$build/data/stage/oskav.wav"
 for need in "$player" "$tool"; do
     [ -x "$need" ] || { echo "sync-check: no $need: build it first (ninja -C build oskav oskav.dat synccheck)" >&2; exit 1; }
@@ -91,7 +92,7 @@ while read -r index start next transition; do
     chosen "$index" || continue
     if [ "$flash" = 1 ]; then
         case "$flashes" in *" $transition "*) ;; *) continue ;; esac
-        range=$(awk -v s="$start" 'BEGIN { f = s - 0.5; if (f < 0) f = 0; printf "%.4f %.4f", f, s + 0.5 }')
+        range=$(awk -v s="$start" 'BEGIN { f = s - 1; if (f < 0) f = 0; printf "%.4f %.4f", f, s + 1 }')
         render ${range}
         line=$("$tool" flash "$work/r" --start "$start" --fps 30 --event "$index")
         offset=$(sed -n 's/.* offset_frames=\([-+0-9.]*\).*/\1/p' <<< "$line")
@@ -118,7 +119,8 @@ if [ "$flash" = 0 ] && [ -n "$lines" ]; then
     echo
     awk '
         BEGIN { printf "%-5s %-10s %6s %6s %6s %6s %6s %6s %11s\n", "event", "scene", "lag-2", "lag-1", "lag0", "lag+1", "lag+2", "best", "mean_change" }
-        { for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+        NF == 0 { next }
+        { delete v; for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
           printf "%-5s %-10s %6s %6s %6s %6s %6s %6s %11s\n", v["event"], v["scene"], v["lag-2"], v["lag-1"], v["lag0"], v["lag+1"], v["lag+2"], v["best"], v["mean_change"] }' <<< "$lines"
 fi
 exit $status
