@@ -15,7 +15,7 @@
 //   SHADER(file, global)
 //   PICTURE(file, global, width, height, wrap, generator, variant, kind, fade, cells)
 //   SCENE(name, program, pictures...)
-//   TRANSITION(program, duration, mode, smoothwidth, custom)
+//   TRANSITION(program, duration, mode, smoothwidth, custom, placement)
 //
 // wrap: WRAP_KEEP (as created: repeat on both axes), WRAP_BORDER_ST,
 // WRAP_BORDER_S (border along S, repeat along T), WRAP_MIRROR_ST,
@@ -36,7 +36,10 @@
 // CATALOGUE_MAXUNITS; a picture may appear twice). A transition's program
 // is a shader global, its duration in script units (0: a hard cut), mode
 // and custom are handed to its shader, smoothwidth is the width of its soft
-// edge.
+// edge, placement where it lies against its event's start (see
+// demo/demotiming.h): TIMING_LEADIN over the units just before the start,
+// TIMING_IMPACT with its middle, where the scene changes, on the start, for
+// a transition that marks the downbeat itself.
 
 // clang-format off
 #define CATALOGUE_SHADERS(SHADER) \
@@ -126,16 +129,16 @@
     SCENE("outro", shader_fx_outro, &bmp_outro1, &bmp_outro2, &bmp_outro3)
 
 #define CATALOGUE_TRANSITIONS(TRANSITION) \
-    TRANSITION(transition_dissolve, 0, 0, 0.9f, 0.0f) /* 0: a hard cut */ \
-    TRANSITION(transition_dissolve, 32, 0, 0.9f, 0.0f) /* 1: long dissolve */ \
-    TRANSITION(transition_flash, 8, 0, 0.9f, 0.0f) /* 2: flash */ \
-    TRANSITION(transition_linearwipe, 4, 0, 0.9f, 180.0f) /* 3: wipe, one beat */ \
-    TRANSITION(transition_linearwipe, 8, 0, 0.9f, -85.0f) /* 4: wipe, half a bar */ \
-    TRANSITION(transition_aperture, 8, 1, 0.9f, 0.0f) /* 5: aperture */ \
-    TRANSITION(transition_radialwipe, 16, 0, 0.9f, 0.0f) /* 6: radial wipe */ \
-    TRANSITION(transition_linearwipe2, 16, 0, 1.0f, 0.0f) /* 7: second wipe */ \
-    TRANSITION(transition_boxwipe, 16, 0, 1.0f, 0.0f) /* 8: box wipe */ \
-    TRANSITION(transition_boxwipe, 14, 1, 1.0f, 0.0f) /* 9: box wipe, other mode */
+    TRANSITION(transition_dissolve, 0, 0, 0.9f, 0.0f, TIMING_LEADIN) /* 0: a hard cut */ \
+    TRANSITION(transition_dissolve, 32, 0, 0.9f, 0.0f, TIMING_LEADIN) /* 1: long dissolve */ \
+    TRANSITION(transition_flash, 8, 0, 0.9f, 0.0f, TIMING_IMPACT) /* 2: flash, peaking on the start */ \
+    TRANSITION(transition_linearwipe, 4, 0, 0.9f, 180.0f, TIMING_LEADIN) /* 3: wipe, one beat */ \
+    TRANSITION(transition_linearwipe, 8, 0, 0.9f, -85.0f, TIMING_LEADIN) /* 4: wipe, half a bar */ \
+    TRANSITION(transition_aperture, 8, 1, 0.9f, 0.0f, TIMING_LEADIN) /* 5: aperture */ \
+    TRANSITION(transition_radialwipe, 16, 0, 0.9f, 0.0f, TIMING_LEADIN) /* 6: radial wipe */ \
+    TRANSITION(transition_linearwipe2, 16, 0, 1.0f, 0.0f, TIMING_LEADIN) /* 7: second wipe */ \
+    TRANSITION(transition_boxwipe, 16, 0, 1.0f, 0.0f, TIMING_LEADIN) /* 8: box wipe */ \
+    TRANSITION(transition_boxwipe, 14, 1, 1.0f, 0.0f, TIMING_LEADIN) /* 9: box wipe, other mode */
 // clang-format on
 
 // The counts, from the lists themselves: each entry adds one.

@@ -82,6 +82,16 @@ static int toclock(float q)
     return (int)q;
 }
 
+// The record of transition index when it is a registered impact of some
+// length, else null.
+static const s_transition* impact(int index)
+{
+    if (!registered(index) || index >= TIMING_MAXTRANSITIONS)
+        return nullptr;
+    const s_transition* t = &demo.transitions[index];
+    return t->placement == TIMING_IMPACT && t->duration > 0 ? t : nullptr;
+}
+
 // Absolute start of a state in stored units. Summed in 64 bits: both terms
 // fit an int, their sum need not.
 static float statebase(const s_event* e, int offset)
@@ -242,7 +252,7 @@ void LoadTiming(const char* name)
     corefile_close(&handle);
 }
 
-void AddTransition(int shader, int duration, int mode, float smoothwidth, float custom)
+void AddTransition(int shader, int duration, int mode, float smoothwidth, float custom, int placement)
 {
     if (demo.numtransitions < 0 || demo.numtransitions >= TIMING_MAXTRANSITIONS) {
         printf("timing: transition not added: the table holds at most 64 transitions\n");
@@ -258,6 +268,7 @@ void AddTransition(int shader, int duration, int mode, float smoothwidth, float 
     t->mode = mode;
     t->smoothwidth = smoothwidth;
     t->custom = custom;
+    t->placement = placement == TIMING_IMPACT ? TIMING_IMPACT : TIMING_LEADIN;
     demo.numtransitions++;
 }
 
@@ -278,9 +289,12 @@ void UpdateDemoTiming(long position, int divider)
     s_event* next = &demo.events[demo.nextevent];
 
     demo.currenttransition = next->transition;
+    demo.afterstart = 0;
     float length = 0.0f;
     if (demo.currenttransition >= 0 && demo.currenttransition < TIMING_MAXTRANSITIONS)
         length = (float)demo.transitions[demo.currenttransition].duration;
+    const s_transition* into = impact(current->transition);
+    const s_transition* ahead = impact(next->transition);
 
     int s = GetTimingState(demo.time, demo.currentevent);
     current->state = s;
@@ -295,6 +309,19 @@ void UpdateDemoTiming(long position, int divider)
     // transition becomes 1, and a hard cut is 0 before the start, 1 from it.
     float nextstart = (float)next->start;
     float blend = step(nextstart - length, nextstart, (float)demo.time);
+    // An impact follows the clock's fraction, its middle on its event's
+    // start: the one into the current event while it runs on past the
+    // start, else the one into the next event as it comes.
+    float currentstart = (float)current->start;
+    if (into != nullptr && q >= currentstart && q < currentstart + 0.5f * (float)into->duration) {
+        demo.currenttransition = current->transition;
+        demo.afterstart = 1;
+        float half = 0.5f * (float)into->duration;
+        blend = step(currentstart - half, currentstart + half, q);
+    } else if (ahead != nullptr) {
+        float half = 0.5f * (float)ahead->duration;
+        blend = step(nextstart - half, nextstart + half, q);
+    }
     blend = std::fmin(blend, 1.0f);
     blend = std::fmax(blend, 0.0f);
     demo.blend = blend;
@@ -384,4 +411,19 @@ double TransitionFrames(int index)
     if (index < 0 || index >= demo.numtransitions)
         return 0;
     return (double)TimingFrames((double)demo.transitions[index].duration);
+}
+
+double TransitionFramesBefore(int index)
+{
+    if (index < 0 || index >= demo.numtransitions)
+        return 0;
+    const s_transition* t = &demo.transitions[index];
+    if (t->placement != TIMING_IMPACT)
+        return TransitionFrames(index);
+    return (double)TimingFrames(0.5 * t->duration);
+}
+
+double TransitionFramesAfter(int index)
+{
+    return TransitionFrames(index) - TransitionFramesBefore(index);
 }

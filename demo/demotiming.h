@@ -28,12 +28,19 @@ struct s_event {
     int transition;                // index into demo.transitions of the way into this event
 };
 
+// Where a transition lies against the start of the event it leads into.
+enum {
+    TIMING_LEADIN = 0,  // over the units just before the start, ending on it
+    TIMING_IMPACT = 1,  // its middle on the start: half before, half after
+};
+
 struct s_transition {
     int shader;         // shader program handle
     int duration;       // stored units (2 x the script value)
     int mode;           // handed to the transition shader as "mode"
     float smoothwidth;  // width of the eased middle part of the blend
     float custom;       // handed to the transition shader as "custom"
+    int placement;      // TIMING_LEADIN or TIMING_IMPACT
 };
 
 struct s_demo {
@@ -46,8 +53,11 @@ struct s_demo {
     int divider;            // clock divider of the last evaluation
     int currentevent;       // track 0
     int nextevent;          // track 1, currentevent + 1
-    int currenttransition;  // the transition leading into nextevent
+    int currenttransition;  // the transition in progress: the one leading into nextevent, or
+                            // an impact into currentevent that runs on past its start
     float blend;            // progress of that transition, 0 to 1
+    int afterstart;         // 1 while an impact runs on past the start of currentevent: the
+                            // outgoing scene is gone, and both of its pictures are the current one
 };
 
 // ---------------------------------------------------------------- state
@@ -90,6 +100,10 @@ double FramesToSeconds(int64_t frames);
 // The length of transition index in sample frames at the current tempo, on
 // the clock's scale (TimingFrames).
 double TransitionFrames(int index);
+// How much of transition index lies before its event's start and how much
+// after it, in sample frames (TransitionFrames split by its placement).
+double TransitionFramesBefore(int index);
+double TransitionFramesAfter(int index);
 
 // ---------------------------------------------------------------- script
 
@@ -113,10 +127,18 @@ void LoadTiming(const char* name);
 // ---------------------------------------------------------------- evaluation
 
 // Appends a transition; duration is in script units and stored doubled.
+// placement: TIMING_LEADIN or TIMING_IMPACT (anything else is a lead-in).
 // A full table ignores the call with one line.
-void AddTransition(int shader, int duration, int mode, float smoothwidth, float custom);
+void AddTransition(int shader, int duration, int mode, float smoothwidth, float custom, int placement);
 // Evaluates the timing at the play position (a 32-bit count: music frames / 2)
 // with the clock divider (half a row in frames); writes the results into demo.
+// A lead-in's blend follows the integer clock and reaches 1 at its event's
+// start. An impact's blend follows the clock's fraction, so that its middle
+// (0.5, where the scene changes) is the one moment of the event's start: it
+// rises to 0.5 over the half before the start, as the transition into the
+// next event, and on from 0.5 to 1 over the half after, as the transition
+// into the current event (afterstart 1), taking precedence over a transition
+// out of it that would already have begun.
 void UpdateDemoTiming(long position, int divider);
 // The last event in table order whose start is at or before time; 0 if none.
 int GetTimingEvent(int time);

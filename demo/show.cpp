@@ -37,10 +37,11 @@ struct s_transitionentry {
     int mode;
     float smoothwidth;
     float custom;
+    int placement;  // TIMING_LEADIN or TIMING_IMPACT
 };
 
-#define TRANSITION_ROW(program, duration, mode, smoothwidth, custom) \
-    {&program, duration, mode, smoothwidth, custom},
+#define TRANSITION_ROW(program, duration, mode, smoothwidth, custom, placement) \
+    {&program, duration, mode, smoothwidth, custom, placement},
 static const s_transitionentry kTransitions[] = {CATALOGUE_TRANSITIONS(TRANSITION_ROW)};
 #undef TRANSITION_ROW
 enum { kNumTransitions = CATALOGUE_NUMTRANSITIONS };
@@ -172,7 +173,7 @@ static void register_transitions()
 {
     transitions_base = demo.numtransitions;
     for (const s_transitionentry& t : kTransitions)
-        AddTransition(*t.shader, t.duration, t.mode, t.smoothwidth, t.custom);
+        AddTransition(*t.shader, t.duration, t.mode, t.smoothwidth, t.custom, t.placement);
 }
 
 void ShowPrintTiming(FILE* out)
@@ -185,9 +186,11 @@ void ShowPrintTiming(FILE* out)
             DEMOTIMING_ROWTIME, demo.numevents);
     for (int i = 0; i < demo.numevents; i++) {
         const s_event* e = &demo.events[i];
-        fprintf(out, "event %d start_s=%.6f into_s=%.6f transition=%d states_s=", i,
+        const int t = transitions_base + e->transition;
+        fprintf(out, "event %d start_s=%.6f into_s=%.6f after_s=%.6f transition=%d states_s=", i,
                 FramesToSeconds((int64_t)EventStartFrames(i)),
-                FramesToSeconds((int64_t)TransitionFrames(transitions_base + e->transition)), e->transition);
+                FramesToSeconds((int64_t)TransitionFramesBefore(t)),
+                FramesToSeconds((int64_t)TransitionFramesAfter(t)), e->transition);
         for (int k = 0; k < e->numstates; k++)
             fprintf(out, "%s%.6f", k > 0 ? "," : "",
                     FramesToSeconds((int64_t)TimingFrames((double)e->start + e->states[k])));
@@ -282,10 +285,15 @@ void ShowFrame(int target)
 void ShowPasses(int target)
 {
     DoEffect(fx1_framebuffer_id, 0);
-    if (demo.blend > 0)
+    // An impact running on past its event's start has only the current
+    // scene left to show: it is both of the transition's pictures.
+    int incoming = fx2_framebuffer_id;
+    if (demo.afterstart)
+        incoming = fx1_framebuffer_id;
+    else if (demo.blend > 0)
         DoEffect(fx2_framebuffer_id, 1);
     GFX_SetFrameBuffer(framebuffer_id);
-    ExecuteTransition(fx1_framebuffer_id, fx2_framebuffer_id, bmp_none);
+    ExecuteTransition(fx1_framebuffer_id, incoming, bmp_none);
     GFX_SetFrameBuffer(framebufferpost_id);
     ExecutePrePost(framebuffer_id, shader_blur, bmp_noise, bmp_noise, bmp_none, bmp_none, 0.0f);
     if (target < 0) {

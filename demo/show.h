@@ -69,9 +69,11 @@ int ShowStart(bool fullscreen, s_showstartup* times);
 
 // Reads the timing script and prints the running order as the show plays
 // it: one line "timing rate=... tempo=... row_frames=... events=N", then per
-// event "event I start_s=S into_s=T transition=K states_s=A,B,..." (seconds
-// from the music's beginning; into_s is the length of the transition that
-// leads into the event). Needs the mount only: no window, no sound.
+// event "event I start_s=S into_s=T after_s=U transition=K states_s=A,B,..."
+// (seconds from the music's beginning; the transition that leads into the
+// event runs from T before its start to U after it: U is 0 but for an
+// impact, which is centred on the start). Needs the mount only: no window,
+// no sound.
 void ShowPrintTiming(FILE* out);
 
 // ---------------------------------------------------------------- the frame

@@ -58,14 +58,16 @@ order=$(cd "$build" && "$player" ${data:+--data "$data"} --timing | grep -E '^(t
 moments=$(awk '
     function value(field) { sub(/^[a-z_]+=/, "", field); return field + 0 }
     $1 == "timing" { unit = 2 * value($4) / value($2); next }
-    { n++; start[n] = value($3); into[n] = value($4); f = $6; sub(/^states_s=/, "", f); ns[n] = split(f, st, ","); for (s = 1; s <= ns[n]; s++) state[n, s] = st[s] + 0 }
+    { n++; start[n] = value($3); into[n] = value($4); after[n] = value($5); f = $7; sub(/^states_s=/, "", f); ns[n] = split(f, st, ","); for (s = 1; s <= ns[n]; s++) state[n, s] = st[s] + 0 }
     END {
         for (e = 1; e < n; e++) {
-            if (e > 1 && into[e] > 0)
-                printf "%.4f transition into %d\n", start[e] - into[e] / 2, e - 1
+            if (e > 1 && into[e] + after[e] > 0)
+                printf "%.4f transition into %d\n", start[e] + (after[e] - into[e]) / 2, e - 1
             if (ns[e] == 0) { ns[e] = 1; state[e, 1] = start[e] }
             for (s = 1; s <= ns[e]; s++) {
                 a = state[e, s]
+                # The first state's frame kept clear of an impact that runs on past the start.
+                if (s == 1 && a < start[e] + after[e]) a = start[e] + after[e]
                 b = s < ns[e] ? state[e, s + 1] : start[e + 1]
                 if (b > start[e + 1] - into[e + 1]) b = start[e + 1] - into[e + 1]
                 # Times come out of single-precision products: equal within a millisecond.

@@ -1,7 +1,10 @@
 #version 120
 // Flash: the outgoing scene burns out into white, the incoming one comes
 // back out of it. The brightest parts of the picture blow out first, as on
-// film; the change of scene hides in the middle, under the full flash.
+// film; the change of scene hides in the middle, under the full flash. The
+// show centres it on its event's start (an impact), so the full flash lands
+// on the downbeat and the new scene comes out of it over the first beat;
+// after the start both of its pictures are the incoming scene.
 //
 // It serves the show's record: the flash is white (the pass's "color" is
 // always white and is not read). The scene changes at the middle, where the

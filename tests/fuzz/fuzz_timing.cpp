@@ -21,8 +21,10 @@ namespace {
 std::string scriptdir;   // the mounted temporary directory
 std::string scriptpath;  // scriptdir + "/timing.dat"
 
-// Durations (script units) of the show's ten transitions.
+// Durations (script units) of the show's ten transitions; the flash is an
+// impact, centred on its event's start.
 const int kShowDurations[10] = {0, 32, 8, 4, 8, 8, 16, 16, 16, 14};
+const int kShowImpact = 2;
 
 void check(bool ok, const char* what)
 {
@@ -50,6 +52,9 @@ void evaluate(long position, int divider)
     check(s >= -1 && s < TIMING_MAXSTATES, "state outside the event's states");
     check(demo.currenttransition >= 0 && demo.currenttransition < TIMING_MAXTRANSITIONS,
           "transition outside the table");
+    check(!demo.afterstart || (demo.currenttransition == demo.events[demo.currentevent].transition &&
+                               demo.transitions[demo.currenttransition].placement == TIMING_IMPACT),
+          "running on past a start without an impact into the current event");
 }
 
 }  // namespace
@@ -85,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     memset(&demo, 0, sizeof demo);
     for (int i = 0; i < 10; i++)
-        AddTransition(i, kShowDurations[i], 0, 0.9f, 0.0f);
+        AddTransition(i, kShowDurations[i], 0, 0.9f, 0.0f, i == kShowImpact ? TIMING_IMPACT : TIMING_LEADIN);
     InitTiming();
     LoadTiming("timing.dat");
 

@@ -1,6 +1,7 @@
 // The show as it comes out of the offline renderer: one frame inside each of
 // the catalogue's scenes, away from the transitions. Each must be a picture (not
-// black, not one flat colour), and no two scenes may look alike.
+// black, not one flat colour), and no two scenes may look alike. And every
+// flash is brightest on the start of the event it leads into, the downbeat.
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "demo/catalogue.h"
 #include "demo/scenes.h"
 #include "tests/testutil.h"
+#include "tools/synccheck/synccheck_analysis.h"
 
 namespace {
 
@@ -29,8 +32,9 @@ std::string Quote(const std::string& s)
     return "'" + s + "'";
 }
 
-// Event starts in script units, from the running order in the sources.
-std::vector<double> EventStarts()
+// Event starts in script units, from the running order in the sources, and
+// the transition leading into each.
+std::vector<double> EventStarts(std::vector<int>* transitions = nullptr)
 {
     std::vector<double> starts;
     std::ifstream in(testutil::SourceDir() + "/data/timing.dat");
@@ -38,10 +42,13 @@ std::vector<double> EventStarts()
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string kind;
-        int index = 0;
+        int index = 0, unused = 0, transition = 0;
         double start = 0;
-        if (words >> kind >> index >> start && kind == "event")
+        if (words >> kind >> index >> start && kind == "event") {
             starts.push_back(start);
+            if (transitions != nullptr)
+                transitions->push_back(words >> unused >> transition ? transition : 0);
+        }
     }
     return starts;
 }
@@ -130,6 +137,69 @@ TEST(ShowFrames, EachSceneDrawsItsOwnPicture)
         for (int b = a + 1; b < kScenes; b++)
             EXPECT_GT(Difference(frames[a], frames[b]), 4.0)
                 << "scenes " << a << " and " << b << " look alike";
+}
+
+// The flashes of the running order (the catalogue's transitions drawn by
+// transition_flash), each rendered over 0.6 s around the start of the event
+// it leads into at 30 frames a second: the middle of its white frames is
+// within one frame of the start.
+TEST(ShowFrames, EveryFlashPeaksOnItsEventsStart)
+{
+#define TRANSITION_PROGRAM(program, ...) #program,
+    const std::vector<std::string> programs = {CATALOGUE_TRANSITIONS(TRANSITION_PROGRAM)};
+#undef TRANSITION_PROGRAM
+    std::vector<int> transitions;
+    std::vector<double> starts = EventStarts(&transitions);
+    const std::string player = testutil::BuildDir() + "/oskav";
+    const std::string image = testutil::BuildDir() + "/oskav.dat";
+    ASSERT_TRUE(testutil::FileExists(player));
+    ASSERT_TRUE(testutil::FileExists(image));
+    testutil::TempDir tmp;
+    const int fps = 30;
+
+    int flashes = 0;
+    for (size_t e = 0; e < starts.size(); e++) {
+        const int t = transitions[e];
+        if (t < 0 || t >= (int)programs.size() || programs[(size_t)t] != "transition_flash")
+            continue;
+        flashes++;
+        const double start = starts[e] * kUnitSeconds;
+        SCOPED_TRACE(testing::Message() << "event " << e << " at " << start << " s");
+        char range[96];
+        snprintf(range, sizeof range, "--fps %d --from %.4f --to %.4f", fps, start - 0.3, start + 0.3);
+        const std::string dir = tmp.file("flash" + std::to_string(e));
+        std::string out;
+        int status = testutil::RunCommand("timeout 300 " + Quote(player) + " --image " + Quote(image) +
+                                              " --render " + Quote(dir) + " " + range,
+                                          &out);
+        ASSERT_EQ(status, 0) << out;
+        std::string listing;
+        testutil::RunCommand("ls " + Quote(dir) + " | grep '^frame_'", &listing, false);
+        std::istringstream names(listing);
+        std::vector<double> brightness;
+        long long first = -1;
+        for (std::string name; std::getline(names, name);) {
+            unsigned char* px = nullptr;
+            unsigned w = 0, h = 0;
+            ASSERT_EQ(lodepng_decode32_file(&px, &w, &h, (dir + "/" + name).c_str()), 0u) << name;
+            std::vector<float> grey;
+            synccheck_grey(px, (int)w, (int)h, &grey);
+            free(px);
+            brightness.push_back(synccheck_brightness(grey));
+            if (first < 0)
+                first = std::stoll(name.substr(6));
+        }
+        ASSERT_GE(brightness.size(), 15u) << out;
+        int run = 0;
+        double peak = synccheck_peak(brightness, kSynccheckPeakTolerance, &run);
+        double at = (first + peak) / fps;
+        EXPECT_LE(std::fabs(at - start) * fps, 1.0) << "brightest at " << at << " s, " << run << " frames";
+        // A flash, not a scene that is bright anyway: the frames at the ends
+        // of the range are far darker than the peak.
+        EXPECT_GT(brightness[(size_t)peak] - brightness.front(), 60.0);
+        EXPECT_GT(brightness[(size_t)peak] - brightness.back(), 60.0);
+    }
+    EXPECT_GE(flashes, 1) << "the running order has no flash";
 }
 
 }  // namespace

@@ -344,7 +344,8 @@ std::vector<Transition> Transitions()
                 return;
         all.push_back(t);
     };
-#define SHOW_RECORD(program, duration, mode, smoothwidth, custom) add({FileOf(&program), mode, custom});
+#define SHOW_RECORD(program, duration, mode, smoothwidth, custom, placement) \
+    add({FileOf(&program), mode, custom});
     CATALOGUE_TRANSITIONS(SHOW_RECORD)
 #undef SHOW_RECORD
 #define PLAIN_MODE(file, global)               \

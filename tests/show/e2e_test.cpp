@@ -104,11 +104,13 @@ TEST(ShowEndToEnd, TimingPrintsTheRunningOrderInSeconds)
     // divided by 1504 (half a row, truncated), so at 2 x 1504 frames a row.
     auto seconds = [](int rows) { return (double)(2 * 1504 * rows) / 44100; };
     char line[160];
-    snprintf(line, sizeof line, "event 1 start_s=%.6f into_s=%.6f transition=3 states_s=%.6f\n", seconds(16),
+    snprintf(line, sizeof line,
+             "event 1 start_s=%.6f into_s=%.6f after_s=0.000000 transition=3 states_s=%.6f\n", seconds(16),
              seconds(8), seconds(16));
     EXPECT_NE(out.find(line), std::string::npos) << line << out;
     const int end_rows = 2 * EventStartUnits(kScenes);
-    snprintf(line, sizeof line, "event %d start_s=%.6f into_s=0.000000 transition=0 states_s=%.6f\n", kScenes,
+    snprintf(line, sizeof line,
+             "event %d start_s=%.6f into_s=0.000000 after_s=0.000000 transition=0 states_s=%.6f\n", kScenes,
              seconds(end_rows), seconds(end_rows));
     EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }

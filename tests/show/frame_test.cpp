@@ -5,6 +5,8 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "demo/demotiming.h"
@@ -87,6 +89,68 @@ TEST_F(FrameTest, FrameShowsTheCurrentSceneAndEndsAtTheMarker)
     ShowFrame(-1);
     EXPECT_EQ(demo.currentevent, kScenes);
     EXPECT_TRUE(glfwWindowShouldClose(GFX_window));
+}
+
+// A flash is an impact: its middle on its event's start. Over the beat
+// before the start it mixes the outgoing scene with the incoming one; from
+// the start on it runs over the incoming scene alone, drawn once and given
+// as both of its pictures, never the scene after it. The flash here is a
+// plain mix, so a frame after the start shows the incoming scene exactly.
+TEST_F(FrameTest, FlashRunsOnPastItsStartOverTheIncomingSceneAlone)
+{
+    const char* mix = "#version 120\n"
+                      "uniform sampler2D texture0;\n"
+                      "uniform sampler2D texture1;\n"
+                      "uniform float blend;\n"
+                      "varying vec2 texCoord;\n"
+                      "void main() { gl_FragColor = mix(texture2D(texture0, texCoord), "
+                      "texture2D(texture1, texCoord), blend); }\n";
+    // Event 1 at unit 12 behind the flash (transition 2, eight units: from
+    // 8 to 16), event 2 at 20 behind a cut.
+    ASSERT_TRUE(testutil::WriteFile(dir.file("transition_flash.glsl"), mix));
+    ASSERT_TRUE(testutil::WriteFile(dir.file("timing.dat"), "event 0 0 0 0\nstate 0 0\n"
+                                                            "event 1 12 0 2\nstate 0 0\n"
+                                                            "event 2 20 0 0\nstate 0 0\n"));
+    ShowReloadShaders();
+    ShowReloadTiming();
+    ASSERT_EQ(demo.transitions[demo.events[1].transition].placement, TIMING_IMPACT);
+
+    unsigned char scene[3][3];
+    for (int k = 0; k < 3; k++)
+        SceneColour(k, scene[k]);
+    struct Case {
+        double units;
+        int current;
+        int afterstart;
+        int shows;  // the scene shown exactly, -1 for a mix of scenes 0 and 1
+    } cases[] = {
+        {7.5, 0, 0, 0},                     // before the flash
+        {10.0, 0, 0, -1},                   // rising: both scenes
+        {12.25, 1, 1, 1},                   // past the start: the incoming scene only
+        {15.5, 1, 1, 1},  {16.5, 1, 0, 1},  // over
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "unit " << c.units);
+        PlayTo(c.units * 6016 / kRate);
+        ShowFrame(-1);
+        EXPECT_EQ(demo.currentevent, c.current);
+        EXPECT_EQ(demo.afterstart, c.afterstart);
+        unsigned char got[3];
+        WindowPixel(960, 540, got);
+        if (c.shows >= 0) {
+            for (int i = 0; i < 3; i++)
+                EXPECT_EQ(got[i], scene[c.shows][i]) << "channel " << i;
+        } else {
+            EXPECT_GT(demo.blend, 0.0f);
+            EXPECT_LT(demo.blend, 0.5f);
+            for (int i = 0; i < 3; i++) {
+                EXPECT_GE(got[i] + 1, std::min(scene[0][i], scene[1][i])) << "channel " << i;
+                EXPECT_LE(got[i], std::max(scene[0][i], scene[1][i]) + 1) << "channel " << i;
+            }
+            EXPECT_NE(memcmp(got, scene[0], 3), 0);
+            EXPECT_NE(memcmp(got, scene[1], 3), 0);
+        }
+    }
 }
 
 // Once every program of a moment has drawn, a frame asks OpenGL for no

@@ -34,10 +34,13 @@ const int kUnitFrames = 6016;
 const int kDivider = 1504;
 const int kScenes = CATALOGUE_NUMSCENES;
 const int kTransitions = CATALOGUE_NUMTRANSITIONS;
-// The show's transitions: duration in script units, by index.
+// The show's transitions: duration in script units and placement, by index.
 #define TRANSITION_UNITS(program, duration, ...) duration,
 const int kTransitionUnits[kTransitions] = {CATALOGUE_TRANSITIONS(TRANSITION_UNITS)};
 #undef TRANSITION_UNITS
+#define TRANSITION_PLACEMENT(program, duration, mode, smoothwidth, custom, placement) placement,
+const int kTransitionPlacement[kTransitions] = {CATALOGUE_TRANSITIONS(TRANSITION_PLACEMENT)};
+#undef TRANSITION_PLACEMENT
 
 std::string ScorePath()
 {
@@ -423,7 +426,7 @@ protected:
     {
         memset(&demo, 0, sizeof demo);
         for (int t = 0; t < kTransitions; t++)
-            AddTransition(100 + t, kTransitionUnits[t], 0, 0.9f, 0.0f);
+            AddTransition(100 + t, kTransitionUnits[t], 0, 0.9f, 0.0f, kTransitionPlacement[t]);
         MountDirectory(testutil::SourceDir() + "/data");
         InitTiming();
         testing::internal::CaptureStdout();
@@ -448,9 +451,21 @@ TEST_F(RunningOrder, AnEventEachSceneThenTheEndInOrderWithRegisteredTransitions)
         SCOPED_TRACE("event " + std::to_string(e));
         if (e > 0) {
             EXPECT_GT(ev.start, demo.events[e - 1].start);
-            // The transition's window lies inside the previous event, so
-            // the blend always mixes this scene with the one before it.
-            EXPECT_GE(ev.start - 2 * kTransitionUnits[ev.transition], demo.events[e - 1].start);
+            // The part of the transition before the start lies inside the
+            // previous event, so that the blend mixes this scene with the
+            // one before it; an impact's part after the start lies inside
+            // this event, clear of the transition out of it.
+            const int length = 2 * kTransitionUnits[ev.transition];
+            const bool impact = kTransitionPlacement[ev.transition] == TIMING_IMPACT;
+            const int before = impact ? length / 2 : length;
+            EXPECT_GE(ev.start - before, demo.events[e - 1].start);
+            if (impact && e < kScenes) {
+                const s_event& next = demo.events[e + 1];
+                int out = 2 * kTransitionUnits[next.transition];
+                if (kTransitionPlacement[next.transition] == TIMING_IMPACT)
+                    out /= 2;
+                EXPECT_LE(ev.start + (length - before), next.start - out);
+            }
         }
         ASSERT_GE(ev.transition, 0);
         ASSERT_LT(ev.transition, kTransitions);

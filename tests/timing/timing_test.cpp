@@ -18,14 +18,17 @@
 
 namespace {
 
-// The show's transition table: index, duration in script units.
+// The show's transition table: index, duration in script units; the flash
+// (2) is an impact, centred on its event's start.
 const int kShowDurations[10] = {0, 32, 8, 4, 8, 8, 16, 16, 16, 14};
+const int kShowImpact = 2;
 
 void ResetTiming()
 {
     memset(&demo, 0, sizeof demo);
     for (int i = 0; i < 10; i++)
-        AddTransition(100 + i, kShowDurations[i], 0, 0.9f, 0.0f);
+        AddTransition(100 + i, kShowDurations[i], 0, 0.9f, 0.0f,
+                      i == kShowImpact ? TIMING_IMPACT : TIMING_LEADIN);
 }
 
 struct Slot {
@@ -401,6 +404,94 @@ TEST_F(TimingEval, BlendFollowsTheIntegerClock)
     EXPECT_EQ(321.75f, demo.events[0].statetime);  // from the state at 16
 }
 
+// An impact (the flash, 8 script units) into slot 1 at 400: its middle on
+// the start, a beat (8 stored units) before and after; then a long dissolve
+// into slot 2 at 600 as a lead-in.
+class TimingImpact : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTiming();
+        AddEventTime(0, 0);
+        AddEventTime(200, kShowImpact);  // stored 400
+        AddEventTime(300, 1);            // stored 600, dissolve of 64 from 536
+    }
+};
+
+TEST_F(TimingImpact, PeaksOnTheStartAndRunsOnOverTheFirstBeat)
+{
+    struct Case {
+        long position;
+        int divider;
+        int current;
+        int transition;
+        int afterstart;
+        float blend;
+    } cases[] = {
+        {391, 1, 0, kShowImpact, 0, 0.0f},  // before it
+        {392, 1, 0, kShowImpact, 0, 0.0f},  // it begins a beat before the start
+        {396, 1, 0, kShowImpact, 0, 0.25f},
+        {799, 2, 0, kShowImpact, 0, 7.5f / 16},  // 399.5: the fraction counts, not only the tick
+        {400, 1, 1, kShowImpact, 1, 0.5f},       // the peak: the event's start
+        {801, 2, 1, kShowImpact, 1, 8.5f / 16},  // 400.5
+        {404, 1, 1, kShowImpact, 1, 0.75f},
+        {815, 2, 1, kShowImpact, 1, 15.5f / 16},  // 407.5
+        {408, 1, 1, 1, 0, 0.0f},                  // over: the dissolve ahead has not begun
+        {540, 1, 1, 1, 0, 4.0f / 64},             // the lead-in keeps its own clock
+        {600, 1, 2, 0, 0, 1.0f},                  // the slot after the last event: a cut long begun
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << " / " << c.divider);
+        UpdateDemoTiming(c.position, c.divider);
+        EXPECT_EQ(c.current, demo.currentevent);
+        EXPECT_EQ(c.current + 1, demo.nextevent);
+        EXPECT_EQ(c.transition, demo.currenttransition);
+        EXPECT_EQ(c.afterstart, demo.afterstart);
+        EXPECT_EQ(c.blend, demo.blend);
+    }
+}
+
+TEST_F(TimingImpact, RunsOnOverATransitionOutThatHasBegun)
+{
+    // Slot 2 moved to 420: its dissolve of 64 begins at 356, inside the
+    // impact. The impact has the screen until it is over.
+    demo.events[2].start = 420;
+    struct Case {
+        long position;
+        int transition;
+        int afterstart;
+        float blend;
+    } cases[] = {
+        {396, kShowImpact, 0, 0.25f},  // the next event's impact comes first
+        {404, kShowImpact, 1, 0.75f},
+        {410, 1, 0, 54.0f / 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        UpdateDemoTiming(c.position, 1);
+        EXPECT_EQ(c.transition, demo.currenttransition);
+        EXPECT_EQ(c.afterstart, demo.afterstart);
+        EXPECT_EQ(c.blend, demo.blend);
+    }
+}
+
+TEST_F(TimingImpact, LengthsBeforeAndAfterTheStart)
+{
+    UpdateTempo();
+    // A script unit is 6016 frames at the start tempo.
+    EXPECT_EQ(TransitionFrames(kShowImpact), 8 * 6016.0);
+    EXPECT_EQ(TransitionFramesBefore(kShowImpact), 4 * 6016.0);
+    EXPECT_EQ(TransitionFramesAfter(kShowImpact), 4 * 6016.0);
+    EXPECT_EQ(TransitionFramesBefore(1), 32 * 6016.0);
+    EXPECT_EQ(TransitionFramesAfter(1), 0.0);
+    EXPECT_EQ(TransitionFramesBefore(0), 0.0);
+    EXPECT_EQ(TransitionFramesAfter(0), 0.0);
+    // A placement other than the two is a lead-in.
+    AddTransition(200, 8, 0, 0.9f, 0.0f, 7);
+    EXPECT_EQ(demo.transitions[demo.numtransitions - 1].placement, TIMING_LEADIN);
+    EXPECT_EQ(TransitionFramesAfter(demo.numtransitions - 1), 0.0);
+}
+
 TEST_F(TimingEval, ClockPrecisionAndRange)
 {
     struct Case {
@@ -440,7 +531,7 @@ TEST(TimingEvalEmpty, EmptyTableAndEventsBeforeTheFirstStart)
 
     AddEventTime(100, 0);  // stored 200
     AddEventState(100, 0, 0);
-    AddEventTime(150, 2);  // stored 300, flash of 16 into it
+    AddEventTime(150, 6);  // stored 300, radial wipe of 32 into it
     UpdateDemoTiming(50, 1);
     EXPECT_EQ(0, demo.currentevent);
     EXPECT_EQ(-1, demo.events[0].state);
@@ -450,8 +541,8 @@ TEST(TimingEvalEmpty, EmptyTableAndEventsBeforeTheFirstStart)
     EXPECT_EQ(-1, demo.events[0].state);
     UpdateDemoTiming(200, 1);
     EXPECT_EQ(0, demo.events[0].state);
-    UpdateDemoTiming(292, 1);
-    EXPECT_EQ(8.0f / 16, demo.blend);
+    UpdateDemoTiming(284, 1);
+    EXPECT_EQ(16.0f / 32, demo.blend);
 
     // A single event at 0: at clock 0 the empty slot after it starts a hard
     // cut at 0 itself, 0/0, which the clamps turn into 1.
@@ -526,7 +617,7 @@ TEST(TimingTables, AddingStaysInsideTheTables)
 
     testing::internal::CaptureStdout();
     for (int i = 10; i < 70; i++)
-        AddTransition(i, 1, 2, 1.0f, -85.0f);
+        AddTransition(i, 1, 2, 1.0f, -85.0f, TIMING_LEADIN);
     AddEventTime(5, 64);  // registered only up to 63
     for (int i = 1; i < 300; i++)
         AddEventTime(5 + i, 1);

@@ -195,8 +195,8 @@ int main(int argc, char** argv)
     Soundsystem_LoadSound("oskav.wav", &music);
     // The show's transitions, as the show registers them but without
     // programs: the script's transition numbers must name one of them.
-#define BANDS_TRANSITION(program, duration, mode, smoothwidth, custom) \
-    AddTransition(-1, duration, mode, smoothwidth, custom);
+#define BANDS_TRANSITION(program, duration, mode, smoothwidth, custom, placement) \
+    AddTransition(-1, duration, mode, smoothwidth, custom, placement);
     CATALOGUE_TRANSITIONS(BANDS_TRANSITION)
 #undef BANDS_TRANSITION
     InitTiming();
