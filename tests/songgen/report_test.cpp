@@ -201,8 +201,9 @@ TEST(SonggenReport, NoiseGivesItsOctaveTilt)
         // -15.2 dB for both against a full-scale sine's 0.5 a side; a
         // white octave holds its share of the band up to 22.05 kHz.
         const double share = c.pink ? 1.0 / 9.0 : (1414.2 - 707.1) / 22050.0;
-        if (!c.pink)
+        if (!c.pink) {
             EXPECT_NEAR(sg_spectrum_level(&s, SG_OCTAVE_1K), 10.0 * std::log10(0.03 / 0.5 * share), 0.5) << c.what;
+        }
         EXPECT_GT(sg_spectrum_centroid(&s), c.centroidlow) << c.what;
         EXPECT_LT(sg_spectrum_centroid(&s), c.centroidhigh) << c.what;
     }
