@@ -588,6 +588,45 @@ TEST_F(TexgenTest, AtlasCellsHoldTheirCharactersOnTheBaseline)
     }
 }
 
+TEST_F(TexgenTest, LedDotsOfIAndJStandApartFromTheirStems)
+{
+    // On a dot-matrix display an "i" whose dot runs into its stem reads as
+    // "l": between the dot and the x-height (the top of "u") lies a dark
+    // row, and the dot itself is lit.
+    struct Font {
+        const char* name;
+        unsigned cw, ch;
+    };
+    for (const Font& f : {Font{"ledfont.png", 8, 16}, Font{"ledfont2.png", 16, 32}}) {
+        SCOPED_TRACE(f.name);
+        const Picture& p = Get(f.name);
+        ASSERT_FALSE(p.px.empty());
+        auto row_lit = [&](unsigned c, unsigned y) {
+            unsigned ox = (c - 32) % 16 * f.cw, oy = (c - 32) / 16 * f.ch;
+            bool any = false;
+            for (unsigned x = 0; x < f.cw; x++)
+                any = any || p.at(ox + x, oy + y)[0] != 0;
+            return any;
+        };
+        unsigned xtop = 0;
+        while (xtop < f.ch && !row_lit('u', xtop))
+            xtop++;
+        ASSERT_LT(xtop, f.ch) << "no u";
+        for (unsigned c : {'i', 'j'}) {
+            SCOPED_TRACE((char)c);
+            EXPECT_TRUE(row_lit(c, xtop)) << "no stem at the x-height";
+            unsigned top = 0;
+            while (top < xtop && !row_lit(c, top))
+                top++;
+            ASSERT_LT(top, xtop) << "no dot above the x-height";
+            bool gap = false;
+            for (unsigned y = top; y < xtop; y++)
+                gap = gap || !row_lit(c, y);
+            EXPECT_TRUE(gap) << "the dot runs into the stem";
+        }
+    }
+}
+
 // Ink box of the solid parts (A = 255) of a band of rows.
 struct Box {
     int x0, y0, x1, y1;

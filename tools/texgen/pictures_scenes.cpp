@@ -822,6 +822,39 @@ void pic_cdoverlay(s_canvas* c, int)
 
 // ---- LED display ----
 
+// Top lit row of a character cell's dots, or cellh when it is dark.
+static int led_top_row(const std::vector<unsigned char>& bits, int cellw, int cellh)
+{
+    for (int y = 0; y < cellh; y++)
+        for (int x = 0; x < cellw; x++)
+            if (bits[(size_t)y * cellw + x])
+                return y;
+    return cellh;
+}
+
+// At the coarse size the hinter runs the dot of i and j into the stem, and
+// "i" reads as "l". Where no dark row parts them, the rows above the
+// x-height are redrawn: a dark row, then a dot two rows tall over the stem.
+static void led_dot_apart(std::vector<unsigned char>* bits, int cellw, int xtop)
+{
+    auto lit = [&](int x, int y) -> unsigned char& { return (*bits)[(size_t)y * cellw + x]; };
+    bool parted = false, above = false;
+    for (int y = 0; y < xtop; y++) {
+        bool any = false;
+        for (int x = 0; x < cellw; x++)
+            any = any || lit(x, y);
+        parted = parted || (above && !any);
+        above = above || any;
+    }
+    if (parted || xtop < 3)
+        return;
+    for (int x = 0; x < cellw; x++) {
+        bool stem = lit(x, xtop) != 0;
+        for (int y = 0; y < xtop; y++)
+            lit(x, y) = stem && y >= xtop - 3 && y < xtop - 1;
+    }
+}
+
 void pic_ledfont(s_canvas* c, int arg)
 {
     // Cells of 8 x 16 dots (16 x 32 for the finer font); the sizes give caps
@@ -829,9 +862,13 @@ void pic_ledfont(s_canvas* c, int arg)
     const int cellw = arg ? 16 : 8, cellh = arg ? 32 : 16;
     const int size = arg ? 25 : 12, baseline = arg ? 24 : 12;
     std::vector<unsigned char> bits;
+    font_draw_mono(FACE_CONDBOLD, size, 'u', cellw, cellh, baseline, &bits);
+    const int xtop = led_top_row(bits, cellw, cellh);
     // 127 (delete) has no glyph and stays dark, like the space.
     for (unsigned ch = 32; ch < 127; ch++) {
         font_draw_mono(FACE_CONDBOLD, size, ch, cellw, cellh, baseline, &bits);
+        if (ch == 'i' || ch == 'j')
+            led_dot_apart(&bits, cellw, xtop);
         int ox = (ch - 32) % 16 * cellw, oy = (ch - 32) / 16 * cellh;
         for (int y = 0; y < cellh; y++)
             for (int x = 0; x < cellw; x++)
