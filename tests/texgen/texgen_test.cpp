@@ -627,6 +627,46 @@ TEST_F(TexgenTest, LedDotsOfIAndJStandApartFromTheirStems)
     }
 }
 
+TEST_F(TexgenTest, AmplifierIconsSitClearInTheirSockets)
+{
+    // The scene draws each icon over its socket, magnified: any glow left
+    // out towards the picture's corners shows as a faint square round the
+    // icon. Beyond radius 118 of the centre every icon is clear.
+    for (const char* name : {"amp_chip.png", "amp_heart.png", "amp_headphones.png"}) {
+        SCOPED_TRACE(name);
+        const Picture& p = Get(name);
+        ASSERT_FALSE(p.px.empty());
+        int worst = 0, inked = 0;
+        for (unsigned y = 0; y < p.h; y++)
+            for (unsigned x = 0; x < p.w; x++) {
+                double r = std::hypot(x + 0.5 - p.w / 2.0, y + 0.5 - p.h / 2.0);
+                if (r > 118)
+                    worst = std::max(worst, (int)p.at(x, y)[3]);
+                inked += p.at(x, y)[3] == 255;
+            }
+        EXPECT_EQ(worst, 0);
+        EXPECT_GT(inked, 500) << "no icon";
+    }
+    // On the panel, above the sockets (x = 520, 680, 840, y = 190, radius
+    // 58) and out to where the icons' glow reaches, lies only the dark
+    // brushed metal: no lettering for an icon to cover.
+    const Picture& panel = Get("bramel1b.png");
+    ASSERT_FALSE(panel.px.empty());
+    for (unsigned sx : {520u, 680u, 840u}) {
+        SCOPED_TRACE(sx);
+        int bright = 0;
+        for (unsigned y = 104; y < 190; y++)  // below the panel's lit top edge
+            for (unsigned x = sx - 100; x <= sx + 100; x++) {
+                double r = std::hypot(x + 0.5 - sx, y + 0.5 - 190.0);
+                if (r < 68 || r > 100)
+                    continue;
+                const unsigned char* c = panel.at(x, y);
+                bright = std::max(bright, (int)std::max(c[0], std::max(c[1], c[2])));
+            }
+        EXPECT_LT(bright, 110);
+    }
+}
+
 // Ink box of the solid parts (A = 255) of a band of rows.
 struct Box {
     int x0, y0, x1, y1;

@@ -269,9 +269,12 @@ void pic_amplifier(s_canvas* c, int)
         font_draw(&label, FACE_BOOK, font_size_for_cap(FACE_BOOK, 11), names[i], kx[i], 402, ALIGN_CENTER, 3);
         canvas_over(c, label, rgb_hex(0x9fb4d0), 0.9f);
     }
+    // The maker's name on one line over the meter, clear of the icons that
+    // the scene draws over the sockets.
     s_mask brand = mask_make(c->w, c->h);
-    font_draw(&brand, FACE_BOLD, font_size_for_cap(FACE_BOLD, 22), "MORVELT", 985, 150, ALIGN_RIGHT, 6);
-    font_draw(&brand, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 12), "AMPLIFIER", 985, 172, ALIGN_RIGHT, 6);
+    float wide = font_draw(&brand, FACE_BOLD, font_size_for_cap(FACE_BOLD, 20), "MORVELT", 62, 136, ALIGN_LEFT, 6);
+    font_draw(&brand, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 12), "AMPLIFIER", 62 + wide + 14, 136, ALIGN_LEFT,
+              6);
     canvas_over(c, brand, rgb_hex(0xb8c8e0), 0.85f);
     s_mask led = mask_make(c->w, c->h);
     mask_disc(&led, 960, 330, 7);
@@ -295,50 +298,64 @@ static float heart_sd(float px, float py)
 void pic_ampicon(s_canvas* c, int arg)
 {
     s_rgb cyan = rgb_hex(PAL_CYAN), magenta = rgb_hex(PAL_MAGENTA), amber = rgb_hex(PAL_AMBER);
+    // Each icon is drawn on a 256 px design grid scaled by k about the
+    // centre, so that the drawing stays within radius 100 and its glow dies
+    // out inside the round window below: a glow that reached the picture's
+    // faded border showed as a faint square round the icon.
+    const float k = 0.75f;
+    auto at = [&](float v) { return 128 + (v - 128) * k; };
     s_mask m = mask_make(c->w, c->h);
     if (arg == 0) {
-        mask_roundbox_outline(&m, 62, 62, 194, 194, 12, 3.5f);
-        mask_roundbox_outline(&m, 92, 92, 164, 164, 6, 2.0f);
+        mask_roundbox_outline(&m, at(62), at(62), at(194), at(194), 12 * k, 3.5f * k);
+        mask_roundbox_outline(&m, at(92), at(92), at(164), at(164), 6 * k, 2.0f * k);
         for (int i = 0; i < 6; i++) {
             float p = 80 + i * 19.2f;
-            mask_segment(&m, p, 62, p, 34, 3.5f);
-            mask_segment(&m, p, 194, p, 222, 3.5f);
-            mask_segment(&m, 62, p, 34, p, 3.5f);
-            mask_segment(&m, 194, p, 222, p, 3.5f);
+            mask_segment(&m, at(p), at(62), at(p), at(34), 3.5f * k);
+            mask_segment(&m, at(p), at(194), at(p), at(222), 3.5f * k);
+            mask_segment(&m, at(62), at(p), at(34), at(p), 3.5f * k);
+            mask_segment(&m, at(194), at(p), at(222), at(p), 3.5f * k);
         }
-        mask_disc(&m, 80, 80, 5);
+        mask_disc(&m, at(80), at(80), 5 * k);
         s_mask die = mask_make(c->w, c->h);
-        mask_roundbox(&die, 92, 92, 164, 164, 6);
+        mask_roundbox(&die, at(92), at(92), at(164), at(164), 6 * k);
         canvas_over(c, die, rgb_scale(cyan, 0.25f), 0.5f);
-        paint_glow(c, m, 6, cyan, 1.0f, 0.5f);
+        paint_glow(c, m, 6 * k, cyan, 1.0f, 0.5f);
         canvas_over(c, m, rgb_mix(cyan, white(), 0.35f), 1.0f);
     } else if (arg == 1) {
-        const float S = 172, base = 128 + 0.55f * S;
+        const float S = 172 * k, base = 128 + 0.55f * S;
         s_mask fill = mask_make(c->w, c->h), rim = mask_make(c->w, c->h);
         for (int y = 0; y < c->h; y++)
             for (int x = 0; x < c->w; x++) {
                 float d = heart_sd((x + 0.5f - 128) / S, (base - y - 0.5f) / S) * S;
                 fill.v[(size_t)y * c->w + x] = clamp01(0.5f - d);
-                rim.v[(size_t)y * c->w + x] = clamp01(2.5f - std::fabs(d + 5));
+                rim.v[(size_t)y * c->w + x] = clamp01(2.5f * k - std::fabs(d + 5 * k));
             }
-        paint_glow(c, fill, 10, magenta, 0.9f, 0.5f);
-        paint_vgrad(c, fill, rgb_mix(magenta, white(), 0.25f), rgb_scale(magenta, 0.55f), 40, 220, 1.0f);
+        paint_glow(c, fill, 10 * k, magenta, 0.9f, 0.5f);
+        paint_vgrad(c, fill, rgb_mix(magenta, white(), 0.25f), rgb_scale(magenta, 0.55f), at(40), at(220), 1.0f);
         canvas_over(c, rim, rgb_mix(magenta, white(), 0.7f), 0.9f);
     } else {
         s_mask band = mask_make(c->w, c->h), cups = mask_make(c->w, c->h);
-        mask_arc(&band, 128, 150, 86, 7, kPi, 2 * kPi);
-        mask_arc(&band, 128, 150, 74, 2, kPi * 1.1f, kPi * 1.9f, 0.7f);
-        mask_roundbox(&cups, 30, 136, 76, 222, 16);
-        mask_roundbox(&cups, 180, 136, 226, 222, 16);
+        mask_arc(&band, 128, at(150), 86 * k, 7 * k, kPi, 2 * kPi);
+        mask_arc(&band, 128, at(150), 74 * k, 2 * k, kPi * 1.1f, kPi * 1.9f, 0.7f);
+        mask_roundbox(&cups, at(30), at(136), at(76), at(222), 16 * k);
+        mask_roundbox(&cups, at(180), at(136), at(226), at(222), 16 * k);
         s_mask pads = mask_make(c->w, c->h);
-        mask_roundbox_outline(&pads, 30, 136, 76, 222, 16, 2.0f);
-        mask_roundbox_outline(&pads, 180, 136, 226, 222, 16, 2.0f);
-        paint_glow(c, band, 6, cyan, 1.0f, 0.5f);
+        mask_roundbox_outline(&pads, at(30), at(136), at(76), at(222), 16 * k, 2.0f * k);
+        mask_roundbox_outline(&pads, at(180), at(136), at(226), at(222), 16 * k, 2.0f * k);
+        paint_glow(c, band, 6 * k, cyan, 1.0f, 0.5f);
         canvas_over(c, band, rgb_mix(cyan, white(), 0.3f), 1.0f);
-        paint_glow(c, cups, 8, amber, 0.7f, 0.5f);
-        paint_vgrad(c, cups, rgb_mix(amber, white(), 0.3f), rgb_scale(amber, 0.5f), 136, 222, 1.0f);
+        paint_glow(c, cups, 8 * k, amber, 0.7f, 0.5f);
+        paint_vgrad(c, cups, rgb_mix(amber, white(), 0.3f), rgb_scale(amber, 0.5f), at(136), at(222), 1.0f);
         canvas_over(c, pads, rgb_mix(amber, white(), 0.7f), 0.9f);
     }
+    // The round window: whole within radius 104, nothing beyond 118.
+    for (int y = 0; y < c->h; y++)
+        for (int x = 0; x < c->w; x++) {
+            float w = 1 - smoothstep01(104, 118, std::hypot(x + 0.5f - 128, y + 0.5f - 128));
+            float* p = canvas_at(c, x, y);
+            for (int i = 0; i < 4; i++)
+                p[i] *= w;
+        }
 }
 
 // ---- neon ----
