@@ -412,7 +412,8 @@ TEST_F(TexgenTest, RepeatingPicturesHaveNoSeam)
         bool along_s, along_t;
     };
     for (const Case& c : {Case{"tech2.png", true, true}, Case{"space3.png", true, true},
-                          Case{"spacebg2b.png", false, true}, Case{"noise.png", true, true}}) {
+                          Case{"spacebg2b.png", false, true}, Case{"noise.png", true, true},
+                          Case{"neon1.png", true, true}, Case{"neon2.png", true, true}}) {
         SCOPED_TRACE(c.name);
         const Picture& p = Get(c.name);
         ASSERT_FALSE(p.px.empty());

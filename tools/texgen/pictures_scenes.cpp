@@ -360,25 +360,36 @@ void pic_ampicon(s_canvas* c, int arg)
 
 // ---- neon ----
 
+// The tubes and the lattice tile: every line runs on across the picture's
+// edges into the next copy, so that they repeat without the kinks a mirrored
+// copy makes. The rings are one set round the centre, out to the edge's
+// middle, and are read only within it.
 void pic_neon(s_canvas* c, int arg)
 {
     s_rgb deep = rgb_hex(PAL_GROUND_DEEP), ground = rgb_hex(PAL_GROUND);
     s_rgb cyan = rgb_hex(PAL_CYAN), magenta = rgb_hex(PAL_MAGENTA);
+    const float side = (float)c->w;
+    const int cells = c->w / 128;
     for (int y = 0; y < c->h; y++)
         for (int x = 0; x < c->w; x++) {
             float fx = x + 0.5f, fy = y + 0.5f;
-            float n = fbm(fx / 128, fy / 128, 3, 300 + arg);
+            float n = fbm(fx / 128, fy / 128, 3, 300 + arg, cells, cells);
             s_rgb col = rgb_mix(deep, ground, 0.3f + 0.5f * n);
             float light = 0;
             s_rgb tint = cyan;
             if (arg == 0) {
+                // Five waves a fifth of the picture apart, each of one or two
+                // whole periods across it; the distance is taken to the
+                // nearest copy of each, above or below.
                 float best = 1e9f;
                 for (int k = 0; k < 5; k++) {
-                    float f = 2 * kPi / 512 * (1 + k % 2);
+                    float f = 2 * kPi / side * (1 + k % 2);
                     float a = 34 + 6 * k;
-                    float yk = 51 + k * 102 + a * std::sin(fx * f + k * 1.7f);
+                    float yk = side * (0.1f + 0.2f * k) + a * std::sin(fx * f + k * 1.7f);
                     float slope = a * f * std::cos(fx * f + k * 1.7f);
-                    best = std::min(best, std::fabs(fy - yk) / std::sqrt(1 + slope * slope));
+                    float dy = fy - yk;
+                    dy -= side * std::floor(dy / side + 0.5f);
+                    best = std::min(best, std::fabs(dy) / std::sqrt(1 + slope * slope));
                 }
                 light = std::exp(-best * best / (2 * 2.2f * 2.2f)) + std::exp(-best / 14) * 0.45f;
             } else if (arg == 1) {
@@ -391,12 +402,15 @@ void pic_neon(s_canvas* c, int arg)
                 light = std::exp(-d * d / (2 * 1.8f * 1.8f)) + std::exp(-d / 12) * 0.4f;
                 tint = magenta;
             } else {
-                float r = std::hypot(fx - 256, fy - 256);
-                float f = r / 64 - std::floor(r / 64);
-                float d = std::fabs(f - 0.5f) * 64;
-                light = std::exp(-d * d / (2 * 2.0f * 2.0f)) + std::exp(-d / 10) * 0.4f;
-                // Rings lie at r = 64 k + 32: ring k is one colour across its width.
-                tint = ((int)std::floor(r / 64) % 2) ? magenta : cyan;
+                // Rings every 61 px (90 pixels of the show where the credits
+                // draw them), lines and glow to match.
+                const float ring = 61;
+                float r = std::hypot(fx - side * 0.5f, fy - side * 0.5f);
+                float f = r / ring - std::floor(r / ring);
+                float d = std::fabs(f - 0.5f) * ring;
+                light = std::exp(-d * d / (2 * 1.9f * 1.9f)) + std::exp(-d / 9.5f) * 0.4f;
+                // Rings lie at r = ring (k + 1/2): ring k is one colour across its width.
+                tint = ((int)std::floor(r / ring) % 2) ? magenta : cyan;
             }
             s_rgb lit = rgb_mix(tint, white(), clamp01(light - 0.7f));
             col.r += lit.r * light * 0.8f;
