@@ -494,15 +494,19 @@ TEST_F(TexgenTest, PicturesStandUprightWithRowZeroAtTheTop)
     EXPECT_GT(up, 40);
     EXPECT_LT(down, -40);
 
-    // The closing background's horizon glow sits low, around y = 400.
+    // The closing background's horizon glow sits low, around y = 320 (the
+    // outro's horizon, 440 pixels of the show up, above the wordmark), with
+    // dark ground under it where the wordmark stands.
     const Picture& bg = Get("morveltbg.png");
     ASSERT_FALSE(bg.px.empty());
-    double low = 0, high = 0;
+    double low = 0, high = 0, ground = 0;
     for (int k = 0; k < 3; k++) {
-        low += BoxMean(bg, 200, 390, 760, 410, k);
+        low += BoxMean(bg, 200, 310, 760, 330, k);
         high += BoxMean(bg, 200, 130, 760, 150, k);
+        ground += BoxMean(bg, 200, 400, 760, 420, k);
     }
     EXPECT_GT(low, high + 30);
+    EXPECT_GT(low, ground + 30);
 }
 
 TEST_F(TexgenTest, AtlasCellsHoldTheirCharactersOnTheBaseline)

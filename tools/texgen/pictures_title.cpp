@@ -504,7 +504,10 @@ void pic_morveltbg(s_canvas* c, int)
 {
     s_rgb deep = rgb_hex(PAL_GROUND_DEEP), ground = rgb_hex(PAL_GROUND);
     s_rgb cyan = rgb_hex(PAL_CYAN), magenta = rgb_hex(PAL_MAGENTA);
-    const float hx = 480, hy = 400;
+    // The horizon lies 440 pixels of the show above its bottom, where the
+    // outro's rays and sparks start: above the wordmark, which stands on the
+    // dark ground below it.
+    const float hx = 480, hy = 320;
     for (int y = 0; y < c->h; y++)
         for (int x = 0; x < c->w; x++) {
             float fx = x + 0.5f, fy = y + 0.5f;
