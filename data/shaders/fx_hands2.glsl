@@ -59,7 +59,10 @@ void main()
     decay *= decay;
     decay *= decay;
     decay *= decay * playing;
-    float hit = clamp(decay * max(abs(right - odd), together) + kick * (0.35 - 0.35 * playing), 0.0, 1.0);
+    float mine = abs(right - odd);
+    float twitch = kick * (0.35 - 0.35 * playing);
+    float hit = clamp(decay * max(mine, together) + twitch, 0.0, 1.0);
+    float otherHit = clamp(decay * max(1.0 - mine, together) + twitch, 0.0, 1.0);
 
     // Ground: the two neon pictures drifting against each other (the lattice
     // along with the music's running sum), dimmed so the hands stay
@@ -92,13 +95,19 @@ void main()
 
     // The flare above the fingertips (about (384, 250) in the picture); its
     // picture is black to the edge, so away from it the clamped reads add
-    // nothing. It takes the tint of its hand.
+    // nothing. It takes the tint of its hand. Each flare's streak reaches
+    // across the middle into the other half, so each half draws both: its
+    // own hand's, and the other's continued past the fold (x = -ax there).
     vec2 tip = vec2(kHandX, -0.49 + (1.0 - 250.0 / 1024.0) * kHandHeight);
-    float fscale = 1.0 / ((0.275 + 0.55 * hit) * (1.0 + 0.3 * kick));
-    vec2 fuv = (vec2(ax, p.y) - tip) * (fscale * vec2(0.625, -1.0)) + 0.5;
+    vec2 fs = vec2(0.625, -1.0) / (1.0 + 0.3 * kick);
+    vec2 fuv = (vec2(ax, p.y) - tip) * (fs / (0.275 + 0.55 * hit)) + 0.5;
+    vec2 fuvOther = (vec2(-ax, p.y) - tip) * (fs / (0.275 + 0.55 * otherHit)) + 0.5;
     vec3 flare = texture2D(texture4, fuv).rgb;
+    vec3 flareOther = texture2D(texture4, fuvOther).rgb;
     vec3 tint = (0.7 * vec3(1.0) + 0.3 * kCyan) + right * (0.3 * (kMagenta - kCyan));
-    col += flare * (hit * (0.7 + 0.6 * band.w)) * tint;
+    vec3 tintOther = (0.7 * vec3(1.0) + 0.3 * kMagenta) - right * (0.3 * (kMagenta - kCyan));
+    float sparkle = 0.7 + 0.6 * band.w;
+    col += (flare * hit * tint + flareOther * otherHit * tintOther) * sparkle;
 
     gl_FragColor = vec4(col + dither(), 1.0);
 }
