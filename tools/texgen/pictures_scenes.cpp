@@ -679,12 +679,21 @@ void pic_studio(s_canvas* c, int)
 {
     s_rgb amber = rgb_hex(PAL_AMBER), deep = rgb_hex(PAL_GROUND_DEEP), ground = rgb_hex(PAL_GROUND);
     s_rgb warm = rgb_hex(0x2a1a0e);
+    // The room is lit by the window: a warm pool of amber on the wall round
+    // it that falls off into deep shadow at the sides and corners, so that
+    // the light has a place and the studio depth (a flat even wash of brown
+    // reads as haze).
     for (int y = 0; y < c->h; y++)
         for (int x = 0; x < c->w; x++) {
             float t = y / (float)c->h;
             s_rgb col = rgb_mix(ground, deep, t);
             float n = fbm(x / 200.0f, y / 200.0f, 3, 77);
-            col = rgb_mix(col, warm, clamp01(0.25f + 0.35f * n));
+            col = rgb_mix(col, warm, clamp01(0.15f + 0.3f * n));
+            float dx = (x + 0.5f - 640) / 430.0f, dy = (y + 0.5f - 190) / 260.0f;
+            float spill = std::exp(-(dx * dx + dy * dy));
+            col = rgb_scale(col, 0.55f + 0.45f * spill);
+            float lit = 0.16f * spill * (0.8f + 0.4f * n);
+            col = {col.r + amber.r * lit, col.g + amber.g * lit, col.b + amber.b * lit};
             put(c, x, y, col, 1);
         }
     // Back wall panels with amber edges.
@@ -696,13 +705,13 @@ void pic_studio(s_canvas* c, int)
                 mask_roundbox(&panelfill, x0, y0, x0 + 108, y0 + 138, 6);
                 mask_roundbox_outline(&panels, x0, y0, x0 + 108, y0 + 138, 6, 0.8f);
             }
-    canvas_over(c, panelfill, rgb_hex(0x161c2e), 0.7f);
-    canvas_over(c, panels, amber, 0.35f);
+    canvas_over(c, panelfill, rgb_hex(0x120f14), 0.7f);
+    canvas_over(c, panels, amber, 0.5f);
     // Window with warm light behind it.
     s_mask win = mask_make(c->w, c->h);
     mask_roundbox(&win, 440, 70, 840, 290, 8);
-    paint_glow(c, win, 40, amber, 0.5f, 0.0f);
-    paint_vgrad(c, win, rgb_mix(amber, white(), 0.55f), rgb_scale(amber, 0.75f), 70, 290, 0.85f);
+    paint_glow(c, win, 40, amber, 0.7f, 0.0f);
+    paint_vgrad(c, win, rgb_mix(amber, white(), 0.35f), rgb_mix(amber, rgb_hex(0xff7a20), 0.5f), 70, 290, 0.95f);
     s_mask bars = mask_make(c->w, c->h);
     mask_segment(&bars, 640, 70, 640, 290, 5);
     mask_segment(&bars, 440, 180, 840, 180, 4);
@@ -787,9 +796,16 @@ void pic_studio(s_canvas* c, int)
             calm.v[(size_t)y * c->w + x] = 0.35f * std::exp(-(dx * dx + dy * dy));
         }
     canvas_over(c, calm, {0, 0, 0}, 1.0f);
+    // Shadowed corners.
     for (int y = 0; y < c->h; y++)
-        for (int x = 0; x < c->w; x++)
-            canvas_at(c, x, y)[3] = 1.0f;
+        for (int x = 0; x < c->w; x++) {
+            float dx = (x + 0.5f - 640) / 640.0f, dy = (y + 0.5f - 330) / 390.0f;
+            float v = 1 - 0.6f * smoothstep01(0.5f, 1.4f, dx * dx + dy * dy);
+            float* p = canvas_at(c, x, y);
+            for (int i = 0; i < 3; i++)
+                p[i] *= v;
+            p[3] = 1.0f;
+        }
 }
 
 void pic_cdlabel(s_canvas* c, int)
