@@ -448,9 +448,13 @@ static float bone_sd(const s_bone& k, float px, float py, float* along, float* a
 }
 
 // The bones of a right hand seen from its back, thumb on the left, wrist at
-// the bottom centre. Pressed fingers curl down towards the keys: seen from
-// behind, their segments shorten and the tips drop.
-static std::vector<s_bone> hand_bones(bool pressed)
+// the bottom centre. Pressed fingers curl down onto the keys: seen from
+// behind, the first segment leans away and shortens, the second points
+// almost at the keys and shows as a knuckle seen end-on, a little wider,
+// and the last one folds back under it towards the palm. Those folded tips
+// go to tucked: they are not part of the outline, the picture draws their
+// edge on the finger.
+static std::vector<s_bone> hand_bones(bool pressed, std::vector<s_bone>* tucked = nullptr)
 {
     std::vector<s_bone> bones;
     bones.push_back({{384, 1040}, {384, 900}, 78, 82});  // wrist
@@ -461,14 +465,25 @@ static std::vector<s_bone> hand_bones(bool pressed)
     const float angle[4] = {-0.16f, -0.04f, 0.08f, 0.22f};
     const float seglen[4][3] = {{118, 70, 52}, {132, 80, 56}, {122, 74, 52}, {96, 58, 44}};
     const float width[4] = {20, 21, 19.5f, 17};
-    const float curl[3] = {0.78f, 0.42f, 0.30f};
+    // How much of each segment's length shows, and which way it points
+    // (1 on along the finger, -1 folded back).
+    const float curl[3] = {0.74f, 0.24f, 0.5f};
     for (int f = 0; f < 4; f++) {
         s_pt p = knuckle[f];
-        float ang = angle[f] * (pressed ? 0.5f : 1.0f), r = width[f];
+        float ang = angle[f] * (pressed ? 0.6f : 1.0f), r = width[f];
         for (int j = 0; j < 3; j++) {
             float l = seglen[f][j] * (pressed ? curl[j] : 1.0f);
-            s_pt q = {p.x + std::sin(ang) * l, p.y - std::cos(ang) * l};
             float rn = r * (j == 2 ? 0.8f : 0.9f);
+            if (pressed && j == 1)
+                rn = r * 1.04f;
+            if (pressed && j == 2) {
+                // The tip, folded back under the knuckle.
+                s_pt q = {p.x - std::sin(ang) * l, p.y + std::cos(ang) * l};
+                if (tucked)
+                    tucked->push_back({p, q, r * 0.86f, r * 0.72f});
+                break;
+            }
+            s_pt q = {p.x + std::sin(ang) * l, p.y - std::cos(ang) * l};
             bones.push_back({p, q, r, rn});
             p = q;
             r = rn;
@@ -485,14 +500,19 @@ static std::vector<s_bone> hand_bones(bool pressed)
     bones.push_back({t1, t2, 23, 18});
     // Drawn at 1.2 times the sketch's size about the wrist, to fill the
     // picture's height.
-    for (s_bone& b : bones) {
-        for (s_pt* p : {&b.a, &b.b}) {
-            p->x = 384 + (p->x - 384) * 1.2f;
-            p->y = 1000 + (p->y - 1000) * 1.2f;
+    auto grow = [](std::vector<s_bone>* list) {
+        for (s_bone& b : *list) {
+            for (s_pt* p : {&b.a, &b.b}) {
+                p->x = 384 + (p->x - 384) * 1.2f;
+                p->y = 1000 + (p->y - 1000) * 1.2f;
+            }
+            b.ra *= 1.2f;
+            b.rb *= 1.2f;
         }
-        b.ra *= 1.2f;
-        b.rb *= 1.2f;
-    }
+    };
+    grow(&bones);
+    if (tucked)
+        grow(tucked);
     return bones;
 }
 
@@ -506,14 +526,15 @@ static float smin(float a, float b, float k)
 void pic_hand(s_canvas* c, int arg)
 {
     bool pressed = arg == 1;
-    std::vector<s_bone> bones = hand_bones(pressed);
+    std::vector<s_bone> tucked;
+    std::vector<s_bone> bones = hand_bones(pressed, &tucked);
     const int w = c->w, h = c->h;
     const size_t n = (size_t)w * h;
     // Per pixel: the hand's distance (smooth union of the bones), the rings'
     // coordinate (rows lifted by the surface's height, so they bulge over
     // every finger like a scanned mesh), the meridians' coordinate across
     // the nearest bone and how far that bone wins over the next.
-    std::vector<float> dist(n, 1e9f), rings(n, 0.0f), meridian(n, 0.0f), clear(n, 0.0f);
+    std::vector<float> dist(n, 1e9f), rings(n, 0.0f), meridian(n, 0.0f), clear(n, 0.0f), tips(n, 1e9f);
     // Only the hand's box needs the bones.
     float bx0 = 1e9f, by0 = 1e9f, bx1 = -1e9f, by1 = -1e9f;
     for (const s_bone& b : bones) {
@@ -544,6 +565,10 @@ void pic_hand(s_canvas* c, int arg)
             }
             size_t i = (size_t)y * w + x;
             dist[i] = d;
+            for (const s_bone& b : tucked) {
+                float al, ac;
+                tips[i] = std::min(tips[i], bone_sd(b, px, py, &al, &ac));
+            }
             float height = std::sqrt(clamp01(-d / 42.0f));
             rings[i] = (py + 30.0f * height) / 26.0f;
             meridian[i] = std::asin(std::max(-1.0f, std::min(1.0f, across))) * (4.0f / kPi);
@@ -574,13 +599,22 @@ void pic_hand(s_canvas* c, int arg)
             float outline = clamp01(1.6f - std::fabs(d + 1.0f));
             float r = line(rings, x, y, 0.45f) * inside;
             float m = line(meridian, x, y, 0.45f) * inside * clear[i] * smoothstep01(0.0f, 6.0f, -d);
-            lines.v[i] = std::max(outline, std::max(r * 0.85f, m * 0.75f));
+            // A folded tip: its edge drawn on the finger, its inside
+            // without the mesh (the mesh there belongs to the segment
+            // above it).
+            float tip = clamp01(1.4f - std::fabs(tips[i] + 1.0f)) * inside;
+            float under = clamp01(0.5f - tips[i]);
+            r *= 1 - under;
+            m *= 1 - under;
+            lines.v[i] = std::max(std::max(outline, tip), std::max(r * 0.85f, m * 0.75f));
             dots.v[i] = clamp01(r * m * 2.0f);
             body.v[i] = inside;
         }
     mask_blur(&dots, 1.0f);
     mask_scale(&dots, 2.5f);
-    s_rgb col = pressed ? rgb_hex(PAL_MAGENTA) : rgb_hex(PAL_CYAN);
+    // Both poses are the same cyan hand: the scene switches between them,
+    // and lights what the fingers strike.
+    s_rgb col = rgb_hex(PAL_CYAN);
     // A faint dark body, so the wireframe reads over bright neon.
     canvas_over(c, body, rgb_hex(PAL_GROUND_DEEP), 0.35f);
     paint_glow(c, lines, 5, col, 1.1f, 0.6f);
