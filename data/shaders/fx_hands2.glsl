@@ -62,7 +62,6 @@ void main()
     float mine = abs(right - odd);
     float twitch = kick * (0.35 - 0.35 * playing);
     float hit = clamp(decay * max(mine, together) + twitch, 0.0, 1.0);
-    float otherHit = clamp(decay * max(1.0 - mine, together) + twitch, 0.0, 1.0);
 
     // Ground: the two neon pictures drifting against each other (the lattice
     // along with the music's running sum), dimmed so the hands stay
@@ -83,12 +82,12 @@ void main()
     float depth = 0.55 - p.y;
     float kx = p.x * 7.5 / depth;                // white keys, one per unit
     float kv = (p.y + 0.06) * (1.0 / 0.30);      // 0 at the near edge, 1 at the far one
-    float onKeys = clamp(kv * 324.0 + 0.5, 0.0, 1.0) * clamp((1.0 - kv) * 324.0 + 0.5, 0.0, 1.0);
+    float onKeys = clamp(min(kv, 1.0 - kv) * 324.0 + 0.5, 0.0, 1.0);
     float edge = kx + 0.5;
     float gap = abs(fract(edge) - 0.5) * depth * (1080.0 / 7.5);  // pixels to the nearest edge
     float nb = floor(edge);
     float m = nb - 7.0 * floor(nb * (1.0 / 7.0));
-    float black = step(0.5, m) * (1.0 - step(2.5, m) * step(m, 3.5)) * step(abs(kx - nb), 0.3) * step(0.42, kv);
+    float black = min(min(m, abs(m - 3.0)), 1.0) * step(abs(kx - nb), 0.3) * step(0.42, kv);  // not at 0 and 3
     float keyX = (floor(kx) + 0.5) * depth * (1.0 / 7.5);  // the key's middle on this row
     float under = clamp((0.13 - abs(abs(keyX) - kHandX)) * 40.0, 0.0, 1.0) * (1.0 - black);
     float seam = clamp(1.3 - gap, 0.0, 1.0) * (1.0 - black);
@@ -114,19 +113,15 @@ void main()
 
     // The flare above the fingertips (about (384, 250) in the picture); its
     // picture is black to the edge, so away from it the clamped reads add
-    // nothing. It takes the tint of its hand. Each flare's streak reaches
-    // across the middle into the other half, so each half draws both: its
-    // own hand's, and the other's continued past the fold (x = -ax there).
+    // nothing, and its streak fades out before it reaches the middle of the
+    // frame, where this half meets the mirrored one. It takes the tint of
+    // its hand.
     vec2 tip = vec2(kHandX, -0.49 + (1.0 - 250.0 / 1024.0) * kHandHeight);
-    vec2 fs = vec2(0.625, -1.0) / (1.0 + 0.3 * kick);
-    vec2 fuv = (vec2(ax, p.y) - tip) * (fs / (0.275 + 0.55 * hit)) + 0.5;
-    vec2 fuvOther = (vec2(-ax, p.y) - tip) * (fs / (0.275 + 0.55 * otherHit)) + 0.5;
+    float fscale = 1.0 / ((0.275 + 0.55 * hit) * (1.0 + 0.3 * kick));
+    vec2 fuv = (vec2(ax, p.y) - tip) * (fscale * vec2(0.625, -1.0)) + 0.5;
     vec3 flare = texture2D(texture4, fuv).rgb;
-    vec3 flareOther = texture2D(texture4, fuvOther).rgb;
     vec3 tint = (0.7 * vec3(1.0) + 0.3 * kCyan) + right * (0.3 * (kMagenta - kCyan));
-    vec3 tintOther = (0.7 * vec3(1.0) + 0.3 * kMagenta) - right * (0.3 * (kMagenta - kCyan));
-    float sparkle = 0.7 + 0.6 * band.w;
-    col += (flare * hit * tint + flareOther * otherHit * tintOther) * sparkle;
+    col += flare * (hit * (0.7 + 0.6 * band.w)) * tint;
 
     gl_FragColor = vec4(col + dither(), 1.0);
 }

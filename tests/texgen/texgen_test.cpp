@@ -672,6 +672,27 @@ TEST_F(TexgenTest, AmplifierIconsSitClearInTheirSockets)
     }
 }
 
+TEST_F(TexgenTest, FlareStreakEndsBeforeTheMiddleOfTheHandsFrame)
+{
+    // The hands scene mirrors each flare at the frame's middle, which lies
+    // 119 px of the picture from the core at the flare's largest: past
+    // 120 px the centre row is no brighter than the centre column, which
+    // holds the halo and the ring but no streak.
+    const Picture& p = Get("flare2.png");
+    ASSERT_FALSE(p.px.empty());
+    double row = 0, column = 0, near = 0;
+    for (unsigned d = 120; d < 140; d++)
+        for (int k = 0; k < 3; k++) {
+            row += p.at(256 + d, 255)[k] + p.at(255 - d, 255)[k];
+            column += p.at(255, 256 + d)[k] + p.at(255, 255 - d)[k];
+        }
+    for (unsigned d = 20; d < 40; d++)
+        for (int k = 0; k < 3; k++)
+            near += p.at(256 + d, 255)[k] - p.at(255, 256 + d)[k];
+    EXPECT_GT(near, 20.0 * 3 * 40) << "no streak near the core";
+    EXPECT_LE(row, column + 20.0 * 3 * 2 * 2) << "the streak runs on past 120 px";
+}
+
 // Ink box of the solid parts (A = 255) of a band of rows.
 struct Box {
     int x0, y0, x1, y1;

@@ -633,11 +633,16 @@ void pic_flare(s_canvas* c, int)
             float ang = std::atan2(dy, dx);
             float core = std::exp(-r * r / (2 * 9.0f * 9.0f));
             float halo = std::exp(-r / 48) * 0.45f;
-            float streak = std::exp(-dy * dy / (2 * 2.2f * 2.2f)) * std::exp(-std::fabs(dx) / 150);
+            // The streak fades out by 112 px from the core: the hands scene
+            // draws each flare in its own half of the frame, mirrored at the
+            // middle, and at the flare's largest that is where the middle
+            // lies, so a longer streak would end there in a hard edge.
+            float streak = std::exp(-dy * dy / (2 * 2.2f * 2.2f)) * std::exp(-std::fabs(dx) / 150) *
+                           (1 - smoothstep01(56, 112, std::fabs(dx)));
             float spikes = std::pow(std::fabs(std::cos(ang * 3 + 0.5f)), 80.0f) * std::exp(-r / 70);
             float ring = std::exp(-(r - 150) * (r - 150) / (2 * 3.0f * 3.0f)) * 0.12f;
-            s_rgb streakcol = rgb_mix(rgb_mix(white(), cyan, clamp01(std::fabs(dx) / 60)), magenta,
-                                      clamp01(std::fabs(dx) / 256));
+            s_rgb streakcol = rgb_mix(rgb_mix(white(), cyan, clamp01(std::fabs(dx) / 40)), magenta,
+                                      clamp01(std::fabs(dx) / 112));
             s_rgb col = rgb_scale(white(), core * 1.2f);
             col.r += (magenta.r * 0.6f + 0.4f) * halo + streakcol.r * streak + spikes * 0.7f + cyan.r * ring;
             col.g += (magenta.g * 0.6f + 0.4f) * halo + streakcol.g * streak + spikes * 0.7f + cyan.g * ring;
