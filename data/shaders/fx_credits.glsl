@@ -20,8 +20,8 @@ uniform float statetime;     // the card's sweep on its downbeat, the zoom and t
 uniform vec3 absfft;         // the tubes' flow (middle band)
 uniform vec4 fft;            // kick: the rings; chords: the neon and the lattice; hats: the glints
 uniform vec2 resolution;     // pixels of the frame
-uniform sampler2D texture0;  // neon tubes (cyan), repeats
-uniform sampler2D texture1;  // neon lattice (magenta), repeats
+uniform sampler2D texture0;  // neon tubes (cyan), mirrored repeat
+uniform sampler2D texture1;  // neon lattice (magenta), mirrored repeat
 uniform sampler2D texture2;  // the cards, stacked top to bottom: title, code, music, graphics,
                              // direction, shaders, tools and support (256 rows each)
 uniform sampler2D texture3;  // neon rings, one set round the centre, clamps to edge

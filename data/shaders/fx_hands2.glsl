@@ -10,8 +10,8 @@
 // their green, the lattice's blue from its red, each hand's red and green
 // from its blue.
 
-uniform sampler2D texture0;  // neon1.png: cyan waves, repeats
-uniform sampler2D texture1;  // neon2.png: magenta lattice, repeats
+uniform sampler2D texture0;  // neon1.png: cyan waves, mirrored repeat
+uniform sampler2D texture1;  // neon2.png: magenta lattice, mirrored repeat
 uniform sampler2D texture2;  // wirehand3a.png: fingers raised (cyan), premultiplied
 uniform sampler2D texture3;  // wirehand3b.png: fingers curled down (cyan), same place, premultiplied
 uniform sampler2D texture4;  // flare2.png: lens flare, black to its edge, clamps

@@ -412,8 +412,7 @@ TEST_F(TexgenTest, RepeatingPicturesHaveNoSeam)
         bool along_s, along_t;
     };
     for (const Case& c : {Case{"tech2.png", true, true}, Case{"space3.png", true, true},
-                          Case{"spacebg2b.png", false, true}, Case{"noise.png", true, true},
-                          Case{"neon1.png", true, true}, Case{"neon2.png", true, true}}) {
+                          Case{"spacebg2b.png", false, true}, Case{"noise.png", true, true}}) {
         SCOPED_TRACE(c.name);
         const Picture& p = Get(c.name);
         ASSERT_FALSE(p.px.empty());
@@ -433,6 +432,29 @@ TEST_F(TexgenTest, RepeatingPicturesHaveNoSeam)
             EXPECT_LE(seam, inside * 3.0 + 1.0) << (rows ? "rows" : "columns");
         }
     }
+}
+
+TEST_F(TexgenTest, NeonTubesMeetTheirMirroredCopiesWithoutAKink)
+{
+    // neon1 is drawn in mirrored repeat: a tube that met the picture's side
+    // at a slant would turn there into a V. At the sides the tubes run flat,
+    // so the first two columns differ much less than neighbouring columns
+    // do inside; top and bottom rows hold no tube.
+    const Picture& p = Get("neon1.png");
+    ASSERT_FALSE(p.px.empty());
+    double inside = 0;
+    for (unsigned i = 1; i + 2 < p.w; i++)
+        inside += LineDifference(p, false, i, i + 1);
+    inside /= p.w - 3;
+    EXPECT_LT(LineDifference(p, false, 0, 1), inside * 0.5);
+    EXPECT_LT(LineDifference(p, false, p.w - 2, p.w - 1), inside * 0.5);
+    int top = 0, row = 0;
+    for (unsigned x = 0; x < p.w; x++)
+        for (unsigned y : {0u, p.h - 1}) {
+            top = std::max(top, (int)p.at(x, y)[1]);
+            row = std::max(row, (int)p.at(x, p.h / 8)[1]);
+        }
+    EXPECT_LT(top, row / 2) << "a tube crosses the top or bottom edge";
 }
 
 // ---- orientation and layout, as data/pictures.md gives them ----

@@ -360,36 +360,36 @@ void pic_ampicon(s_canvas* c, int arg)
 
 // ---- neon ----
 
-// The tubes and the lattice tile: every line runs on across the picture's
-// edges into the next copy, so that they repeat without the kinks a mirrored
-// copy makes. The rings are one set round the centre, out to the edge's
-// middle, and are read only within it.
+// The tubes and the lattice are drawn for mirrored repeat, which the
+// renderer reads more cheaply here than plain repeat: every line meets the
+// picture's edges square on or continues into a line of the mirrored copy,
+// so the copies join without kinks. The tubes are cosines of whole and half
+// periods across the picture, flat where they meet its sides, and keep
+// clear of its top and bottom; the lattice's diagonals mirror into each
+// other. The rings are one set round the centre, out to the edge's middle,
+// and are read only within it.
 void pic_neon(s_canvas* c, int arg)
 {
     s_rgb deep = rgb_hex(PAL_GROUND_DEEP), ground = rgb_hex(PAL_GROUND);
     s_rgb cyan = rgb_hex(PAL_CYAN), magenta = rgb_hex(PAL_MAGENTA);
     const float side = (float)c->w;
-    const int cells = c->w / 128;
     for (int y = 0; y < c->h; y++)
         for (int x = 0; x < c->w; x++) {
             float fx = x + 0.5f, fy = y + 0.5f;
-            float n = fbm(fx / 128, fy / 128, 3, 300 + arg, cells, cells);
+            float n = fbm(fx / 128, fy / 128, 3, 300 + arg);
             s_rgb col = rgb_mix(deep, ground, 0.3f + 0.5f * n);
             float light = 0;
             s_rgb tint = cyan;
             if (arg == 0) {
-                // Five waves a fifth of the picture apart, each of one or two
-                // whole periods across it; the distance is taken to the
-                // nearest copy of each, above or below.
+                // Five waves 96 px apart, of 3 or 5 half periods across.
                 float best = 1e9f;
                 for (int k = 0; k < 5; k++) {
-                    float f = 2 * kPi / side * (1 + k % 2);
-                    float a = 34 + 6 * k;
-                    float yk = side * (0.1f + 0.2f * k) + a * std::sin(fx * f + k * 1.7f);
-                    float slope = a * f * std::cos(fx * f + k * 1.7f);
-                    float dy = fy - yk;
-                    dy -= side * std::floor(dy / side + 0.5f);
-                    best = std::min(best, std::fabs(dy) / std::sqrt(1 + slope * slope));
+                    float f = kPi / side * (3 + (k * 2) % 4);
+                    float a = 34 + 4 * k;
+                    float sign = (k % 2) ? -1.0f : 1.0f;
+                    float yk = side * 0.125f + 96 * k + sign * a * std::cos(fx * f);
+                    float slope = -sign * a * f * std::sin(fx * f);
+                    best = std::min(best, std::fabs(fy - yk) / std::sqrt(1 + slope * slope));
                 }
                 light = std::exp(-best * best / (2 * 2.2f * 2.2f)) + std::exp(-best / 14) * 0.45f;
             } else if (arg == 1) {
