@@ -87,7 +87,7 @@
     PICTURE("amp_headphones.png", bmp_wave3, 256, 256, WRAP_REPEAT_ST, pic_ampicon, 2, KIND_LAYER, 12, 1) \
     PICTURE("neon1.png", bmp_neon1, 512, 512, WRAP_MIRROR_ST, pic_neon, 0, KIND_OPAQUE, 0, 1) \
     PICTURE("neon2.png", bmp_neon2, 512, 512, WRAP_MIRROR_ST, pic_neon, 1, KIND_OPAQUE, 0, 1) \
-    PICTURE("neon3.png", bmp_neon3, 512, 512, WRAP_MIRROR_ST, pic_neon, 2, KIND_OPAQUE, 0, 1) \
+    PICTURE("neon3.png", bmp_neon3, 1024, 1024, WRAP_EDGE_ST, pic_neon, 2, KIND_OPAQUE, 0, 1) \
     PICTURE("wirehand3a.png", bmp_hands1, 768, 1024, WRAP_BORDER_ST, pic_hand, 0, KIND_LAYER, 12, 1) \
     PICTURE("wirehand3b.png", bmp_hands2, 768, 1024, WRAP_BORDER_ST, pic_hand, 1, KIND_LAYER, 12, 1) \
     PICTURE("flare2.png", bmp_flare, 512, 512, WRAP_EDGE_ST, pic_flare, 0, KIND_LAYER, 12, 1) \

@@ -129,11 +129,13 @@ void main()
     // The pool of light under the disc, an ellipse on the floor.
     float across2 = 110.0 / 70.0 - below * (1.0 / 70.0);
     float pool = 1.0 + slant2 * (2.0 * 620.0 * 620.0 / 380.0 / 380.0) + 2.0 * across2 * across2;
-    float toAmber = (0.18 + 0.35 * kick) * glass / pool
-        + ease * ease * min(build, 0.25);  // a flash on the downbeat of each new state
+    float toAmber = (0.18 + 0.35 * kick) * glass / pool;
+    // A flash on the downbeat of each new state: the studio's own light
+    // flares up (an even amber layer over everything washed it out flat).
+    float flash = ease * ease * min(build, 0.25);
     float shine = 0.8 + 0.3 * mid;
     float amberCast = (1.0 - facing) * 0.55 * shine;
-    vec3 col = studio * ((0.5 + 0.25 * mid + 0.25 * kick * build) * (behind - 0.85 * glass))
+    vec3 col = studio * ((0.6 + 0.25 * mid + 0.25 * kick * build + 2.0 * flash) * (behind - 0.85 * glass))
         + grid * (vec3(0.34375, 0.9325, 1.0) * lit)
         + kGround * (0.595 * glass)
         + kCyan * (0.22 / (1.0 + below * 0.1) * onGlass)

@@ -19,11 +19,11 @@ uniform int state;           // which card: 0 the title, then one per state up t
 uniform float statetime;     // the card's sweep on its downbeat, the zoom and the sheen
 uniform vec3 absfft;         // the tubes' flow (middle band)
 uniform vec4 fft;            // kick: the rings; chords: the neon and the lattice; hats: the glints
-uniform sampler2D texture0;  // neon tubes (cyan)
-uniform sampler2D texture1;  // neon lattice (magenta)
+uniform sampler2D texture0;  // neon tubes (cyan), mirrored repeat
+uniform sampler2D texture1;  // neon lattice (magenta), mirrored repeat
 uniform sampler2D texture2;  // the cards, stacked top to bottom: title, code, music, graphics,
                              // direction, shaders, tools and support (256 rows each)
-uniform sampler2D texture3;  // neon rings
+uniform sampler2D texture3;  // neon rings, one set round the centre, clamps to edge
 
 const vec2 kCentre = vec2(960.0, 580.0);
 const vec2 kCardSize = vec2(1024.0, 256.0) * 1.3;
@@ -77,10 +77,12 @@ void main()
     vec3 lattice = vec3(max(1.085 * lb - 0.085, 0.0), 0.03 + 0.18 * lb + 6.0 * lh * lh, lb);
     vec3 bg = mix(tubes, lattice * (0.6 + 0.5 * mid2), hand) * (0.26 + 0.24 * mid);
 
-    // Rings around the card, pushed outwards by the kick.
+    // Rings around the card, pushed outwards by the kick: one set, the
+    // picture's, out to where they fade (its inscribed circle), so no ring
+    // meets a copy of itself.
     vec2 fromc = p - kCentre;
     float ringFade = clamp(1.0 - dot(fromc, fromc) / (760.0 * 760.0), 0.0, 1.0);
-    vec2 rg = pic(texture3, ringFade > 0.0 ? fromc / (720.0 * (1.0 + 0.05 * kick)) + 0.5 : vec2(0.5)).rg;
+    vec2 rg = pic(texture3, ringFade > 0.0 ? fromc / (1520.0 * (1.0 + 0.05 * kick)) + 0.5 : vec2(0.5)).rg;
     vec3 rings = vec3(rg, min(max(rg.r, rg.g) + 0.08, 1.0));
     bg += rings * ringFade * (0.22 + 0.6 * kick);
 

@@ -1,23 +1,23 @@
 #version 120
 // Scene 5: neon hands playing. A pair of wireframe hands (the picture and
-// its mirror image) over moving neon; they strike in turn, call and answer,
-// one beat each, and each strike lights a flare above the fingers. In the
+// its mirror image) over a keyboard and moving neon; they strike in turn,
+// call and answer, one beat each: the fingers curl down onto the keys, the
+// keys under them light up and a flare lights above the fingers. In the
 // last state both hands strike on every beat.
 //
 // The neon and hand pictures are read for two channels each, the others
 // following from them closely enough in these pictures: the waves' red from
-// their green, the lattice's blue from its red, the raised hand's red and
-// green from its blue, the lowered hand's green from its red and its blue
-// from red and coverage.
+// their green, the lattice's blue from its red, each hand's red and green
+// from its blue.
 
 uniform sampler2D texture0;  // neon1.png: cyan waves, mirrored repeat
 uniform sampler2D texture1;  // neon2.png: magenta lattice, mirrored repeat
 uniform sampler2D texture2;  // wirehand3a.png: fingers raised (cyan), premultiplied
-uniform sampler2D texture3;  // wirehand3b.png: fingers down (magenta), premultiplied
+uniform sampler2D texture3;  // wirehand3b.png: fingers curled down (cyan), same place, premultiplied
 uniform sampler2D texture4;  // flare2.png: lens flare, black to its edge, clamps
 uniform float time;          // the neon's drift and the hands' sway
 uniform int state;           // 0 the hands twitch on the kick, 1 and 2 call and answer, 3 together
-uniform float statetime;     // the beats the hands strike on
+uniform float statetime;     // the beats the hands strike on, the fingers' curl
 uniform vec4 fft;            // kick: the neon and the flares; chords: the lattice; hats: the hands' glow
 uniform vec3 absfft;         // the lattice's drift (middle band)
 
@@ -59,7 +59,9 @@ void main()
     decay *= decay;
     decay *= decay;
     decay *= decay * playing;
-    float hit = clamp(decay * max(abs(right - odd), together) + kick * (0.35 - 0.35 * playing), 0.0, 1.0);
+    float mine = abs(right - odd);
+    float twitch = kick * (0.35 - 0.35 * playing);
+    float hit = clamp(decay * max(mine, together) + twitch, 0.0, 1.0);
 
     // Ground: the two neon pictures drifting against each other (the lattice
     // along with the music's running sum), dimmed so the hands stay
@@ -72,27 +74,48 @@ void main()
         + vec3(lattice, 0.92 * lattice.x + 0.08) * ((0.06 + 0.2 * band.y) * (0.5 + 0.25 * stage));
     vec3 col = neon * (0.9 - 0.35 * dot(p, p)) + kGround * 0.5;
 
+    // The keys the hands play: a keyboard lying from under the knuckles
+    // (y = -0.06) to beyond where the curled fingers land (0.24), in
+    // perspective (its columns meet on a line above the frame, y = 0.55),
+    // with a black key at five of every seven edges on its far part. The
+    // keys under a striking hand's fingers light magenta.
+    float depth = 0.55 - p.y;
+    float kx = p.x * 7.5 / depth;                // white keys, one per unit
+    float kv = (p.y + 0.06) * (1.0 / 0.30);      // 0 at the near edge, 1 at the far one
+    float onKeys = clamp(min(kv, 1.0 - kv) * 324.0 + 0.5, 0.0, 1.0);
+    float edge = kx + 0.5;
+    float gap = abs(fract(edge) - 0.5) * depth * (1080.0 / 7.5);  // pixels to the nearest edge
+    float nb = floor(edge);
+    float m = nb - 7.0 * floor(nb * (1.0 / 7.0));
+    float black = min(min(m, abs(m - 3.0)), 1.0) * step(abs(kx - nb), 0.3) * step(0.42, kv);  // not at 0 and 3
+    float keyX = (floor(kx) + 0.5) * depth * (1.0 / 7.5);  // the key's middle on this row
+    float under = clamp((0.13 - abs(abs(keyX) - kHandX)) * 40.0, 0.0, 1.0) * (1.0 - black);
+    float seam = clamp(1.3 - gap, 0.0, 1.0) * (1.0 - black);
+    float front = clamp(1.5 - abs(kv) * 324.0, 0.0, 1.0);
+    col = col * (1.0 - onKeys * (0.8 + 0.12 * black))
+        + (kCyan * (0.22 * seam + 0.7 * front + 0.07 - 0.07 * black) + kMagenta * (0.6 * hit * under)) * onKeys;
+
     // The hand, pushed down a little on its strike. Outside its column the
-    // border reads clear. Both pictures are premultiplied.
+    // border reads clear. Both pictures are premultiplied, the same cyan,
+    // read for blue and coverage (red and green follow blue).
     float ax = abs(p.x) - swing(time * 0.2705634 + right * 0.3183099, 0.012);
     vec2 uv = vec2(ax, p.y) * vec2(1.0 / kHandWidth, -1.0 / kHandHeight)
         + vec2(0.5 - kHandX / kHandWidth, (kHandHeight - 0.49) / kHandHeight - (0.012 / kHandHeight) * hit);
-    vec4 up = texture2D(texture2, uv);
-    vec4 down = texture2D(texture3, uv);
-    float press = clamp(hit * 1.6666667 - 0.1666667, 0.0, 1.0);
-    // The two pictures cross-fade as the fingers go down; their colours are
-    // summed as scalar weights (the glow shared out between them) times
-    // each picture's colour.
-    float glow = 0.9 + 0.5 * hit + 0.2 * band.w;
-    float lo = press * glow;
-    float u = up.b * (glow - lo);
-    float d = down.r * lo;
-    col = col * (1.0 - 0.85 * (up.a + (down.a - up.a) * press))
-        + vec3(u * (0.12 + 0.28 * up.b) + d, 0.92 * u + d * (0.22 + 0.2 * down.r), u + 0.9 * d + 0.03 * down.a * lo);
+    vec2 up = texture2D(texture2, uv).ba;
+    vec2 down = texture2D(texture3, uv).ba;
+    // The fingers curl down on the beat and stay down for a sixth of it,
+    // then lift over the next quarter: the poses switch fast, so the two
+    // pictures are seldom seen over each other.
+    float press = clamp(1.6 - 4.0 * fract(beat), 0.0, 1.0) * max(mine, together) * playing;
+    vec2 hand = up + (down - up) * press;
+    float glow = (0.9 + 0.5 * hit + 0.2 * band.w) * hand.x;
+    col = col * (1.0 - 0.85 * hand.y) + vec3(glow * (0.12 + 0.28 * hand.x), 0.92 * glow, glow);
 
     // The flare above the fingertips (about (384, 250) in the picture); its
     // picture is black to the edge, so away from it the clamped reads add
-    // nothing. It takes the tint of its hand.
+    // nothing, and its streak fades out before it reaches the middle of the
+    // frame, where this half meets the mirrored one. It takes the tint of
+    // its hand.
     vec2 tip = vec2(kHandX, -0.49 + (1.0 - 250.0 / 1024.0) * kHandHeight);
     float fscale = 1.0 / ((0.275 + 0.55 * hit) * (1.0 + 0.3 * kick));
     vec2 fuv = (vec2(ax, p.y) - tip) * (fscale * vec2(0.625, -1.0)) + 0.5;

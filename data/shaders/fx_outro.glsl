@@ -13,7 +13,9 @@ uniform sampler2D texture2;  // closing background
 
 const vec2 kEmblemCentre = vec2(960.0, 735.0);
 const float kEmblemScale = 0.86;
-const vec2 kWordCentre = vec2(960.0, 360.0);
+// The wordmark stands on the dark ground under the horizon (y = 440), its
+// caps' top 100 pixels below it, so that no glow line runs through the text.
+const vec2 kWordCentre = vec2(960.0, 272.0);
 const float kFadeOut = 3.0;  // statetime units of the last state's fade to black (it lasts 3.2)
 const int kLastState = 2;
 
@@ -105,7 +107,12 @@ void main()
     float ea = e.a * eIn;
     col = col * (1.0 - ea) + kCyan * (toCyan * (1.0 - ea) + run * ea * 2.0) + kMagenta * (toMagenta * (1.0 - ea))
         + e.rgb * (eIn * (0.85 + 0.2 * tick + 0.15 * low));
-    col = col * (1.0 - w.a * wIn) + w.rgb * (wIn * (0.95 + 0.15 * mid));
+    // Both lines are kept near the glow pass's threshold: its taps copy
+    // whatever stands far above it a few pixels off, and thin letters on the
+    // dark ground then look doubled. The thanks (below v = 0.3) stays close
+    // to it.
+    float wGain = uw.y < 0.3 ? 0.62 : 0.8 + 0.1 * mid;
+    col = col * (1.0 - w.a * wIn) + w.rgb * (wIn * wGain);
 
     // The dither fades too, so that the show ends on black.
     gl_FragColor = vec4((col * fade + dither()) * fade, 1.0);

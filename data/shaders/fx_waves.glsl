@@ -148,9 +148,10 @@ void main()
     col += kAmber * 0.25 / (1.0 + max(needle, 0.0) * 0.3) * window * (0.4 + kick);
 
     // Icons in their sockets at x = 520, 680, 840, y = 190 (panel pixels),
-    // each a little larger than its socket and swelling with its band.
+    // each a little larger than its socket and swelling with its band (the
+    // icon fills about 0.59 of its picture, whose glow ends inside a circle).
     vec3 pulse = vec3(hats, kick, mid);
-    vec3 size = 175.0 * (1.0 + 0.12 * pulse);
+    vec3 size = 233.0 * (1.0 + 0.12 * pulse);
     vec2 rel0 = pp - vec2(520.0, 190.0);
     vec2 rel1 = pp - vec2(680.0, 190.0);
     vec2 rel2 = pp - vec2(840.0, 190.0);

@@ -212,7 +212,9 @@ TEST_F(CatalogueTest, PicturesGetTheirWrapModes)
         {"mvt", &bmp_mvt, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER},
         {"introbg", &bmp_introbg, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT},
         {"wave1", &bmp_wave1, GL_REPEAT, GL_REPEAT},
-        {"neon3", &bmp_neon3, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT},
+        // The rings are one set, read inside the picture.
+        {"neon1", &bmp_neon1, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT},
+        {"neon3", &bmp_neon3, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
         {"sigdate", &bmp_sigdate, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER},
         {"noise", &bmp_noise, GL_REPEAT, GL_REPEAT},
     };

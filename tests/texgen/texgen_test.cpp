@@ -434,6 +434,29 @@ TEST_F(TexgenTest, RepeatingPicturesHaveNoSeam)
     }
 }
 
+TEST_F(TexgenTest, NeonTubesMeetTheirMirroredCopiesWithoutAKink)
+{
+    // neon1 is drawn in mirrored repeat: a tube that met the picture's side
+    // at a slant would turn there into a V. At the sides the tubes run flat,
+    // so the first two columns differ much less than neighbouring columns
+    // do inside; top and bottom rows hold no tube.
+    const Picture& p = Get("neon1.png");
+    ASSERT_FALSE(p.px.empty());
+    double inside = 0;
+    for (unsigned i = 1; i + 2 < p.w; i++)
+        inside += LineDifference(p, false, i, i + 1);
+    inside /= p.w - 3;
+    EXPECT_LT(LineDifference(p, false, 0, 1), inside * 0.5);
+    EXPECT_LT(LineDifference(p, false, p.w - 2, p.w - 1), inside * 0.5);
+    int top = 0, row = 0;
+    for (unsigned x = 0; x < p.w; x++)
+        for (unsigned y : {0u, p.h - 1}) {
+            top = std::max(top, (int)p.at(x, y)[1]);
+            row = std::max(row, (int)p.at(x, p.h / 8)[1]);
+        }
+    EXPECT_LT(top, row / 2) << "a tube crosses the top or bottom edge";
+}
+
 // ---- orientation and layout, as data/pictures.md gives them ----
 
 // Mean of channel k over a box, row 0 at the top.
@@ -493,15 +516,19 @@ TEST_F(TexgenTest, PicturesStandUprightWithRowZeroAtTheTop)
     EXPECT_GT(up, 40);
     EXPECT_LT(down, -40);
 
-    // The closing background's horizon glow sits low, around y = 400.
+    // The closing background's horizon glow sits low, around y = 320 (the
+    // outro's horizon, 440 pixels of the show up, above the wordmark), with
+    // dark ground under it where the wordmark stands.
     const Picture& bg = Get("morveltbg.png");
     ASSERT_FALSE(bg.px.empty());
-    double low = 0, high = 0;
+    double low = 0, high = 0, ground = 0;
     for (int k = 0; k < 3; k++) {
-        low += BoxMean(bg, 200, 390, 760, 410, k);
+        low += BoxMean(bg, 200, 310, 760, 330, k);
         high += BoxMean(bg, 200, 130, 760, 150, k);
+        ground += BoxMean(bg, 200, 400, 760, 420, k);
     }
     EXPECT_GT(low, high + 30);
+    EXPECT_GT(low, ground + 30);
 }
 
 TEST_F(TexgenTest, AtlasCellsHoldTheirCharactersOnTheBaseline)
@@ -586,6 +613,106 @@ TEST_F(TexgenTest, AtlasCellsHoldTheirCharactersOnTheBaseline)
             EXPECT_EQ(cols, 0u) << "character " << blank << " is not dark";
         }
     }
+}
+
+TEST_F(TexgenTest, LedDotsOfIAndJStandApartFromTheirStems)
+{
+    // On a dot-matrix display an "i" whose dot runs into its stem reads as
+    // "l": between the dot and the x-height (the top of "u") lies a dark
+    // row, and the dot itself is lit.
+    struct Font {
+        const char* name;
+        unsigned cw, ch;
+    };
+    for (const Font& f : {Font{"ledfont.png", 8, 16}, Font{"ledfont2.png", 16, 32}}) {
+        SCOPED_TRACE(f.name);
+        const Picture& p = Get(f.name);
+        ASSERT_FALSE(p.px.empty());
+        auto row_lit = [&](unsigned c, unsigned y) {
+            unsigned ox = (c - 32) % 16 * f.cw, oy = (c - 32) / 16 * f.ch;
+            bool any = false;
+            for (unsigned x = 0; x < f.cw; x++)
+                any = any || p.at(ox + x, oy + y)[0] != 0;
+            return any;
+        };
+        unsigned xtop = 0;
+        while (xtop < f.ch && !row_lit('u', xtop))
+            xtop++;
+        ASSERT_LT(xtop, f.ch) << "no u";
+        for (unsigned c : {'i', 'j'}) {
+            SCOPED_TRACE((char)c);
+            EXPECT_TRUE(row_lit(c, xtop)) << "no stem at the x-height";
+            unsigned top = 0;
+            while (top < xtop && !row_lit(c, top))
+                top++;
+            ASSERT_LT(top, xtop) << "no dot above the x-height";
+            bool gap = false;
+            for (unsigned y = top; y < xtop; y++)
+                gap = gap || !row_lit(c, y);
+            EXPECT_TRUE(gap) << "the dot runs into the stem";
+        }
+    }
+}
+
+TEST_F(TexgenTest, AmplifierIconsSitClearInTheirSockets)
+{
+    // The scene draws each icon over its socket, magnified: any glow left
+    // out towards the picture's corners shows as a faint square round the
+    // icon. Beyond radius 118 of the centre every icon is clear.
+    for (const char* name : {"amp_chip.png", "amp_heart.png", "amp_headphones.png"}) {
+        SCOPED_TRACE(name);
+        const Picture& p = Get(name);
+        ASSERT_FALSE(p.px.empty());
+        int worst = 0, inked = 0;
+        for (unsigned y = 0; y < p.h; y++)
+            for (unsigned x = 0; x < p.w; x++) {
+                double r = std::hypot(x + 0.5 - p.w / 2.0, y + 0.5 - p.h / 2.0);
+                if (r > 118)
+                    worst = std::max(worst, (int)p.at(x, y)[3]);
+                inked += p.at(x, y)[3] == 255;
+            }
+        EXPECT_EQ(worst, 0);
+        EXPECT_GT(inked, 500) << "no icon";
+    }
+    // On the panel, above the sockets (x = 520, 680, 840, y = 190, radius
+    // 58) and out to where the icons' glow reaches, lies only the dark
+    // brushed metal: no lettering for an icon to cover.
+    const Picture& panel = Get("bramel1b.png");
+    ASSERT_FALSE(panel.px.empty());
+    for (unsigned sx : {520u, 680u, 840u}) {
+        SCOPED_TRACE(sx);
+        int bright = 0;
+        for (unsigned y = 104; y < 190; y++)  // below the panel's lit top edge
+            for (unsigned x = sx - 100; x <= sx + 100; x++) {
+                double r = std::hypot(x + 0.5 - sx, y + 0.5 - 190.0);
+                if (r < 68 || r > 100)
+                    continue;
+                const unsigned char* c = panel.at(x, y);
+                bright = std::max(bright, (int)std::max(c[0], std::max(c[1], c[2])));
+            }
+        EXPECT_LT(bright, 110);
+    }
+}
+
+TEST_F(TexgenTest, FlareStreakEndsBeforeTheMiddleOfTheHandsFrame)
+{
+    // The hands scene mirrors each flare at the frame's middle, which lies
+    // 119 px of the picture from the core at the flare's largest: past
+    // 120 px the centre row is no brighter than the centre column, which
+    // holds the halo and the ring but no streak.
+    const Picture& p = Get("flare2.png");
+    ASSERT_FALSE(p.px.empty());
+    double row = 0, column = 0, near = 0;
+    for (unsigned d = 120; d < 140; d++)
+        for (int k = 0; k < 3; k++) {
+            row += p.at(256 + d, 255)[k] + p.at(255 - d, 255)[k];
+            column += p.at(255, 256 + d)[k] + p.at(255, 255 - d)[k];
+        }
+    for (unsigned d = 20; d < 40; d++)
+        for (int k = 0; k < 3; k++)
+            near += p.at(256 + d, 255)[k] - p.at(255, 256 + d)[k];
+    EXPECT_GT(near, 20.0 * 3 * 40) << "no streak near the core";
+    EXPECT_LE(row, column + 20.0 * 3 * 2 * 2) << "the streak runs on past 120 px";
 }
 
 // Ink box of the solid parts (A = 255) of a band of rows.

@@ -269,9 +269,12 @@ void pic_amplifier(s_canvas* c, int)
         font_draw(&label, FACE_BOOK, font_size_for_cap(FACE_BOOK, 11), names[i], kx[i], 402, ALIGN_CENTER, 3);
         canvas_over(c, label, rgb_hex(0x9fb4d0), 0.9f);
     }
+    // The maker's name on one line over the meter, clear of the icons that
+    // the scene draws over the sockets.
     s_mask brand = mask_make(c->w, c->h);
-    font_draw(&brand, FACE_BOLD, font_size_for_cap(FACE_BOLD, 22), "MORVELT", 985, 150, ALIGN_RIGHT, 6);
-    font_draw(&brand, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 12), "AMPLIFIER", 985, 172, ALIGN_RIGHT, 6);
+    float wide = font_draw(&brand, FACE_BOLD, font_size_for_cap(FACE_BOLD, 20), "MORVELT", 62, 136, ALIGN_LEFT, 6);
+    font_draw(&brand, FACE_LIGHT, font_size_for_cap(FACE_LIGHT, 12), "AMPLIFIER", 62 + wide + 14, 136, ALIGN_LEFT,
+              6);
     canvas_over(c, brand, rgb_hex(0xb8c8e0), 0.85f);
     s_mask led = mask_make(c->w, c->h);
     mask_disc(&led, 960, 330, 7);
@@ -295,58 +298,81 @@ static float heart_sd(float px, float py)
 void pic_ampicon(s_canvas* c, int arg)
 {
     s_rgb cyan = rgb_hex(PAL_CYAN), magenta = rgb_hex(PAL_MAGENTA), amber = rgb_hex(PAL_AMBER);
+    // Each icon is drawn on a 256 px design grid scaled by k about the
+    // centre, so that the drawing stays within radius 100 and its glow dies
+    // out inside the round window below: a glow that reached the picture's
+    // faded border showed as a faint square round the icon.
+    const float k = 0.75f;
+    auto at = [&](float v) { return 128 + (v - 128) * k; };
     s_mask m = mask_make(c->w, c->h);
     if (arg == 0) {
-        mask_roundbox_outline(&m, 62, 62, 194, 194, 12, 3.5f);
-        mask_roundbox_outline(&m, 92, 92, 164, 164, 6, 2.0f);
+        mask_roundbox_outline(&m, at(62), at(62), at(194), at(194), 12 * k, 3.5f * k);
+        mask_roundbox_outline(&m, at(92), at(92), at(164), at(164), 6 * k, 2.0f * k);
         for (int i = 0; i < 6; i++) {
             float p = 80 + i * 19.2f;
-            mask_segment(&m, p, 62, p, 34, 3.5f);
-            mask_segment(&m, p, 194, p, 222, 3.5f);
-            mask_segment(&m, 62, p, 34, p, 3.5f);
-            mask_segment(&m, 194, p, 222, p, 3.5f);
+            mask_segment(&m, at(p), at(62), at(p), at(34), 3.5f * k);
+            mask_segment(&m, at(p), at(194), at(p), at(222), 3.5f * k);
+            mask_segment(&m, at(62), at(p), at(34), at(p), 3.5f * k);
+            mask_segment(&m, at(194), at(p), at(222), at(p), 3.5f * k);
         }
-        mask_disc(&m, 80, 80, 5);
+        mask_disc(&m, at(80), at(80), 5 * k);
         s_mask die = mask_make(c->w, c->h);
-        mask_roundbox(&die, 92, 92, 164, 164, 6);
+        mask_roundbox(&die, at(92), at(92), at(164), at(164), 6 * k);
         canvas_over(c, die, rgb_scale(cyan, 0.25f), 0.5f);
-        paint_glow(c, m, 6, cyan, 1.0f, 0.5f);
+        paint_glow(c, m, 6 * k, cyan, 1.0f, 0.5f);
         canvas_over(c, m, rgb_mix(cyan, white(), 0.35f), 1.0f);
     } else if (arg == 1) {
-        const float S = 172, base = 128 + 0.55f * S;
+        const float S = 172 * k, base = 128 + 0.55f * S;
         s_mask fill = mask_make(c->w, c->h), rim = mask_make(c->w, c->h);
         for (int y = 0; y < c->h; y++)
             for (int x = 0; x < c->w; x++) {
                 float d = heart_sd((x + 0.5f - 128) / S, (base - y - 0.5f) / S) * S;
                 fill.v[(size_t)y * c->w + x] = clamp01(0.5f - d);
-                rim.v[(size_t)y * c->w + x] = clamp01(2.5f - std::fabs(d + 5));
+                rim.v[(size_t)y * c->w + x] = clamp01(2.5f * k - std::fabs(d + 5 * k));
             }
-        paint_glow(c, fill, 10, magenta, 0.9f, 0.5f);
-        paint_vgrad(c, fill, rgb_mix(magenta, white(), 0.25f), rgb_scale(magenta, 0.55f), 40, 220, 1.0f);
+        paint_glow(c, fill, 10 * k, magenta, 0.9f, 0.5f);
+        paint_vgrad(c, fill, rgb_mix(magenta, white(), 0.25f), rgb_scale(magenta, 0.55f), at(40), at(220), 1.0f);
         canvas_over(c, rim, rgb_mix(magenta, white(), 0.7f), 0.9f);
     } else {
         s_mask band = mask_make(c->w, c->h), cups = mask_make(c->w, c->h);
-        mask_arc(&band, 128, 150, 86, 7, kPi, 2 * kPi);
-        mask_arc(&band, 128, 150, 74, 2, kPi * 1.1f, kPi * 1.9f, 0.7f);
-        mask_roundbox(&cups, 30, 136, 76, 222, 16);
-        mask_roundbox(&cups, 180, 136, 226, 222, 16);
+        mask_arc(&band, 128, at(150), 86 * k, 7 * k, kPi, 2 * kPi);
+        mask_arc(&band, 128, at(150), 74 * k, 2 * k, kPi * 1.1f, kPi * 1.9f, 0.7f);
+        mask_roundbox(&cups, at(30), at(136), at(76), at(222), 16 * k);
+        mask_roundbox(&cups, at(180), at(136), at(226), at(222), 16 * k);
         s_mask pads = mask_make(c->w, c->h);
-        mask_roundbox_outline(&pads, 30, 136, 76, 222, 16, 2.0f);
-        mask_roundbox_outline(&pads, 180, 136, 226, 222, 16, 2.0f);
-        paint_glow(c, band, 6, cyan, 1.0f, 0.5f);
+        mask_roundbox_outline(&pads, at(30), at(136), at(76), at(222), 16 * k, 2.0f * k);
+        mask_roundbox_outline(&pads, at(180), at(136), at(226), at(222), 16 * k, 2.0f * k);
+        paint_glow(c, band, 6 * k, cyan, 1.0f, 0.5f);
         canvas_over(c, band, rgb_mix(cyan, white(), 0.3f), 1.0f);
-        paint_glow(c, cups, 8, amber, 0.7f, 0.5f);
-        paint_vgrad(c, cups, rgb_mix(amber, white(), 0.3f), rgb_scale(amber, 0.5f), 136, 222, 1.0f);
+        paint_glow(c, cups, 8 * k, amber, 0.7f, 0.5f);
+        paint_vgrad(c, cups, rgb_mix(amber, white(), 0.3f), rgb_scale(amber, 0.5f), at(136), at(222), 1.0f);
         canvas_over(c, pads, rgb_mix(amber, white(), 0.7f), 0.9f);
     }
+    // The round window: whole within radius 104, nothing beyond 118.
+    for (int y = 0; y < c->h; y++)
+        for (int x = 0; x < c->w; x++) {
+            float w = 1 - smoothstep01(104, 118, std::hypot(x + 0.5f - 128, y + 0.5f - 128));
+            float* p = canvas_at(c, x, y);
+            for (int i = 0; i < 4; i++)
+                p[i] *= w;
+        }
 }
 
 // ---- neon ----
 
+// The tubes and the lattice are drawn for mirrored repeat, which the
+// renderer reads more cheaply here than plain repeat: every line meets the
+// picture's edges square on or continues into a line of the mirrored copy,
+// so the copies join without kinks. The tubes are cosines of whole and half
+// periods across the picture, flat where they meet its sides, and keep
+// clear of its top and bottom; the lattice's diagonals mirror into each
+// other. The rings are one set round the centre, out to the edge's middle,
+// and are read only within it.
 void pic_neon(s_canvas* c, int arg)
 {
     s_rgb deep = rgb_hex(PAL_GROUND_DEEP), ground = rgb_hex(PAL_GROUND);
     s_rgb cyan = rgb_hex(PAL_CYAN), magenta = rgb_hex(PAL_MAGENTA);
+    const float side = (float)c->w;
     for (int y = 0; y < c->h; y++)
         for (int x = 0; x < c->w; x++) {
             float fx = x + 0.5f, fy = y + 0.5f;
@@ -355,12 +381,14 @@ void pic_neon(s_canvas* c, int arg)
             float light = 0;
             s_rgb tint = cyan;
             if (arg == 0) {
+                // Five waves 96 px apart, of 3 or 5 half periods across.
                 float best = 1e9f;
                 for (int k = 0; k < 5; k++) {
-                    float f = 2 * kPi / 512 * (1 + k % 2);
-                    float a = 34 + 6 * k;
-                    float yk = 51 + k * 102 + a * std::sin(fx * f + k * 1.7f);
-                    float slope = a * f * std::cos(fx * f + k * 1.7f);
+                    float f = kPi / side * (3 + (k * 2) % 4);
+                    float a = 34 + 4 * k;
+                    float sign = (k % 2) ? -1.0f : 1.0f;
+                    float yk = side * 0.125f + 96 * k + sign * a * std::cos(fx * f);
+                    float slope = -sign * a * f * std::sin(fx * f);
                     best = std::min(best, std::fabs(fy - yk) / std::sqrt(1 + slope * slope));
                 }
                 light = std::exp(-best * best / (2 * 2.2f * 2.2f)) + std::exp(-best / 14) * 0.45f;
@@ -374,12 +402,15 @@ void pic_neon(s_canvas* c, int arg)
                 light = std::exp(-d * d / (2 * 1.8f * 1.8f)) + std::exp(-d / 12) * 0.4f;
                 tint = magenta;
             } else {
-                float r = std::hypot(fx - 256, fy - 256);
-                float f = r / 64 - std::floor(r / 64);
-                float d = std::fabs(f - 0.5f) * 64;
-                light = std::exp(-d * d / (2 * 2.0f * 2.0f)) + std::exp(-d / 10) * 0.4f;
-                // Rings lie at r = 64 k + 32: ring k is one colour across its width.
-                tint = ((int)std::floor(r / 64) % 2) ? magenta : cyan;
+                // Rings every 61 px (90 pixels of the show where the credits
+                // draw them), lines and glow to match.
+                const float ring = 61;
+                float r = std::hypot(fx - side * 0.5f, fy - side * 0.5f);
+                float f = r / ring - std::floor(r / ring);
+                float d = std::fabs(f - 0.5f) * ring;
+                light = std::exp(-d * d / (2 * 1.9f * 1.9f)) + std::exp(-d / 9.5f) * 0.4f;
+                // Rings lie at r = ring (k + 1/2): ring k is one colour across its width.
+                tint = ((int)std::floor(r / ring) % 2) ? magenta : cyan;
             }
             s_rgb lit = rgb_mix(tint, white(), clamp01(light - 0.7f));
             col.r += lit.r * light * 0.8f;
@@ -417,9 +448,13 @@ static float bone_sd(const s_bone& k, float px, float py, float* along, float* a
 }
 
 // The bones of a right hand seen from its back, thumb on the left, wrist at
-// the bottom centre. Pressed fingers curl down towards the keys: seen from
-// behind, their segments shorten and the tips drop.
-static std::vector<s_bone> hand_bones(bool pressed)
+// the bottom centre. Pressed fingers curl down onto the keys: seen from
+// behind, the first segment leans away and shortens, the second points
+// almost at the keys and shows as a knuckle seen end-on, a little wider,
+// and the last one folds back under it towards the palm. Those folded tips
+// go to tucked: they are not part of the outline, the picture draws their
+// edge on the finger.
+static std::vector<s_bone> hand_bones(bool pressed, std::vector<s_bone>* tucked = nullptr)
 {
     std::vector<s_bone> bones;
     bones.push_back({{384, 1040}, {384, 900}, 78, 82});  // wrist
@@ -430,14 +465,25 @@ static std::vector<s_bone> hand_bones(bool pressed)
     const float angle[4] = {-0.16f, -0.04f, 0.08f, 0.22f};
     const float seglen[4][3] = {{118, 70, 52}, {132, 80, 56}, {122, 74, 52}, {96, 58, 44}};
     const float width[4] = {20, 21, 19.5f, 17};
-    const float curl[3] = {0.78f, 0.42f, 0.30f};
+    // How much of each segment's length shows, and which way it points
+    // (1 on along the finger, -1 folded back).
+    const float curl[3] = {0.74f, 0.24f, 0.5f};
     for (int f = 0; f < 4; f++) {
         s_pt p = knuckle[f];
-        float ang = angle[f] * (pressed ? 0.5f : 1.0f), r = width[f];
+        float ang = angle[f] * (pressed ? 0.6f : 1.0f), r = width[f];
         for (int j = 0; j < 3; j++) {
             float l = seglen[f][j] * (pressed ? curl[j] : 1.0f);
-            s_pt q = {p.x + std::sin(ang) * l, p.y - std::cos(ang) * l};
             float rn = r * (j == 2 ? 0.8f : 0.9f);
+            if (pressed && j == 1)
+                rn = r * 1.04f;
+            if (pressed && j == 2) {
+                // The tip, folded back under the knuckle.
+                s_pt q = {p.x - std::sin(ang) * l, p.y + std::cos(ang) * l};
+                if (tucked)
+                    tucked->push_back({p, q, r * 0.86f, r * 0.72f});
+                break;
+            }
+            s_pt q = {p.x + std::sin(ang) * l, p.y - std::cos(ang) * l};
             bones.push_back({p, q, r, rn});
             p = q;
             r = rn;
@@ -454,14 +500,19 @@ static std::vector<s_bone> hand_bones(bool pressed)
     bones.push_back({t1, t2, 23, 18});
     // Drawn at 1.2 times the sketch's size about the wrist, to fill the
     // picture's height.
-    for (s_bone& b : bones) {
-        for (s_pt* p : {&b.a, &b.b}) {
-            p->x = 384 + (p->x - 384) * 1.2f;
-            p->y = 1000 + (p->y - 1000) * 1.2f;
+    auto grow = [](std::vector<s_bone>* list) {
+        for (s_bone& b : *list) {
+            for (s_pt* p : {&b.a, &b.b}) {
+                p->x = 384 + (p->x - 384) * 1.2f;
+                p->y = 1000 + (p->y - 1000) * 1.2f;
+            }
+            b.ra *= 1.2f;
+            b.rb *= 1.2f;
         }
-        b.ra *= 1.2f;
-        b.rb *= 1.2f;
-    }
+    };
+    grow(&bones);
+    if (tucked)
+        grow(tucked);
     return bones;
 }
 
@@ -475,14 +526,15 @@ static float smin(float a, float b, float k)
 void pic_hand(s_canvas* c, int arg)
 {
     bool pressed = arg == 1;
-    std::vector<s_bone> bones = hand_bones(pressed);
+    std::vector<s_bone> tucked;
+    std::vector<s_bone> bones = hand_bones(pressed, &tucked);
     const int w = c->w, h = c->h;
     const size_t n = (size_t)w * h;
     // Per pixel: the hand's distance (smooth union of the bones), the rings'
     // coordinate (rows lifted by the surface's height, so they bulge over
     // every finger like a scanned mesh), the meridians' coordinate across
     // the nearest bone and how far that bone wins over the next.
-    std::vector<float> dist(n, 1e9f), rings(n, 0.0f), meridian(n, 0.0f), clear(n, 0.0f);
+    std::vector<float> dist(n, 1e9f), rings(n, 0.0f), meridian(n, 0.0f), clear(n, 0.0f), tips(n, 1e9f);
     // Only the hand's box needs the bones.
     float bx0 = 1e9f, by0 = 1e9f, bx1 = -1e9f, by1 = -1e9f;
     for (const s_bone& b : bones) {
@@ -513,6 +565,10 @@ void pic_hand(s_canvas* c, int arg)
             }
             size_t i = (size_t)y * w + x;
             dist[i] = d;
+            for (const s_bone& b : tucked) {
+                float al, ac;
+                tips[i] = std::min(tips[i], bone_sd(b, px, py, &al, &ac));
+            }
             float height = std::sqrt(clamp01(-d / 42.0f));
             rings[i] = (py + 30.0f * height) / 26.0f;
             meridian[i] = std::asin(std::max(-1.0f, std::min(1.0f, across))) * (4.0f / kPi);
@@ -543,13 +599,22 @@ void pic_hand(s_canvas* c, int arg)
             float outline = clamp01(1.6f - std::fabs(d + 1.0f));
             float r = line(rings, x, y, 0.45f) * inside;
             float m = line(meridian, x, y, 0.45f) * inside * clear[i] * smoothstep01(0.0f, 6.0f, -d);
-            lines.v[i] = std::max(outline, std::max(r * 0.85f, m * 0.75f));
+            // A folded tip: its edge drawn on the finger, its inside
+            // without the mesh (the mesh there belongs to the segment
+            // above it).
+            float tip = clamp01(1.4f - std::fabs(tips[i] + 1.0f)) * inside;
+            float under = clamp01(0.5f - tips[i]);
+            r *= 1 - under;
+            m *= 1 - under;
+            lines.v[i] = std::max(std::max(outline, tip), std::max(r * 0.85f, m * 0.75f));
             dots.v[i] = clamp01(r * m * 2.0f);
             body.v[i] = inside;
         }
     mask_blur(&dots, 1.0f);
     mask_scale(&dots, 2.5f);
-    s_rgb col = pressed ? rgb_hex(PAL_MAGENTA) : rgb_hex(PAL_CYAN);
+    // Both poses are the same cyan hand: the scene switches between them,
+    // and lights what the fingers strike.
+    s_rgb col = rgb_hex(PAL_CYAN);
     // A faint dark body, so the wireframe reads over bright neon.
     canvas_over(c, body, rgb_hex(PAL_GROUND_DEEP), 0.35f);
     paint_glow(c, lines, 5, col, 1.1f, 0.6f);
@@ -568,11 +633,16 @@ void pic_flare(s_canvas* c, int)
             float ang = std::atan2(dy, dx);
             float core = std::exp(-r * r / (2 * 9.0f * 9.0f));
             float halo = std::exp(-r / 48) * 0.45f;
-            float streak = std::exp(-dy * dy / (2 * 2.2f * 2.2f)) * std::exp(-std::fabs(dx) / 150);
+            // The streak fades out by 112 px from the core: the hands scene
+            // draws each flare in its own half of the frame, mirrored at the
+            // middle, and at the flare's largest that is where the middle
+            // lies, so a longer streak would end there in a hard edge.
+            float streak = std::exp(-dy * dy / (2 * 2.2f * 2.2f)) * std::exp(-std::fabs(dx) / 150) *
+                           (1 - smoothstep01(56, 112, std::fabs(dx)));
             float spikes = std::pow(std::fabs(std::cos(ang * 3 + 0.5f)), 80.0f) * std::exp(-r / 70);
             float ring = std::exp(-(r - 150) * (r - 150) / (2 * 3.0f * 3.0f)) * 0.12f;
-            s_rgb streakcol = rgb_mix(rgb_mix(white(), cyan, clamp01(std::fabs(dx) / 60)), magenta,
-                                      clamp01(std::fabs(dx) / 256));
+            s_rgb streakcol = rgb_mix(rgb_mix(white(), cyan, clamp01(std::fabs(dx) / 40)), magenta,
+                                      clamp01(std::fabs(dx) / 112));
             s_rgb col = rgb_scale(white(), core * 1.2f);
             col.r += (magenta.r * 0.6f + 0.4f) * halo + streakcol.r * streak + spikes * 0.7f + cyan.r * ring;
             col.g += (magenta.g * 0.6f + 0.4f) * halo + streakcol.g * streak + spikes * 0.7f + cyan.g * ring;
@@ -648,12 +718,21 @@ void pic_studio(s_canvas* c, int)
 {
     s_rgb amber = rgb_hex(PAL_AMBER), deep = rgb_hex(PAL_GROUND_DEEP), ground = rgb_hex(PAL_GROUND);
     s_rgb warm = rgb_hex(0x2a1a0e);
+    // The room is lit by the window: a warm pool of amber on the wall round
+    // it that falls off into deep shadow at the sides and corners, so that
+    // the light has a place and the studio depth (a flat even wash of brown
+    // reads as haze).
     for (int y = 0; y < c->h; y++)
         for (int x = 0; x < c->w; x++) {
             float t = y / (float)c->h;
             s_rgb col = rgb_mix(ground, deep, t);
             float n = fbm(x / 200.0f, y / 200.0f, 3, 77);
-            col = rgb_mix(col, warm, clamp01(0.25f + 0.35f * n));
+            col = rgb_mix(col, warm, clamp01(0.15f + 0.3f * n));
+            float dx = (x + 0.5f - 640) / 430.0f, dy = (y + 0.5f - 190) / 260.0f;
+            float spill = std::exp(-(dx * dx + dy * dy));
+            col = rgb_scale(col, 0.55f + 0.45f * spill);
+            float lit = 0.16f * spill * (0.8f + 0.4f * n);
+            col = {col.r + amber.r * lit, col.g + amber.g * lit, col.b + amber.b * lit};
             put(c, x, y, col, 1);
         }
     // Back wall panels with amber edges.
@@ -665,13 +744,13 @@ void pic_studio(s_canvas* c, int)
                 mask_roundbox(&panelfill, x0, y0, x0 + 108, y0 + 138, 6);
                 mask_roundbox_outline(&panels, x0, y0, x0 + 108, y0 + 138, 6, 0.8f);
             }
-    canvas_over(c, panelfill, rgb_hex(0x161c2e), 0.7f);
-    canvas_over(c, panels, amber, 0.35f);
+    canvas_over(c, panelfill, rgb_hex(0x120f14), 0.7f);
+    canvas_over(c, panels, amber, 0.5f);
     // Window with warm light behind it.
     s_mask win = mask_make(c->w, c->h);
     mask_roundbox(&win, 440, 70, 840, 290, 8);
-    paint_glow(c, win, 40, amber, 0.5f, 0.0f);
-    paint_vgrad(c, win, rgb_mix(amber, white(), 0.55f), rgb_scale(amber, 0.75f), 70, 290, 0.85f);
+    paint_glow(c, win, 40, amber, 0.7f, 0.0f);
+    paint_vgrad(c, win, rgb_mix(amber, white(), 0.35f), rgb_mix(amber, rgb_hex(0xff7a20), 0.5f), 70, 290, 0.95f);
     s_mask bars = mask_make(c->w, c->h);
     mask_segment(&bars, 640, 70, 640, 290, 5);
     mask_segment(&bars, 440, 180, 840, 180, 4);
@@ -756,9 +835,16 @@ void pic_studio(s_canvas* c, int)
             calm.v[(size_t)y * c->w + x] = 0.35f * std::exp(-(dx * dx + dy * dy));
         }
     canvas_over(c, calm, {0, 0, 0}, 1.0f);
+    // Shadowed corners.
     for (int y = 0; y < c->h; y++)
-        for (int x = 0; x < c->w; x++)
-            canvas_at(c, x, y)[3] = 1.0f;
+        for (int x = 0; x < c->w; x++) {
+            float dx = (x + 0.5f - 640) / 640.0f, dy = (y + 0.5f - 330) / 390.0f;
+            float v = 1 - 0.6f * smoothstep01(0.5f, 1.4f, dx * dx + dy * dy);
+            float* p = canvas_at(c, x, y);
+            for (int i = 0; i < 3; i++)
+                p[i] *= v;
+            p[3] = 1.0f;
+        }
 }
 
 void pic_cdlabel(s_canvas* c, int)
@@ -822,6 +908,39 @@ void pic_cdoverlay(s_canvas* c, int)
 
 // ---- LED display ----
 
+// Top lit row of a character cell's dots, or cellh when it is dark.
+static int led_top_row(const std::vector<unsigned char>& bits, int cellw, int cellh)
+{
+    for (int y = 0; y < cellh; y++)
+        for (int x = 0; x < cellw; x++)
+            if (bits[(size_t)y * cellw + x])
+                return y;
+    return cellh;
+}
+
+// At the coarse size the hinter runs the dot of i and j into the stem, and
+// "i" reads as "l". Where no dark row parts them, the rows above the
+// x-height are redrawn: a dark row, then a dot two rows tall over the stem.
+static void led_dot_apart(std::vector<unsigned char>* bits, int cellw, int xtop)
+{
+    auto lit = [&](int x, int y) -> unsigned char& { return (*bits)[(size_t)y * cellw + x]; };
+    bool parted = false, above = false;
+    for (int y = 0; y < xtop; y++) {
+        bool any = false;
+        for (int x = 0; x < cellw; x++)
+            any = any || lit(x, y);
+        parted = parted || (above && !any);
+        above = above || any;
+    }
+    if (parted || xtop < 3)
+        return;
+    for (int x = 0; x < cellw; x++) {
+        bool stem = lit(x, xtop) != 0;
+        for (int y = 0; y < xtop; y++)
+            lit(x, y) = stem && y >= xtop - 3 && y < xtop - 1;
+    }
+}
+
 void pic_ledfont(s_canvas* c, int arg)
 {
     // Cells of 8 x 16 dots (16 x 32 for the finer font); the sizes give caps
@@ -829,9 +948,13 @@ void pic_ledfont(s_canvas* c, int arg)
     const int cellw = arg ? 16 : 8, cellh = arg ? 32 : 16;
     const int size = arg ? 25 : 12, baseline = arg ? 24 : 12;
     std::vector<unsigned char> bits;
+    font_draw_mono(FACE_CONDBOLD, size, 'u', cellw, cellh, baseline, &bits);
+    const int xtop = led_top_row(bits, cellw, cellh);
     // 127 (delete) has no glyph and stays dark, like the space.
     for (unsigned ch = 32; ch < 127; ch++) {
         font_draw_mono(FACE_CONDBOLD, size, ch, cellw, cellh, baseline, &bits);
+        if (ch == 'i' || ch == 'j')
+            led_dot_apart(&bits, cellw, xtop);
         int ox = (ch - 32) % 16 * cellw, oy = (ch - 32) / 16 * cellh;
         for (int y = 0; y < cellh; y++)
             for (int x = 0; x < cellw; x++)

@@ -353,12 +353,17 @@ void pic_rgbline(s_canvas* c, int)
 static std::vector<std::vector<float>> signature_strokes()
 {
     std::vector<std::vector<float>> strokes = {
-        // M, then "orvelt" in one line
-        {80,  345, 105, 250, 125, 150, 140, 200, 160, 300, 180, 210, 205, 150, 218, 230, 232, 330, 252,
-         318, 270, 290, 285, 268, 305, 280, 300, 325, 278, 330, 268, 300, 290, 272, 320, 278, 335, 300,
-         345, 272, 360, 285, 376, 275, 392, 285, 404, 330, 418, 300, 432, 272, 446, 300, 470, 290, 466,
-         268, 448, 275, 444, 310, 465, 332, 492, 318, 515, 250, 535, 150, 525, 128, 510, 160, 512, 260,
-         525, 330, 548, 322, 562, 260, 574, 185, 572, 260, 576, 322, 592, 333, 618, 315},
+        // M, o and r in one line. The r is a stem down to the baseline with
+        // a short arm flicked up off it, and the pen lifts there: an arm
+        // that ran on into the v's first stroke would close an arch, and the
+        // word would read "Monvelt".
+        {80, 345, 105, 250, 125, 150, 140, 200, 160, 300, 180, 210, 205, 150, 218, 230, 232, 330, 252, 318,
+         270, 290, 285, 268, 305, 280, 300, 325, 278, 330, 268, 300, 290, 272, 320, 278, 332, 262, 335, 296,
+         337, 330, 339, 300, 348, 280, 360, 270, 374, 270},
+        // "velt"
+        {390, 268, 396, 290, 404, 330, 418, 300, 432, 272, 446, 300, 470, 290, 466, 268, 448, 275, 444, 310,
+         465, 332, 492, 318, 515, 250, 535, 150, 525, 128, 510, 160, 512, 260, 525, 330, 548, 322, 562, 260,
+         574, 185, 572, 260, 576, 322, 592, 333, 618, 315},
         // the t's cross
         {548, 232, 578, 228, 612, 222},
         // underline flourish
@@ -499,7 +504,10 @@ void pic_morveltbg(s_canvas* c, int)
 {
     s_rgb deep = rgb_hex(PAL_GROUND_DEEP), ground = rgb_hex(PAL_GROUND);
     s_rgb cyan = rgb_hex(PAL_CYAN), magenta = rgb_hex(PAL_MAGENTA);
-    const float hx = 480, hy = 400;
+    // The horizon lies 440 pixels of the show above its bottom, where the
+    // outro's rays and sparks start: above the wordmark, which stands on the
+    // dark ground below it.
+    const float hx = 480, hy = 320;
     for (int y = 0; y < c->h; y++)
         for (int x = 0; x < c->w; x++) {
             float fx = x + 0.5f, fy = y + 0.5f;
