@@ -79,7 +79,7 @@ void main()
     vec2 dd = d * step(r2, 1.0404);
     // The spin as a turn in -0.5 .. 0.5: sine from it, cosine from the
     // quarter turn away.
-    float turn = time * (0.28648 + 0.70028 * build) + absfft.x * 0.0019099;
+    float turn = time * (0.28648 + 0.70028 * build) + absfft.x * (0.0019099 * kBandGain.x);
     turn -= floor(turn + 0.5);
     float sn = halfSine(turn);
     float cs = halfSine(0.25 - abs(turn));
@@ -105,7 +105,7 @@ void main()
     // One tile is three floor units. Where the grid has faded out, read one
     // fixed texel: a minified read with scattered coordinates is the most
     // expensive kind.
-    vec2 g = vec2(fx, z + time * (0.7 + 2.4 * build) + absfft.x * 0.004) * vec2(1.0 / 3.0, -1.0 / 3.0);
+    vec2 g = vec2(fx, z + time * (0.7 + 2.4 * build) + absfft.x * (0.004 * kBandGain.x)) * vec2(1.0 / 3.0, -1.0 / 3.0);
     vec3 grid = texture2D(texture0, gridFade > 0.0 ? g : vec2(0.5)).rgb;
     // A ring of light runs out over the floor from under the disc on every beat.
     float rd = length(vec2(fx, z * 0.8 - 1.92));

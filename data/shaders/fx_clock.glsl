@@ -136,7 +136,7 @@ void main()
     col = mix(col, seccol, clamp(0.5 - ds, 0.0, 1.0) * reveal);
 
     // A glint drifting across the glass, sparkling on the hats.
-    float glint = max(1.0 - abs(dot(q, vec2(0.7, 0.7)) - 1.6 + fract(time * 0.07 + absfft.z * 0.0005) * 3.2) * 5.0, 0.0);
+    float glint = max(1.0 - abs(dot(q, vec2(0.7, 0.7)) - 1.6 + fract(time * 0.07 + absfft.z * (0.0005 * kBandGain.w)) * 3.2) * 5.0, 0.0);
     col += glint * step(r2, 0.9604) * vec3(0.5, 0.8, 1.0) * ((0.05 + 0.12 * hats) * reveal);
 
     gl_FragColor = vec4(col + dither(), 1.0);

@@ -68,7 +68,7 @@ void main()
     // Where one layer has the screen to itself the other reads a fixed
     // texel, which is cheap.
     float hand = smoothstep(0.2, 0.8, abs(fract((p.x + 0.6 * p.y) / 1920.0 * 0.5 - t * 0.037) - 0.5) * 2.0);
-    vec2 uq = hand < 1.0 ? q + vec2(t * 0.028 + absfft.y * 0.0004, 0.0) : vec2(0.5);
+    vec2 uq = hand < 1.0 ? q + vec2(t * 0.028 + absfft.y * (0.0004 * kBandGain.y), 0.0) : vec2(0.5);
     vec2 ul = hand > 0.0 ? kLatticeTurn * (p - kCentre) / 540.0 + vec2(-t * 0.021, t * 0.009) : vec2(0.5);
     vec2 tg = pic(texture0, uq).rg;
     vec3 tubes = vec3(tg, min(tg.g + 0.08, 1.0));

@@ -61,7 +61,7 @@ void main()
     // phase (the phase follows the height), faster with every state.
     vec4 fibres = texture2D(texture2, back);
     float speed = 0.45 + 0.25 * stage;
-    float along = back.x * 3.0 - time * speed * 2.0 - absfft.y * 0.003 + 0.6 * wave(23.0 - back.y * 23.0);
+    float along = back.x * 3.0 - time * speed * 2.0 - absfft.y * (0.003 * kBandGain.y) + 0.6 * wave(23.0 - back.y * 23.0);
     float k = 1.0 - fract(along);
     k *= k;
     float pulse = k * k * k * abs(fract(9.7 - back.y * 9.7 + time * 0.16) * 2.0 - 1.0);

@@ -67,7 +67,7 @@ void main()
     // along with the music's running sum), dimmed so the hands stay
     // readable; the lattice comes up with the chords.
     vec2 n1 = texCoord * vec2(1.6, -0.9) + vec2(-0.3, 0.95) + time * vec2(0.03, -0.006);
-    vec2 n2 = texCoord * vec2(1.4222222, -0.8) + vec2(-0.2111111 - time * 0.02, 0.9 + absfft.y * 0.0008);
+    vec2 n2 = texCoord * vec2(1.4222222, -0.8) + vec2(-0.2111111 - time * 0.02, 0.9 + absfft.y * (0.0008 * kBandGain.y));
     vec2 waves = texture2D(texture0, n1).gb;
     vec2 lattice = texture2D(texture1, n2).rg;
     vec3 neon = vec3(0.04 + 0.5 * waves.x * waves.x, waves) * (0.20 + 0.12 * kick)

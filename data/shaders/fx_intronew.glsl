@@ -88,7 +88,7 @@ void main()
     p /= 1.0 + 0.006 * lt + 0.025 * kick * (s1 + s2);
 
     // Ground: the nebula drifting slowly, a little brighter on the kick.
-    vec2 drift = vec2(time * 0.004 + absfft.x * 0.0002, time * 0.002);
+    vec2 drift = vec2(time * 0.004 + absfft.x * (0.0002 * kBandGain.x), time * 0.002);
     vec3 col = pic(texture0, p * 0.6 + 0.5 + drift).rgb * (0.5 + 0.4 * kick + 0.2 * snare);
     col = max(col, kGround);
 

@@ -63,7 +63,7 @@ void main()
     // The lights: the first sweeps to and fro across the word, the second
     // circles the emblem; the first one's speed follows the music's running
     // sum. Phases are in turns.
-    float phase = time * 0.0875352 + absfft.y * 0.00031831;
+    float phase = time * 0.0875352 + absfft.y * (0.00031831 * kBandGain.y);
     vec2 l1 = vec2(swing(phase, 0.62), swing(phase * 1.7 + 0.25, 0.16));
     float u2 = time * 0.2069015;
     vec2 l2 = vec2(swing(u2 + 0.25, 0.22) - 0.27, swing(u2, 0.22));

@@ -88,7 +88,7 @@ void main()
     // Half-time: the flight rises or sinks to each state's height over a bar.
     float camh = state <= 0 ? heightFor(0) : mix(heightFor(state - 1), heightFor(state), smoothstep(0.0, 3.2, st));
     float sway = 0.35 * sin(t * 0.16);  // a slow turn, which pans the ranges
-    float travel = t * 1.1 + absfft.x * 0.002;
+    float travel = t * 1.1 + absfft.x * (0.002 * kBandGain.x);
     float above = p.y - kHorizon;
 
     // Sky, far range, near range.
@@ -162,7 +162,7 @@ void main()
         o = vec2(1850.0 - 6.0 * cell.x, 960.0);
         glyphs = 6.0;
         tint = kMagenta;
-        n = floor(fft.y * 99.9);
+        n = floor(min(fft.y * kBandGain.y, 10.0) * 99.9);
         layout = vec4(3.0, 3.0, -1.0, kDot);
         first = 0.0;
         last = 5.0;

@@ -28,10 +28,13 @@ const vec3 kAmber = vec3(1.000, 0.690, 0.251);
 // scaled to the range the scenes were drawn for: the song's mix decides how
 // far a band swings (the hats sit back in the mix, so the high band is
 // scaled up to keep its sparkle; the mastered low and middle bands are
-// scaled down). songbands measures the bands and reads these gains.
+// scaled down). songbands measures the bands and reads these gains. The
+// running sums (absfft: low, middle, high) drive drifts and phases: they
+// take the same gains, kBandGain.xyw, so their pace stays the scenes'.
+const vec4 kBandGain = vec4(0.61, 0.48, 0.42, 9.0);
+
 vec4 level(vec4 band)
 {
-    const vec4 kBandGain = vec4(0.61, 0.48, 0.42, 9.0);
     vec4 b = band * kBandGain;
     return b / (b + 3.0);
 }
