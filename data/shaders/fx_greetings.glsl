@@ -4,6 +4,7 @@
 // font texel, from the two dot-matrix atlases. The lit dots follow the beat,
 // idle dots sparkle on the hats, and each state changes how the big matrix
 // moves and is coloured: straight, riding a wave, jumping on the kick.
+// The wall around them is LEDs as well, its columns rising with the music.
 
 uniform float time;          // the scrolling of both displays and the sparkle
 uniform int state;           // the big matrix: 0 straight in amber, 1 on a wave, 2 jumping in cyan and magenta
@@ -121,19 +122,32 @@ void main()
     float hs = fract(dot(li, vec2(0.7548776, 0.5698403)) + floor(t * 8.0) * 0.3613);
     float idle = big ? step(0.992, fract(hs * (hs + 33.33) * 43.17)) * band.w : 0.0;
 
+    // The wall around the displays is LEDs too, of the nearer display's
+    // pitch: columns of light grow out from both displays' edges with the
+    // music, a spectrum mirrored about the middle (the low band in the
+    // middle, the hats at the sides), each column dealt a new height on
+    // every beat and jumping with the kick; cyan at the display, magenta
+    // at the tip, dimmer than the text.
+    float housing = 1.0 - inside;
+    float rows = big ? (li.y >= 28.0 ? li.y - 27.0 : -li.y) : (li.y >= 15.0 ? li.y - 14.0 : -li.y);
+    float side = abs(texCoord.x - 0.5) * 3.0;
+    float bv = side < 1.0 ? mix(band.x, band.y, side) : side < 2.0 ? mix(band.y, band.z, side - 1.0) : mix(band.z, band.w, side - 2.0);
+    float reach = (0.1 + bv) * (big ? 20.0 : 18.0) * (0.35 + 0.65 * hash(vec2(li.x, floor(st * 1.25) + (big ? 0.0 : 97.0)))) * (0.75 + 0.25 * kick) + 0.5;
+    float bar = housing * step(rows, reach) * dotm * (0.3 + 0.3 * kick);
+    float tip = min(rows / reach, 1.0);
+
     // The picture as weights of a few colours. On a display: a lit LED is
     // its tint over dot and halo plus a white-hot core; an unlit one a dark
     // dot faintly tinted; heat on top on the big one; the glass over all.
     // Off them: the housing, dark metal lit by the displays.
     float onDisplay = inside - inside * glass.a;
     float tinted = onDisplay * gain * mix(dotm * (0.045 + 0.6 * idle), dotm + 0.1545 * halo * halo, lit);
-    float housing = 1.0 - inside;
     float toStart = tinted - tinted * w;
     float toAmber = housing * (0.096 + 0.096 * kick) / farBig + flash + amberStart * toStart;
-    float toCyan = toStart - amberStart * toStart;
-    float toMagenta = tinted * w + housing * 0.06 / farTick;
+    float toCyan = toStart - amberStart * toStart + bar - bar * tip;
+    float toMagenta = tinted * w + housing * 0.06 / farTick + bar * tip;
     float toWhite = onDisplay * lit * core * core;
-    float toGround = onDisplay * dotm * (2.5 - 2.5 * lit) + housing * (0.8 + 0.4 * texCoord.y);
+    float toGround = onDisplay * dotm * (2.5 - 2.5 * lit) + housing * (0.8 + 0.4 * texCoord.y + 1.5 * dotm);
     vec3 col = kAmber * toAmber + kCyan * toCyan + kMagenta * toMagenta + kWarmWhite * toWhite + kGround * toGround
         + heat * (big ? onDisplay * (0.25 + 0.55 * band.z + 0.35 * kick) : 0.0) + glass.r * inside;
 
