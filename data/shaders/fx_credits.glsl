@@ -75,7 +75,10 @@ void main()
     float lb = pic(texture1, ul).b;
     float lh = max(lb - 0.7, 0.0);
     vec3 lattice = vec3(max(1.085 * lb - 0.085, 0.0), 0.03 + 0.18 * lb + 6.0 * lh * lh, lb);
-    vec3 bg = mix(tubes, lattice * (0.6 + 0.5 * mid2), hand) * (0.26 + 0.24 * mid);
+    // Each card lands on its bar's downbeat: it pops towards the viewer and
+    // the rings flare, settling over half a beat; the pads swell the neon.
+    float pop = state <= 0 ? 0.0 : decay(st * 2.5);
+    vec3 bg = mix(tubes, lattice * (0.6 + 0.5 * mid2), hand) * (0.2 + 0.4 * mid + 0.15 * pop);
 
     // Rings around the card, pushed outwards by the kick: one set, the
     // picture's, out to where they fade (its inscribed circle), so no ring
@@ -84,7 +87,7 @@ void main()
     float ringFade = clamp(1.0 - dot(fromc, fromc) / (760.0 * 760.0), 0.0, 1.0);
     vec2 rg = pic(texture3, ringFade > 0.0 ? fromc / (1520.0 * (1.0 + 0.05 * kick)) + 0.5 : vec2(0.5)).rg;
     vec3 rings = vec3(rg, min(max(rg.r, rg.g) + 0.08, 1.0));
-    bg += rings * ringFade * (0.22 + 0.6 * kick);
+    bg += rings * ringFade * (0.22 + 0.6 * kick + 0.5 * pop);
 
     // Sparse glints on the hats.
     vec2 gq = p / 24.0;
@@ -99,7 +102,7 @@ void main()
 
     // Which card: one per state, the title first.
     int idx = int(clamp(float(state), 0.0, 6.0));
-    float zoom = 1.0 + 0.01 * min(st, 3.2);
+    float zoom = 1.0 + 0.01 * min(st, 3.2) + 0.05 * pop;
     vec2 size = kCardSize * zoom;
 
     // The scan line sweeps left to right: the new card behind it, the
