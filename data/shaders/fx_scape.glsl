@@ -77,7 +77,9 @@ void main()
     vec2 p = texCoord * kFrame;
     float t = time * 2.0;
     float st = max(statetime, 0.0);
-    float beat = fract(st * 1.25);
+    // Half-time: the kick on the bar's first beat and the snare on its third
+    // drive the pulse, twice a bar.
+    float beat = fract(st * 0.625);
     float bar = fract(st / 3.2);
     vec4 band = level(fft);
     float low = band.x;
