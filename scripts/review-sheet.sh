@@ -66,7 +66,7 @@ moments=$(awk '
             if (ns[e] == 0) { ns[e] = 1; state[e, 1] = start[e] }
             for (s = 1; s <= ns[e]; s++) {
                 a = state[e, s]
-                # The first state's frame kept clear of an impact that runs on past the start.
+                # The first state frame is kept clear of an impact that runs on past the start.
                 if (s == 1 && a < start[e] + after[e]) a = start[e] + after[e]
                 b = s < ns[e] ? state[e, s + 1] : start[e + 1]
                 if (b > start[e + 1] - into[e + 1]) b = start[e + 1] - into[e + 1]
