@@ -18,7 +18,13 @@ T=$(mktemp -d "${TMPDIR:-/tmp}/oskav-win-XXXXXX")
 trap 'rm -rf "$T"' EXIT
 
 echo "-- engine tests under Wine"
-ctest --test-dir build-win --output-on-failure -j "$JOBS"
+if ! ctest --test-dir build-win --output-on-failure -j "$JOBS"; then
+    # Now and then Wine fails to start a test program, which then ends at
+    # once with no output at all. A failure that comes back when the failed
+    # tests run again, one at a time, is real and fails the stage.
+    echo "-- the failed tests again, one at a time"
+    ctest --test-dir build-win --output-on-failure --rerun-failed
+fi
 
 echo "-- a frame rendered offline on Windows and on Linux"
 cmake --build build -j "$JOBS" --target oskav oskav_image >/dev/null
