@@ -91,7 +91,8 @@ void main()
     // The bevelled logo, lit through its normal map by the two point lights
     // (the first high, the second low over the bevel): diffuse, and a tight
     // Phong highlight from the reflected light's height, the eighth power.
-    vec4 logo = texture2D(texture0, uv) * word;
+    vec4 drawn = texture2D(texture0, uv);
+    vec4 logo = drawn * word;
     vec4 nm = texture2D(texture2, uv);
     vec3 n = nm.rgb * 2.0 - 1.0;
     const float z1 = 0.145, z2 = 0.105;
@@ -110,6 +111,6 @@ void main()
     float s1 = r1 * a1 * gloss, s2 = r2 * a2 * gloss;
     vec3 col = ground * (1.0 - logo.a * reveal) + albedo * (0.16 * reveal)
         + (albedo * e1 + s1) * (1.2 * kLight1) + (albedo * e2 + s2) * (1.2 * kLight2);
-    col += texture2D(texture0, uv).a * burn * burn * reveal * kLight1;
+    col += drawn.a * burn * burn * reveal * kLight1;
     gl_FragColor = vec4(col + dither(), 1.0);
 }
