@@ -73,10 +73,9 @@ static uint64_t clock_ns = 0;
 static double clock_frames = 0;
 static int64_t clock_heard = 0;
 static uint64_t clock_unheard = 0;
-// The wall clock of the previous overlay and the smoothed frame time, ms.
 // Whether the finished picture is read smoothly: while the window scales it.
 static int post_smooth = 0;
-
+// The wall clock of the previous overlay and the smoothed frame time, ms.
 static double overlay_last = -1;
 static double overlay_frame_ms = 0;
 
