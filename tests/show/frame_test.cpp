@@ -98,16 +98,9 @@ TEST_F(FrameTest, FrameShowsTheCurrentSceneAndEndsAtTheMarker)
 // plain mix, so a frame after the start shows the incoming scene exactly.
 TEST_F(FrameTest, FlashRunsOnPastItsStartOverTheIncomingSceneAlone)
 {
-    const char* mix = "#version 120\n"
-                      "uniform sampler2D texture0;\n"
-                      "uniform sampler2D texture1;\n"
-                      "uniform float blend;\n"
-                      "varying vec2 texCoord;\n"
-                      "void main() { gl_FragColor = mix(texture2D(texture0, texCoord), "
-                      "texture2D(texture1, texCoord), blend); }\n";
     // Event 1 at unit 12 behind the flash (transition 2, eight units: from
     // 8 to 16), event 2 at 20 behind a cut.
-    ASSERT_TRUE(testutil::WriteFile(dir.file("transition_flash.glsl"), mix));
+    ASSERT_TRUE(testutil::WriteFile(dir.file("transition_flash.glsl"), kMixShader));
     ASSERT_TRUE(testutil::WriteFile(dir.file("timing.dat"), "event 0 0 0 0\nstate 0 0\n"
                                                             "event 1 12 0 2\nstate 0 0\n"
                                                             "event 2 20 0 0\nstate 0 0\n"));

@@ -14,6 +14,14 @@
 
 namespace showtest {
 
+const char* const kMixShader = "#version 120\n"
+                               "uniform sampler2D texture0;\n"
+                               "uniform sampler2D texture1;\n"
+                               "uniform float blend;\n"
+                               "varying vec2 texCoord;\n"
+                               "void main() { gl_FragColor = mix(texture2D(texture0, texCoord), "
+                               "texture2D(texture1, texCoord), blend); }\n";
+
 namespace {
 
 // The catalogue's shader files by the name of their global, and each
@@ -38,13 +46,6 @@ const char* const kCopy = "#version 120\n"
                           "varying vec2 texCoord;\n"
                           "void main() { gl_FragColor = texture2D(texture0, texCoord); }\n";
 
-const char* const kMix = "#version 120\n"
-                         "uniform sampler2D texture0;\n"
-                         "uniform sampler2D texture1;\n"
-                         "uniform float blend;\n"
-                         "varying vec2 texCoord;\n"
-                         "void main() { gl_FragColor = mix(texture2D(texture0, texCoord), "
-                         "texture2D(texture1, texCoord), blend); }\n";
 
 std::string wav(long long frames)
 {
@@ -140,8 +141,8 @@ bool WriteShowFiles(const std::string& dir)
     using testutil::WriteFile;
     bool ok = WriteFile(dir + "/post.glsl", std::string(kCopy)) &&
               WriteFile(dir + "/blur.glsl", std::string(kCopy)) &&
-              WriteFile(dir + "/transition_dissolve.glsl", std::string(kMix)) &&
-              WriteFile(dir + "/transition_linearwipe.glsl", std::string(kMix));
+              WriteFile(dir + "/transition_dissolve.glsl", std::string(kMixShader)) &&
+              WriteFile(dir + "/transition_linearwipe.glsl", std::string(kMixShader));
     for (int k = 0; k < kScenes; k++) {
         unsigned char c[3];
         SceneColour(k, c);

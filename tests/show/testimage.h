@@ -17,6 +17,10 @@ const int kRate = 44100;
 // (EventStartUnits(kScenes) script units of 6016 frames) by 20800 frames.
 const long long kMusicFrames = (8 + kScenes) * 6016ll + 20800;
 
+// The test show's transitions: a plain mix of texture0 and texture1 by
+// "blend".
+extern const char* const kMixShader;
+
 // The shader file of scene k as the catalogue names it ("" outside 0..kScenes-1).
 std::string SceneFile(int k);
 

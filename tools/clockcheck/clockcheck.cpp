@@ -33,28 +33,13 @@
 #include <string>
 #include <vector>
 
-#include "sound/wavlayout.h"
 #include "tools/clockcheck/clockcheck_analysis.h"
+#include "tools/toolfile/toolfile.h"
 
 static void usage()
 {
     fprintf(stderr, "usage: clockcheck stamp [--clock monotonic|raw] OUT < pcm\n"
                     "       clockcheck analyse LOG [--song WAV --recording OUT]\n");
-}
-
-static bool read_all(const std::string& name, std::string* bytes)
-{
-    FILE* f = fopen(name.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    bytes->clear();
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes->append(buffer, got);
-    bool ok = ferror(f) == 0;
-    fclose(f);
-    return ok;
 }
 
 static int fail(const std::string& thing, const std::string& reason)
@@ -134,51 +119,10 @@ static int stamp(const std::string& out, clockid_t clock)
 
 // ---------------------------------------------------------------- analyse
 
-// The song as interleaved stereo 16-bit frames at the given rate (a mono
-// file is doubled).
-static bool read_song(const std::string& name, int rate, std::vector<int16_t>* song, std::string* why)
-{
-    std::string bytes;
-    if (!read_all(name, &bytes)) {
-        *why = strerror(errno);
-        return false;
-    }
-    s_wavlayout layout;
-    if (!wavlayout_read((const uint8_t*)bytes.data(), bytes.size(), &layout) || !layout.pcm ||
-        layout.bits != 16 || (layout.channels != 1 && layout.channels != 2)) {
-        *why = "not a 16-bit PCM WAV file of one or two channels";
-        return false;
-    }
-    if ((int)layout.frequency != rate) {
-        *why = "sampled at " + std::to_string(layout.frequency) + " Hz, the log at " + std::to_string(rate);
-        return false;
-    }
-    const uint8_t* data = (const uint8_t*)bytes.data() + layout.dataoffset;
-    size_t frames = layout.datasize / (size_t)(2 * layout.channels);
-    song->resize(frames * 2);
-    for (size_t i = 0; i < frames; i++) {
-        for (int c = 0; c < 2; c++) {
-            size_t at = (i * (size_t)layout.channels + (size_t)(layout.channels == 2 ? c : 0)) * 2;
-            (*song)[2 * i + (size_t)c] = (int16_t)(uint16_t)(data[at] | (data[at + 1] << 8));
-        }
-    }
-    return true;
-}
-
-// A figure with the given decimals, or "na" when there is none.
-static std::string figure(double value, int decimals)
-{
-    if (isnan(value))
-        return "na";
-    char text[64];
-    snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 static int analyse(const std::string& logname, const std::string& songname, const std::string& out)
 {
     std::string text, why;
-    if (!read_all(logname, &text))
+    if (!toolfile_read(logname, &text))
         return fail(logname, strerror(errno));
     s_clocklog log;
     if (!clockcheck_parselog(text, &log, &why))
@@ -197,12 +141,12 @@ static int analyse(const std::string& logname, const std::string& songname, cons
         return 0;
 
     std::vector<int16_t> song;
-    if (!read_song(songname, log.rate, &song, &why))
+    if (!toolfile_song(songname, log.rate, &song, &why))
         return fail(songname, why);
     std::string raw, stamptext;
-    if (!read_all(out + ".raw", &raw))
+    if (!toolfile_read(out + ".raw", &raw))
         return fail(out + ".raw", strerror(errno));
-    if (!read_all(out + ".stamps", &stamptext))
+    if (!toolfile_read(out + ".stamps", &stamptext))
         return fail(out + ".stamps", strerror(errno));
     std::vector<s_stamp> stamps;
     if (!clockcheck_parsestamps(stamptext, &stamps, &why))
@@ -217,9 +161,9 @@ static int analyse(const std::string& logname, const std::string& songname, cons
         return fail(out + ".raw", why);
     printf("sync windows=%zu matched=%zu lead_median_ms=%s lead_p5_ms=%s lead_p95_ms=%s dropouts=%zu "
            "dropout_ms=%.0f underruns=%s drift_ppm=%s\n",
-           s.windows, s.matched, figure(s.lead_median_ms, 1).c_str(), figure(s.lead_p5_ms, 1).c_str(),
-           figure(s.lead_p95_ms, 1).c_str(), s.dropouts, s.dropout_ms, underruns.c_str(),
-           figure(s.drift_ppm, 0).c_str());
+           s.windows, s.matched, toolfile_figure(s.lead_median_ms, 1).c_str(), toolfile_figure(s.lead_p5_ms, 1).c_str(),
+           toolfile_figure(s.lead_p95_ms, 1).c_str(), s.dropouts, s.dropout_ms, underruns.c_str(),
+           toolfile_figure(s.drift_ppm, 0).c_str());
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "demo/spectrum.h"
 #include "platform/waveout.h"
 #include "sound/coresound.h"
+#include "tools/toolfile/toolfile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,20 +69,6 @@ static int prelude_gains(const std::string& text, float gains[kBands])
         return 0;
     return sscanf(text.c_str() + at, "kBandGain = vec4(%f, %f, %f, %f)", &gains[0], &gains[1], &gains[2],
                   &gains[3]) == kBands;
-}
-
-static std::string read_text_file(const char* path)
-{
-    std::string text;
-    FILE* f = fopen(path, "rb");
-    if (!f)
-        return text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
-    return text;
 }
 
 static std::string read_mounted_file(const char* name)
@@ -210,8 +197,12 @@ int main(int argc, char** argv)
     // The gains the scenes' level() puts on the bands, when the prelude is
     // at hand.
     float gains[kBands] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const bool scaled =
-        prelude_gains(prelude ? read_text_file(prelude) : read_mounted_file("prelude.glsl"), gains) != 0;
+    std::string prelude_text;
+    if (prelude == nullptr)
+        prelude_text = read_mounted_file("prelude.glsl");
+    else if (!toolfile_read(prelude, &prelude_text))
+        prelude_text.clear();
+    const bool scaled = prelude_gains(prelude_text, gains) != 0;
     if (prelude && !scaled) {
         fprintf(stderr, "songbands: %s: no kBandGain = vec4(...) in it\n", prelude);
         return 1;

@@ -42,8 +42,8 @@
 #include <vector>
 
 #include "demo/catalogue.h"
-#include "sound/wavlayout.h"
 #include "tools/synccheck/synccheck_analysis.h"
+#include "tools/toolfile/toolfile.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -126,50 +126,6 @@ static bool read_grey(const std::string& path, std::vector<float>* grey, std::st
     return true;
 }
 
-// The song as interleaved stereo 16-bit frames (a mono file doubled).
-static bool read_song(const std::string& name, std::vector<int16_t>* song, std::string* why)
-{
-    FILE* f = fopen(name.c_str(), "rb");
-    if (f == nullptr) {
-        *why = strerror(errno);
-        return false;
-    }
-    std::string bytes;
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, got);
-    fclose(f);
-    s_wavlayout layout;
-    if (!wavlayout_read((const uint8_t*)bytes.data(), bytes.size(), &layout) || !layout.pcm ||
-        layout.bits != 16 || (layout.channels != 1 && layout.channels != 2)) {
-        *why = "not a 16-bit PCM WAV file of one or two channels";
-        return false;
-    }
-    if ((int)layout.frequency != kRate) {
-        *why = "sampled at " + std::to_string(layout.frequency) + " Hz, the show at 44100";
-        return false;
-    }
-    const uint8_t* data = (const uint8_t*)bytes.data() + layout.dataoffset;
-    size_t frames = layout.datasize / (size_t)(2 * layout.channels);
-    song->resize(frames * 2);
-    for (size_t i = 0; i < frames; i++)
-        for (int c = 0; c < 2; c++) {
-            size_t at = (i * (size_t)layout.channels + (size_t)(layout.channels == 2 ? c : 0)) * 2;
-            (*song)[2 * i + (size_t)c] = (int16_t)(uint16_t)(data[at] | (data[at + 1] << 8));
-        }
-    return true;
-}
-
-static std::string figure(double value, int decimals)
-{
-    if (isnan(value))
-        return "na";
-    char text[64];
-    snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 static int motion(const std::string& dir, const std::string& songname, int fps, int event)
 {
     std::vector<s_frameref> frames;
@@ -177,7 +133,7 @@ static int motion(const std::string& dir, const std::string& songname, int fps, 
     if (!list_frames(dir, &frames, &why))
         return fail(dir, why);
     std::vector<int16_t> song;
-    if (!read_song(songname, &song, &why))
+    if (!toolfile_song(songname, kRate, &song, &why))
         return fail(songname, why);
 
     // Both series indexed from the first frame; a frame missing from the
@@ -202,9 +158,9 @@ static int motion(const std::string& dir, const std::string& songname, int fps, 
     printf("sync event=%d scene=%s frames=%d", event, scene_name(event), fig.frames);
     for (int k = 0; k < SYNCCHECK_LAGS; k++) {
         int lag = k - SYNCCHECK_MAXLAG;
-        printf(" lag%s%d=%s", lag > 0 ? "+" : "", lag, figure(fig.lag[k], 3).c_str());
+        printf(" lag%s%d=%s", lag > 0 ? "+" : "", lag, toolfile_figure(fig.lag[k], 3).c_str());
     }
-    printf(" best=%s mean_change=%s\n", figure(fig.best, 3).c_str(), figure(fig.meanchange, 3).c_str());
+    printf(" best=%s mean_change=%s\n", toolfile_figure(fig.best, 3).c_str(), toolfile_figure(fig.meanchange, 3).c_str());
     return 0;
 }
 
