@@ -46,8 +46,11 @@ void main()
     float high = band.w;
     float build = min(s * 0.25, 1.0);  // 0 at the start, 1 at the riser
     float fall = 1.0 - beat;
-    float kick = fall * fall;  // squared: a decay after each beat, roughly exp(-4 x)
-    kick *= kick * (0.35 + 0.65 * low);
+    float kick = hit(beat) * (0.6 + 0.4 * low);
+    // The snare's roll speeds up with the states: quarters, eighths,
+    // sixteenths, thirty-seconds, then the breath before the peak.
+    float rate = s < 1.0 ? 1.0 : s < 2.0 ? 2.0 : s < 3.0 ? 4.0 : 8.0;
+    float roll = step(s, 3.5) * hit(fract(st * 1.25 * rate) / rate);
 
     // The studio behind, slowly pushing in, always zoomed in a little so the
     // repeating picture's far edge never shows. (The layers are read in the
@@ -109,7 +112,7 @@ void main()
     vec3 grid = texture2D(texture0, gridFade > 0.0 ? g : vec2(0.5)).rgb;
     // A ring of light runs out over the floor from under the disc on every beat.
     float rd = length(vec2(fx, z * 0.8 - 1.92));
-    float ring = fall * (0.5 + build) / (1.0 + 9.0 * abs(rd - beat * 7.0));
+    float ring = min(beat * 16.0, 1.0) * fall * (0.5 + build) / (1.0 + 9.0 * abs(rd - beat * 7.0));
     float onFloor = step(0.0, below);
 
     // The streak a CD throws: a white band through the centre, brighter on
@@ -135,7 +138,7 @@ void main()
     float flash = ease * ease * min(build, 0.25);
     float shine = 0.8 + 0.3 * mid;
     float amberCast = (1.0 - facing) * 0.55 * shine;
-    vec3 col = studio * ((0.6 + 0.25 * mid + 0.25 * kick * build + 2.0 * flash) * (behind - 0.85 * glass))
+    vec3 col = studio * ((0.55 + 0.25 * mid + 0.3 * kick + 0.25 * roll + 2.0 * flash) * (behind - 0.85 * glass))
         + grid * (vec3(0.34375, 0.9325, 1.0) * lit)
         + kGround * (0.595 * glass)
         + kCyan * (0.22 / (1.0 + below * 0.1) * onGlass)

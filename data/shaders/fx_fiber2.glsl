@@ -31,19 +31,26 @@ void main()
     vec2 p = texCoord * vec2(kAspect, 1.0) - vec2(0.5 * kAspect, 0.5);
     float st = float(state);
     float stage = clamp(st - 1.0 + clamp(statetime * 2.5, 0.0, 1.0), 0.0, 3.0);
+    // The scene's bars: its states start on bars 0, 4 and 7 (timing.dat).
+    // The kick on every beat and the snare on two and four from the beat
+    // clock (the last bar holds its breath: no drums), the arpeggio's
+    // sixteenths, and the bands for how hard the bar plays.
+    float bars = (state <= 0 ? 0.0 : state == 1 ? 4.0 : 7.0) + statetime * (1.0 / 3.2);
+    float beats = bars * 4.0;
+    float drums = step(bars, 7.0);
     vec4 band = level(fft);
-    float kick = band.x;
+    float kick = drums * 0.75 * hit(fract(beats)) + 0.25 * band.x;
+    float snare = drums * hit(mod(beats - 1.0, 2.0));
+    float arp = hit(fract(beats * 4.0) * 0.25);
     float mid = band.y;
     float mid2 = band.z;
     float hats = band.w;
 
-    // The camera flies into the bundle over the scene's eight bars (its
-    // states start on bars 0, 4 and 7, as timing.dat has them), faster
+    // The camera flies into the bundle over the scene's eight bars, faster
     // with each state, and leans in on the kick; the cables in front zoom
     // with the square of it, so they part and sweep past the fibres.
-    float bars = (state <= 0 ? 0.0 : state == 1 ? 4.0 : 7.0) + statetime * (1.0 / 3.2);
     float fly = clamp(bars * 0.125, 0.0, 1.0);
-    float push = 1.0 + 0.3 * fly * fly + 0.012 * kick;
+    float push = 1.0 + 0.3 * fly * fly + 0.03 * kick;
     vec2 drift = vec2(wave(time * 0.21), wave(time * 0.17 + 1.5707963)) * 0.012;
     // Both layers are 16:9 like the screen; they are zoomed just enough that
     // the drift never shows their edges. All coordinates here are picture
@@ -66,8 +73,8 @@ void main()
     k *= k;
     float pulse = k * k * k * abs(fract(9.7 - back.y * 9.7 + time * 0.16) * 2.0 - 1.0);
     vec3 pulsecol = mix(kCyan, kMagenta, 0.5 + 0.5 * wave(floor(along) * 2.3 + stage));
-    col += fibres.rgb * (0.45 + 0.3 * mid2);
-    col += fibres.a * pulse * ((1.0 + 1.5 * mid) * (0.6 + 0.25 * stage)) * pulsecol;
+    col += fibres.rgb * (0.4 + 0.3 * mid2 + 0.5 * snare);
+    col += fibres.a * pulse * ((0.6 + 1.0 * mid + 1.2 * arp) * (0.6 + 0.25 * stage)) * pulsecol;
 
     // Streaks of signal: the RGB line, once above and once below the middle,
     // each on its own cycle, brighter on the kick.

@@ -55,10 +55,14 @@ void main()
     float t = time * 2.0;
     float st = max(statetime, 0.0);
     vec4 band = level(fft);
-    // A decay after each beat, roughly exp(-4 x) without the exponential.
-    float k = 1.0 - fract(st * 1.25);
-    k *= k;
-    float kick = k * k * (0.35 + 0.65 * band.x);
+    // The kick on every beat and the snare and clap on two and four (the
+    // states start on bars), from the beat clock.
+    float kick = hit(fract(st * 1.25)) * (0.6 + 0.4 * band.x);
+    float snare = hit(mod(st * 1.25 - 1.0, 2.0));
+    // The chords' stabs: on the first, fourth, seventh and eleventh
+    // sixteenths of each bar.
+    float n = mod(st * 5.0, 16.0);
+    float stab = hit((n - (n >= 10.0 ? 10.0 : n >= 6.0 ? 6.0 : n >= 3.0 ? 3.0 : 0.0)) * 0.25);
     float wave = state == 1 ? 1.0 : 0.0;  // the line rides a wave
     float jump = state == 2 ? 1.0 : 0.0;  // the line jumps on the kick
     float s = max(1.0 - st, 0.0);  // the state change hits the whole panel
@@ -71,7 +75,7 @@ void main()
     bool big = texCoord.y > kSplit;
     vec2 q = texCoord * (big ? vec2(128.0, 72.0) : vec2(1920.0 / 9.0, 120.0)) - vec2(0.0, big ? 410.0 / 15.0 : 182.5 / 9.0);
     vec2 li = floor(q);
-    float lcol = li.x + (big ? floor(t * 64.0) + 0.5 : floor(t * 42.0) + 0.5);
+    float lcol = li.x + (big ? floor(t * 60.0) + 0.5 : floor(t * 30.0) + 0.5);
     // The character (16 x 32 LEDs on the big one, 8 x 16 on the ticker) and
     // the column's centre within it, as a fraction of the cell.
     float u = lcol * (big ? 1.0 / 16.0 : 1.0 / 8.0);
@@ -108,7 +112,7 @@ void main()
     float w = big ? li.y * (wave * (1.0 / 28.0)) + fract(lch * 0.5) * (jump * 2.0)
                   : abs(fract(lcol * 0.003 - (t * 0.11 - 0.0015)) * 2.0 - 1.0);
     float amberStart = big ? 1.0 - jump : 0.0;
-    float gain = big ? 0.75 + 0.45 * kick + 0.2 * band.y : 0.8 + 0.3 * band.y;
+    float gain = big ? 0.55 + 0.7 * kick + 0.4 * stab : 0.75 + 0.3 * band.y + 0.4 * snare;
 
     // The LED: a round dot with an antialiased rim (a ramp 2.4 pixels wide
     // in the squared distance, which grows by about one pitch per pixel at
@@ -133,7 +137,7 @@ void main()
     float side = abs(texCoord.x - 0.5) * 3.0;
     float bv = side < 1.0 ? mix(band.x, band.y, side) : side < 2.0 ? mix(band.y, band.z, side - 1.0) : mix(band.z, band.w, side - 2.0);
     float reach = (0.1 + bv) * (big ? 20.0 : 18.0) * (0.35 + 0.65 * hash(vec2(li.x, floor(st * 1.25) + (big ? 0.0 : 97.0)))) * (0.75 + 0.25 * kick) + 0.5;
-    float bar = housing * step(rows, reach) * dotm * (0.3 + 0.3 * kick);
+    float bar = housing * step(rows, reach) * dotm * (0.2 + 0.8 * kick + 0.4 * snare + 0.3 * stab);
     float tip = min(rows / reach, 1.0);
 
     // The picture as weights of a few colours. On a display: a lit LED is
@@ -149,7 +153,7 @@ void main()
     float toWhite = onDisplay * lit * core * core;
     float toGround = onDisplay * dotm * (2.5 - 2.5 * lit) + housing * (0.8 + 0.4 * texCoord.y + 1.5 * dotm);
     vec3 col = kAmber * toAmber + kCyan * toCyan + kMagenta * toMagenta + kWarmWhite * toWhite + kGround * toGround
-        + heat * (big ? onDisplay * (0.25 + 0.55 * band.z + 0.35 * kick) : 0.0) + glass.r * inside;
+        + heat * (big ? onDisplay * (0.2 + 0.35 * band.z + 0.8 * kick) : 0.0) + glass.r * inside;
 
     gl_FragColor = vec4(col + dither(), 1.0);
 }

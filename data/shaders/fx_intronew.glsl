@@ -64,17 +64,20 @@ void main()
 {
     float aspect = resolution.x / resolution.y;
     vec2 p = (texCoord - 0.5) * vec2(aspect, 1.0);
-    vec4 band = level(fft);
-    float kick = band.x;
-    float mid = band.y;
-    float snare = band.z;
-    float hats = band.w;
-
     // The scene's own clock from its states (they begin 64 and 112 units in,
     // 12.8 and 22.4 in state time). Three sections: "MORVELT" with
     // "PRESENTS" under it, then "THE LIFE OF A SONG", then the title, which
     // the last state (the fill) drives harder.
     float sc = statetime + (state == 1 ? 12.8 : (state >= 2 ? 22.4 : 0.0));
+
+    // The full beat: the kick on every beat, the snare on two and four,
+    // from the clock; the bands add how hard the bar is playing.
+    vec4 band = level(fft);
+    float beats = sc * 1.25;
+    float kick = 0.75 * hit(fract(beats)) + 0.25 * band.x;
+    float mid = band.y;
+    float snare = 0.7 * hit(mod(beats - 1.0, 2.0)) + 0.3 * band.z;
+    float hats = band.w;
     float s0 = 1.0 - step(6.4, sc);               // first section
     float s1 = step(6.4, sc) - step(12.8, sc);    // second
     float s2 = step(12.8, sc);                    // the title

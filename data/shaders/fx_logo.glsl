@@ -55,9 +55,16 @@ void main()
     float v = st - 1.0 + min(statetime * 2.5, 1.0);
     float stage = max(v, 0.0);
     float second = min(stage, 1.0);
+    // The clock's ticks on every beat and its tocks on two and four, from
+    // the beat clock; from bar 4 a kick on each bar's first beat.
     vec4 band = level(fft);
-    float kick = band.x;
-    float mid = band.y;
+    float beats = bars * 4.0;
+    float tock = hit(mod(beats - 1.0, 2.0));
+    float kick = 0.4 * hit(fract(beats)) + step(4.0, bars) * 0.6 * hit(mod(beats, 4.0)) + 0.2 * band.x;
+    float mid = band.y + 0.5 * tock;
+    // The shaker: eighths for four bars, then sixteenths.
+    float sub = bars < 4.0 ? 2.0 : 4.0;
+    float shake = hit(fract(beats * sub) / sub);
     float hats = band.w;
 
     // The lights: the first sweeps to and fro across the word, the second
@@ -71,7 +78,7 @@ void main()
     // smoothstep from statetime -0.2 to 1.0, its division folded).
     float reveal = clamp(statetime * 0.8333333 + st * 3.3333333 + 0.1666667, 0.0, 1.0);
     reveal *= reveal * (3.0 - 2.0 * reveal);
-    float k1 = 0.9 + 0.8 * kick;
+    float k1 = 0.75 + 1.3 * kick;
     float k2 = second * (0.6 + 0.6 * mid);
 
     // Ground: the nebula, dim, in pools of the same lights; the pools fall
@@ -82,7 +89,7 @@ void main()
     float d1 = dot(g1, g1), d2 = dot(g2, g2);
     float fall1 = 1.0 / (1.0 + 5.0 * d1), fall2 = 1.0 / (1.0 + 5.0 * d2);
     float w1 = fall1 * fall1 * k1, w2 = fall2 * fall2 * k2;
-    vec3 ground = bg * (0.22 + w1 * (0.7 * kLight1) + w2 * (0.7 * kLight2)) + kGround * 0.25;
+    vec3 ground = bg * (0.2 + 0.25 * kick + 0.1 * shake + w1 * (0.7 * kLight1) + w2 * (0.7 * kLight2)) + kGround * 0.25;
 
     // The halo sits between ground and logo and breathes with the chords.
     vec4 halo = texture2D(texture1, uv) * word;

@@ -1,6 +1,6 @@
 #version 120
 // Scene 4: sound waves on a scope, over the amplifier. The scope draws the
-// bands as waves (one trace at first, two from the second state on), the
+// bands as waves (both traces from the drop's first beat), the
 // amplifier's VU needle follows the kick, and its three icons pulse in
 // their sockets: the heart with the kick, the headphones with the chords,
 // the chip with the hats. The camera starts on the scope and pulls back
@@ -12,7 +12,7 @@ uniform sampler2D texture2;  // amp_headphones.png: icon, premultiplied, repeats
 uniform sampler2D texture3;  // bramel1b.png: amplifier front panel
 uniform sampler2D texture4;  // scopeoverlay.png: graticule and glass
 uniform float time;          // the traces' phase
-uniform int state;           // 0 one trace, 1 the chords' trace and the level bars, 2 the hats' ripple
+uniform int state;           // 0 the two traces, 1 the level bars join, 2 the hats' ripple
 uniform float statetime;     // the pull-back in the first state, then each state's ease
 uniform vec4 fft;            // all four bands: the traces, the bars, the needle and the icons
 
@@ -69,8 +69,14 @@ void main()
 {
     float st = float(state);
     float stage = clamp(st - 1.0 + clamp(statetime * 2.5, 0.0, 1.0), 0.0, 3.0);
+    // The drop's beat from the beat clock (its states start on bars 0, 4
+    // and 7): the kick on every beat, snare and clap on two and four, the
+    // hats' sixteenths; the bands add how hard the bar plays.
+    float beats = ((state <= 0 ? 0.0 : state == 1 ? 4.0 : 7.0) + statetime * (1.0 / 3.2)) * 4.0;
     vec4 band = level(fft);
-    float kick = band.x;
+    float kick = 0.7 * hit(fract(beats)) + 0.3 * band.x;
+    float snare = hit(mod(beats - 1.0, 2.0));
+    float sixteenth = hit(fract(beats * 4.0) * 0.25);
     float mid = band.y;
     float mid2 = band.z;
     float hats = band.w;
@@ -80,7 +86,7 @@ void main()
     vec2 s = texCoord * vec2(1920.0, 1080.0);
     float back = state >= 1 ? 1.0 : smoothstep(3.0, 9.0, statetime);
     vec2 focus = mix(vec2(960.0, 715.0), vec2(960.0, 540.0), back);
-    float zoom = mix(1.3, 1.0, back) * (1.0 + 0.004 * kick);
+    float zoom = mix(1.3, 1.0, back) * (1.0 + 0.02 * kick);
     s = focus + (s - vec2(960.0, 540.0)) / zoom;
     float px = 1.0 / zoom;
 
@@ -92,7 +98,7 @@ void main()
     // line 360; the traces live inside it.
     vec2 sp = vec2(s.x - kScopeTopLeft.x, kScopeTopLeft.y - s.y);  // from its top-left, down
     float screen = roundrect(sp - vec2(640.0, 360.0), vec2(560.0, 300.0), 24.0);
-    col += kCyan * 0.08 * (0.3 + kick) / (1.0 + max(screen, 0.0) * 0.01);
+    col += kCyan * (0.03 + 0.12 * kick + 0.08 * snare) / (1.0 + max(screen, 0.0) * 0.01);
     vec4 scope = pic(texture4, vec2(sp.x / 1280.0, 1.0 - sp.y / 720.0));
     col = col * (1.0 - scope.a) + scope.rgb;
 
@@ -103,17 +109,16 @@ void main()
     float env = 4.0 * u * (1.0 - u);
     float denv = 4.0 - 8.0 * u;
     vec3 waves = trace(u, y, env, denv, 40.0 + 200.0 * kick, kTau * 2.0, -ph, kPhosphor);
-    // The second trace joins in state 1 (the chords, magenta) and turns into
-    // the hats' fast cyan ripple in the fill.
-    float two = smoothstep(0.0, 1.0, stage);
+    // The second trace (the chords, magenta) plays from the start, and
+    // turns into the hats' fast cyan ripple in the fill.
     float three = smoothstep(1.0, 2.0, stage);
     float a2 = mix(20.0 + 150.0 * mid, 10.0 + 90.0 * max(hats, mid2), three);
     float f2 = mix(kTau * 5.0, kTau * 13.0, three);
     vec3 c2 = mix(kMagenta, kCyan, three);
-    waves += two * trace(u, y - 6.0, env, denv, a2, f2, ph * mix(1.3, -2.1, three) + 1.0, c2);
+    waves += trace(u, y - 6.0, env, denv, a2, f2, ph * mix(1.3, -2.1, three) + 1.0, c2);
     // Level bars along the floor of the screen from the second state on:
     // the four bands, each a thin column with a bright cap.
-    float bars = two;
+    float bars = smoothstep(0.0, 1.0, stage);
     {
         float slot = floor(u * 4.0);
         vec4 pick = vec4(equal(vec4(slot), vec4(0.0, 1.0, 2.0, 3.0)));
@@ -127,7 +132,7 @@ void main()
         waves += tint * (body * 0.12 + cap * 0.9) * bars;
     }
     float glass = clamp(0.5 - screen / px, 0.0, 1.0);
-    col += waves * glass;
+    col += waves * glass * (0.85 + 0.4 * snare + 0.2 * sixteenth);
 
     // The amplifier's panel, with its VU needle and the icons.
     vec2 pp = vec2(s.x - kPanelTopLeft.x, kPanelTopLeft.y - s.y);  // panel pixels, down

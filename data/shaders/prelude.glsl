@@ -61,6 +61,16 @@ float decay(float x)
     return k * k;
 }
 
+// A drum hit read from the beat clock, `beats` after it (beats from
+// statetime: 1.25 to a beat, from a state that starts on a beat). It rises
+// over the first sixteenth of the beat, as long as a drum takes to reach
+// its loudness (a frame at 30 fps), and falls away within 0.4 of a beat.
+// The pinned bands cannot tell one kick from the next; the clock can.
+float hit(float beats)
+{
+    return min(beats * 16.0, 1.0) * decay(beats * 2.5);
+}
+
 // A value in 0..1 that looks random for each point of a lattice.
 float hash(vec2 p)
 {
