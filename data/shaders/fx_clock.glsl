@@ -49,14 +49,16 @@ void main()
     // 0 before the first state change, then one step per state, each eased in
     // over the first half beat.
     float stage = clamp(st - 1.0 + clamp(statetime * 2.5, 0.0, 1.0), 0.0, 3.0);
+    // No drums yet: the clock's own tick on every beat, from the beat clock,
+    // lights the rim, the halo and the glow.
     vec4 band = level(fft);
-    float kick = band.x;
+    float kick = hit(fract(time * kBeatsPerTime));
     float mid = band.y;
     float hats = band.w;
 
     // A slow push-in over the scene, a breath on the kick. The one division
     // by the radius also gives the hands' edge width (a pixel) in dial units.
-    float radius = 0.43 * (1.0 + 0.006 * min(time, 9.0) + 0.006 * kick);
+    float radius = 0.43 * (1.0 + 0.006 * min(time, 9.0) + 0.008 * kick);
     float invr = 1.0 / radius;
     vec2 q = p * invr;  // 1.0 at the dial's edge
     float r2 = dot(q, q);
@@ -69,7 +71,7 @@ void main()
     vec3 col = mix(kGroundBlue, kGround, g * g * (3.0 - 2.0 * g));
     float beyond = max(r - 1.0, 0.0) * 7.0;
     float halo = step(1.0, r) / (1.0 + beyond * beyond);
-    col += halo * kCyan * (0.06 + 0.22 * kick * (0.4 + 0.2 * stage));
+    col += halo * kCyan * (0.05 + 0.3 * kick * (0.5 + 0.2 * stage));
 
     // The dial: the picture's repeats are cut off outside its disc. Pictures
     // store their top row first; scene coordinates grow upwards.

@@ -29,7 +29,7 @@ const vec2 kCentre = vec2(960.0, 580.0);
 const vec2 kCardSize = vec2(1024.0, 256.0) * 1.3;
 const float kCards = 7.0;       // cards in the atlas
 const float kCardRows = 256.0;  // rows of one card
-const float kSweep = 0.6;               // statetime units for a card to sweep in (three quarters of a beat)
+const float kSweep = 0.4;               // statetime units for a card to sweep in (half a beat)
 const mat2 kLatticeTurn = mat2(0.9394, 0.3429, -0.3429, 0.9394);  // 0.35 rad
 
 // Where card sel's uv lies in the atlas. The card is held half a row inside
@@ -56,7 +56,12 @@ void main()
     float mid = band.y;
     float mid2 = band.z;
     float high = band.w;
-    float kick = decay(beat) * (0.3 + 0.7 * low);
+    // The breakdown has no beat to follow: the rings answer its own
+    // accents, read from the beat clock (a state is a bar): the chord and
+    // the lead's note on the downbeat, the ghost snare and the lead's
+    // second note on the third beat, then the lead's pickups.
+    float b = mod(st * 1.25, 4.0);
+    float kick = 0.7 * hit(b) + hit(max(b - 2.0, 0.0)) + 0.4 * hit(max(b - 3.0, 0.0)) + 0.4 * hit(max(b - 3.5, 0.0));
 
     // Moving neon: the tubes flow sideways, the lattice drifts the other way,
     // and a slow diagonal band hands the screen from one to the other.
@@ -77,8 +82,8 @@ void main()
     vec3 lattice = vec3(max(1.085 * lb - 0.085, 0.0), 0.03 + 0.18 * lb + 6.0 * lh * lh, lb);
     // Each card lands on its bar's downbeat: it pops towards the viewer and
     // the rings flare, settling over half a beat; the pads swell the neon.
-    float pop = state <= 0 ? 0.0 : decay(st * 2.5);
-    vec3 bg = mix(tubes, lattice * (0.6 + 0.5 * mid2), hand) * (0.2 + 0.4 * mid + 0.15 * pop);
+    float pop = state <= 0 ? 0.0 : hit(st * 1.25);
+    vec3 bg = mix(tubes, lattice * (0.6 + 0.5 * mid2), hand) * (0.2 + 0.4 * mid + 0.15 * pop + 0.25 * kick);
 
     // Rings around the card, pushed outwards by the kick: one set, the
     // picture's, out to where they fade (its inscribed circle), so no ring
@@ -87,7 +92,7 @@ void main()
     float ringFade = clamp(1.0 - dot(fromc, fromc) / (760.0 * 760.0), 0.0, 1.0);
     vec2 rg = pic(texture3, ringFade > 0.0 ? fromc / (1520.0 * (1.0 + 0.05 * kick)) + 0.5 : vec2(0.5)).rg;
     vec3 rings = vec3(rg, min(max(rg.r, rg.g) + 0.08, 1.0));
-    bg += rings * ringFade * (0.22 + 0.6 * kick + 0.5 * pop);
+    bg += rings * ringFade * (0.15 + 1.2 * kick + 0.5 * pop);
 
     // Sparse glints on the hats.
     vec2 gq = p / 24.0;

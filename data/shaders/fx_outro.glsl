@@ -38,7 +38,10 @@ void main()
     float low = band.x;
     float mid = band.y;
     float high = band.w;
-    float tick = decay(beat);  // the clock's tick is back, sharp and short
+    float tick = hit(beat);  // the clock's tick is back, sharp and short
+    // The shaker's off-beat sixteenths until the last bar (the states start
+    // on bars 0, 1 and 3): the sparks and the horizon breathe with them.
+    float shake = step(float(state), 1.5) * hit(fract(st * 1.25 - 0.5));
 
     // How far the show has come: the emblem in the first state, the
     // wordmark from the second, the fade in the last.
@@ -49,7 +52,7 @@ void main()
     // The closing horizon, with slow rays turning from its centre. The
     // picture repeats, so keep off its far edges.
     vec2 ub = clamp(texCoord, vec2(0.5 / 960.0, 0.5 / 540.0), vec2(1.0 - 0.5 / 960.0, 1.0 - 0.5 / 540.0));
-    vec3 col = pic(texture2, ub).rgb;
+    vec3 col = pic(texture2, ub).rgb * (0.9 + 0.15 * shake + 0.1 * tick);
     // Rays: the direction from the centre against a slowly turning fan
     // (fourteen blades from a cosine of the direction's angle, without atan).
     vec2 fromc = p - vec2(960.0, 440.0);
@@ -65,7 +68,7 @@ void main()
     blade *= blade;
     blade *= blade;
     float rays = blade / (1.0 + len / 500.0) * step(0.0, fromc.y) * (0.04 + 0.07 * mid);
-    float horizon = 1.0 / (1.0 + abs(p.y - 440.0) / 30.0) * (0.08 + 0.22 * mid);
+    float horizon = 1.0 / (1.0 + abs(p.y - 440.0) / 30.0) * (0.08 + 0.2 * mid + 0.12 * shake);
 
     // Sparks rising from the horizon glow.
     vec2 sq = vec2(p.x / 70.0, (p.y - 440.0) / 70.0 - t * 0.5);
@@ -73,7 +76,7 @@ void main()
     vec2 spos = fract(vec2(sh * 13.7, sh * 71.3)) * 0.8 + 0.1;
     float sd = length(fract(sq) - spos) * 70.0;
     float rise = step(0.0, p.y - 440.0) / (1.0 + (p.y - 440.0) / 250.0);
-    float spark = step(0.88, sh) * clamp(2.0 - sd, 0.0, 1.0) * rise * (0.4 + 0.8 * high);
+    float spark = step(0.88, sh) * clamp(2.0 - sd, 0.0, 1.0) * rise * (0.3 + 0.5 * high + 1.0 * shake);
     float sparkHue = fract(sh * 13.0);
 
     // Rays, horizon and sparks all run between magenta and cyan: their

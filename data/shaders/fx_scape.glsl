@@ -77,15 +77,16 @@ void main()
     vec2 p = texCoord * kFrame;
     float t = time * 2.0;
     float st = max(statetime, 0.0);
-    // Half-time: the kick on the bar's first beat and the snare on its third
-    // drive the pulse, twice a bar.
-    float beat = fract(st * 0.625);
+    // Half-time, from the beat clock: the kick on the bar's first beat and
+    // half-way through its third, the snare on its third; both drive the
+    // pulse.
+    float beats = st * 1.25;
     float bar = fract(st / 3.2);
     vec4 band = level(fft);
     float low = band.x;
     float mid = band.y;
     float high = band.w;
-    float kick = decay(beat) * (0.3 + 0.7 * low);
+    float kick = (hit(mod(beats, 4.0)) + hit(mod(beats - 2.0, 4.0)) + 0.6 * hit(mod(beats - 2.5, 4.0))) * (0.6 + 0.4 * low);
 
     // Half-time: the flight rises or sinks to each state's height over a bar.
     float camh = state <= 0 ? heightFor(0) : mix(heightFor(state - 1), heightFor(state), smoothstep(0.0, 3.2, st));
@@ -135,7 +136,8 @@ void main()
     ground = mix(plain, ground * (1.6 + 0.8 * kick), smoothstep(3.0, 1.2, texels));
     ground = mix(kHaze, ground, below / (below + 40.0));
 
-    vec3 col = above >= 0.0 ? land : ground;
+    // The whole valley takes a breath of light on each beat of the pulse.
+    vec3 col = (above >= 0.0 ? land : ground) * (0.85 + 0.35 * kick);
 
     // The light line: on the horizon, or below it the scan that runs towards
     // the viewer once a bar, thicker as it comes closer.

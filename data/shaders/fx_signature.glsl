@@ -30,11 +30,16 @@ void main()
     float progress = clamp(statetime * (1.0 / kWriting) + 2.0 * signedState, 0.0, 1.02);
     progress = progress * progress * (1.5 - 0.5 * progress);
     float fresh = clamp(25.5 - 25.0 * progress, 0.0, 1.0);
-    // A decay after each beat, roughly exp(-4 x) without the exponential;
-    // the signed ink pulses with it on the kick.
-    float k = 1.0 - fract(statetime * 1.25);
-    k *= k;
-    float inkGain = 0.9 + 0.35 * band.z + (0.25 - 0.25 * fresh) * k * k * band.x;
+    // The beat that fades away, from the beat clock (the states start on
+    // bars 0 and 2): the kick on every beat for two bars, then on the first
+    // beat and half-way through the third, then once; the off-beat hats
+    // until the last bar. The pool and the signed ink pulse with the kick,
+    // the dust glints with the hats.
+    float bars = 2.0 * signedState + statetime * (1.0 / 3.2);
+    float beats = bars * 4.0;
+    float kick = bars < 2.0 ? hit(fract(beats)) : hit(mod(beats, 4.0)) + step(bars, 3.0) * 0.7 * hit(max(mod(beats, 4.0) - 2.5, 0.0));
+    float hats = step(bars, 3.0) * hit(fract(beats - 0.5));
+    float inkGain = 0.9 + 0.35 * band.z + (0.3 - 0.3 * fresh) * kick;
     // The date wipes in from the left over the signed state's start.
     float dateIn = clamp(statetime * 0.625, 0.0, 1.0) * signedState;
     dateIn = dateIn * dateIn * (3.0 - 2.0 * dateIn);
@@ -46,7 +51,7 @@ void main()
     float card = texture2D(texture0, vec2(0.5)).r;
     vec2 lp = texCoord * vec2(1920.0 / 1100.0, 1080.0 / 620.0) - vec2(960.0 / 1100.0, 560.0 / 620.0);
     float lp2 = dot(lp, lp);
-    float toAmber = (0.07 + 0.05 * band.y) / (1.0 + 3.0 * lp2);
+    float toAmber = (0.065 + 0.05 * band.y + 0.035 * kick) / (1.0 + 3.0 * lp2);
 
     // Dust in the light, drifting up: a speck in one cell of 90 pixels in
     // seven, placed and chosen by one hash of the cell.
@@ -56,7 +61,7 @@ void main()
     float h = fract(across * (across + 33.33) * 43.17);
     vec2 dd = dq - cell - vec2(across, h) * 0.8 - 0.1;
     float speck = clamp(1.333 - 2700.0 * dot(dd, dd), 0.0, 1.0);  // 2 pixels across, squared
-    toAmber += step(0.86, h) * speck * (0.25 + 0.6 * band.w) * (1.0 - min(lp2, 1.0));
+    toAmber += step(0.86, h) * speck * (0.2 + 0.4 * band.w + 0.8 * hats) * (1.0 - min(lp2, 1.0));
 
     // The ink, revealed along the pen path with an antialiased front.
     vec2 us = texCoord * kSigScale + kSigOffset;
