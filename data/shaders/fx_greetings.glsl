@@ -59,10 +59,7 @@ void main()
     // states start on bars), from the beat clock.
     float kick = hit(fract(st * 1.25)) * (0.6 + 0.4 * band.x);
     float snare = hit(mod(st * 1.25 - 1.0, 2.0));
-    // The chords' stabs: on the first, fourth, seventh and eleventh
-    // sixteenths of each bar.
-    float n = mod(st * 5.0, 16.0);
-    float stab = hit((n - (n >= 10.0 ? 10.0 : n >= 6.0 ? 6.0 : n >= 3.0 ? 3.0 : 0.0)) * 0.25);
+    float stab = stabs(st * 1.25);
     float wave = state == 1 ? 1.0 : 0.0;  // the line rides a wave
     float jump = state == 2 ? 1.0 : 0.0;  // the line jumps on the kick
     float s = max(1.0 - st, 0.0);  // the state change hits the whole panel
@@ -71,7 +68,9 @@ void main()
 
     // The LED under the pixel, in LED pitches from the display's bottom
     // left; both displays scroll in whole LEDs, as a real one does, and
-    // count their columns from the LED's centre.
+    // count their columns from the LED's centre. They step a whole number
+    // of LEDs per frame at 60 and at 30 frames a second (the big one 120
+    // LEDs a second, the ticker 60), so the scroll never judders.
     bool big = texCoord.y > kSplit;
     vec2 q = texCoord * (big ? vec2(128.0, 72.0) : vec2(1920.0 / 9.0, 120.0)) - vec2(0.0, big ? 410.0 / 15.0 : 182.5 / 9.0);
     vec2 li = floor(q);
@@ -153,7 +152,8 @@ void main()
     float toWhite = onDisplay * lit * core * core;
     float toGround = onDisplay * dotm * (2.5 - 2.5 * lit) + housing * (0.8 + 0.4 * texCoord.y + 1.5 * dotm);
     vec3 col = kAmber * toAmber + kCyan * toCyan + kMagenta * toMagenta + kWarmWhite * toWhite + kGround * toGround
-        + heat * (big ? onDisplay * (0.2 + 0.35 * band.z + 0.8 * kick) : 0.0) + glass.r * inside;
+        + heat * (big ? onDisplay * (0.2 + 0.35 * band.z + 0.8 * kick + 0.4 * stab) : 0.0) + glass.r * inside;
 
-    gl_FragColor = vec4(col + dither(), 1.0);
+    // The peak: the whole wall pumps with the kick.
+    gl_FragColor = vec4(col * (0.9 + 0.2 * kick) + dither(), 1.0);
 }

@@ -55,13 +55,12 @@ void main()
     float v = st - 1.0 + min(statetime * 2.5, 1.0);
     float stage = max(v, 0.0);
     float second = min(stage, 1.0);
-    // The clock's ticks on every beat and its tocks on two and four, from
-    // the beat clock; from bar 4 a kick on each bar's first beat.
+    // The clock's ticks on every beat, from the beat clock; from bar 4 a
+    // kick on each bar's first beat; the low band for the bass under them.
     vec4 band = level(fft);
     float beats = bars * 4.0;
-    float tock = hit(mod(beats - 1.0, 2.0));
-    float kick = 0.4 * hit(fract(beats)) + step(4.0, bars) * 0.6 * hit(mod(beats, 4.0)) + 0.2 * band.x;
-    float mid = band.y + 0.5 * tock;
+    float kick = 0.4 * hit(fract(beats)) + step(4.0, bars) * 0.6 * hit(mod(beats, 4.0)) + 0.4 * band.x;
+    float mid = band.y;
     // The shaker: eighths for four bars, then sixteenths.
     float sub = bars < 4.0 ? 2.0 : 4.0;
     float shake = hit(fract(beats * sub) / sub);

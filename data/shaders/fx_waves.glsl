@@ -77,6 +77,7 @@ void main()
     float kick = 0.7 * hit(fract(beats)) + 0.3 * band.x;
     float snare = hit(mod(beats - 1.0, 2.0));
     float sixteenth = hit(fract(beats * 4.0) * 0.25);
+    float stab = stabs(beats);
     float mid = band.y;
     float mid2 = band.z;
     float hats = band.w;
@@ -112,7 +113,7 @@ void main()
     // The second trace (the chords, magenta) plays from the start, and
     // turns into the hats' fast cyan ripple in the fill.
     float three = smoothstep(1.0, 2.0, stage);
-    float a2 = mix(20.0 + 150.0 * mid, 10.0 + 90.0 * max(hats, mid2), three);
+    float a2 = mix(20.0 + 60.0 * mid + 130.0 * stab, 10.0 + 90.0 * max(hats, mid2), three);
     float f2 = mix(kTau * 5.0, kTau * 13.0, three);
     vec3 c2 = mix(kMagenta, kCyan, three);
     waves += trace(u, y - 6.0, env, denv, a2, f2, ph * mix(1.3, -2.1, three) + 1.0, c2);
@@ -155,7 +156,7 @@ void main()
     // Icons in their sockets at x = 520, 680, 840, y = 190 (panel pixels),
     // each a little larger than its socket and swelling with its band (the
     // icon fills about 0.59 of its picture, whose glow ends inside a circle).
-    vec3 pulse = vec3(hats, kick, mid);
+    vec3 pulse = vec3(0.5 * hats + 0.5 * sixteenth, kick, 0.4 * mid + 0.6 * stab);
     vec3 size = 233.0 * (1.0 + 0.12 * pulse);
     vec2 rel0 = pp - vec2(520.0, 190.0);
     vec2 rel1 = pp - vec2(680.0, 190.0);

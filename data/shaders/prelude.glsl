@@ -71,6 +71,15 @@ float hit(float beats)
     return min(beats * 16.0, 1.0) * decay(beats * 2.5);
 }
 
+// The drops' chord stabs, on the first, fourth, seventh and eleventh
+// sixteenths of each bar (3 + 3 + 4, then a rest), `beats` from a bar's
+// start.
+float stabs(float beats)
+{
+    float n = mod(beats * 4.0, 16.0);
+    return hit((n - (n >= 10.0 ? 10.0 : n >= 6.0 ? 6.0 : n >= 3.0 ? 3.0 : 0.0)) * 0.25);
+}
+
 // A value in 0..1 that looks random for each point of a lattice.
 float hash(vec2 p)
 {
