@@ -513,7 +513,11 @@ static int render_range(const s_options* o, double mount_ms, const s_showstartup
         }
         offline_frame = n;
         double t0 = platform_now_ms();
+        // The frame shows its own time; the music has been mixed up to it
+        // (in whole passes, so a little past it), which the bands read.
+        ShowDrawAt(offline_framestart(n, offline_fps));
         ShowFrame(run.target);
+        ShowDrawAt(-1);
         // The range ends at the end marker: the frame that reaches it is no
         // longer part of the show.
         if (demo.currentevent > SHOW_LASTSCENE)

@@ -67,6 +67,8 @@ static int transitions_base = 0;
 // Live play draws at the display clock; offline rendering at the music's
 // position itself.
 static bool displayclock = false;
+// Offline rendering's frame time in sample frames, or -1 (ShowDrawAt).
+static int64_t drawat = -1;
 // The last frame's clock, for the clock log: when its time was taken, the
 // position it was drawn at, and the sound's reading then.
 static uint64_t clock_ns = 0;
@@ -109,10 +111,13 @@ static void resume_music()
     ShowClock_Resume();
 }
 
-// The position the frame is drawn at: the display clock's in live play
-// (as its last update left it), else the music's.
+// The position the frame is drawn at: an offline frame's own time, the
+// display clock's in live play (as its last update left it), else the
+// music's.
 static int64_t frame_position()
 {
+    if (drawat >= 0)
+        return drawat;
     return displayclock ? (int64_t)ShowClock_Frames() : ShowMusicFrames();
 }
 
@@ -331,6 +336,11 @@ void ShowSeekEvent(int index)
 int64_t ShowMusicFrames()
 {
     return Soundsystem_GetHeardOffset(&snd_demomusic, nullptr);
+}
+
+void ShowDrawAt(int64_t frames)
+{
+    drawat = frames < 0 ? -1 : frames;
 }
 
 void ShowUseDisplayClock(bool on)

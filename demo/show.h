@@ -100,6 +100,11 @@ int64_t ShowMusicFrames();
 // taken at once. Off (the default, and offline rendering): frames are
 // drawn at the music's position itself. Resets the display clock.
 void ShowUseDisplayClock(bool on);
+// Offline rendering: frames are drawn at this position in sample frames,
+// the frame's own time, rather than at the music's position, which the mixer
+// moves on in whole passes (up to a pass past the frame's time). A negative
+// position goes back to the music's (or the display clock's) position.
+void ShowDrawAt(int64_t frames);
 // One line of the clock log for the frame ShowFrame last drew, flushed:
 // the monotonic time in ns at which its time was taken, the music position
 // in frames it was drawn at, the heard position read then, the frames the

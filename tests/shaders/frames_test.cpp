@@ -1,13 +1,15 @@
 // The show as it comes out of the offline renderer: one frame inside each of
 // the catalogue's scenes, away from the transitions. Each must be a picture (not
-// black, not one flat colour), and no two scenes may look alike. And every
-// flash is brightest on the start of the event it leads into, the downbeat.
+// black, not one flat colour), and no two scenes may look alike. Every flash
+// is brightest on the start of the event it leads into, the downbeat, and
+// every scene's picture answers a downbeat as it sounds, not before.
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -200,6 +202,52 @@ TEST(ShowFrames, EveryFlashPeaksOnItsEventsStart)
         EXPECT_GT(brightness[(size_t)peak] - brightness.back(), 60.0);
     }
     EXPECT_GE(flashes, 1) << "the running order has no flash";
+}
+
+// The drums drive the picture from the beat clock: on a downbeat inside
+// every scene (bar 4, or bar 2 of the four-bar scenes), rendered at 60 frames
+// a second, the picture changes far more over the first two frames from the
+// beat than over the frames just before it. A pulse that started early, or
+// not at all, fails.
+TEST(ShowFrames, EveryScenesPictureAnswersItsDownbeat)
+{
+    std::vector<double> starts = EventStarts();
+    ASSERT_EQ((int)starts.size(), kScenes + 1) << "one start per scene and the end marker";
+    const std::string player = testutil::BuildDir() + "/oskav";
+    const std::string image = testutil::BuildDir() + "/oskav.dat";
+    testutil::TempDir tmp;
+    const int fps = 60;
+    for (int e = 0; e < kScenes; e++) {
+        const double bars = (starts[(size_t)e + 1] - starts[(size_t)e]) / 16.0;
+        const double beat = (starts[(size_t)e] + 16.0 * (bars >= 8 ? 4 : 2)) * kUnitSeconds;
+        SCOPED_TRACE(testing::Message() << "scene " << e << ", downbeat at " << beat << " s");
+        // Frame k shows the music at k / fps; the first at or after the beat.
+        const long long on = (long long)std::ceil(beat * fps - 1e-9);
+        char range[96];
+        snprintf(range, sizeof range, "--fps %d --from %.4f --to %.4f", fps, (on - 3.5) / fps, (on + 1.5) / fps);
+        const std::string dir = tmp.file("beat" + std::to_string(e));
+        std::string out;
+        int status = testutil::RunCommand("timeout 300 " + Quote(player) + " --image " + Quote(image) +
+                                              " --render " + Quote(dir) + " " + range,
+                                          &out);
+        ASSERT_EQ(status, 0) << out;
+        std::vector<std::vector<float>> grey;
+        for (long long k = on - 3; k <= on + 1; k++) {
+            char name[32];
+            snprintf(name, sizeof name, "/frame_%06lld.png", k);
+            unsigned char* px = nullptr;
+            unsigned w = 0, h = 0;
+            ASSERT_EQ(lodepng_decode32_file(&px, &w, &h, (dir + name).c_str()), 0u) << name << "\n" << out;
+            grey.emplace_back();
+            synccheck_grey(px, (int)w, (int)h, &grey.back());
+            free(px);
+        }
+        // Changes into frames on-2 and on-1 (before the beat), and into on
+        // and on+1 (the hit's rise, over a sixteenth of a beat).
+        const double before = synccheck_change(grey[0], grey[1]) + synccheck_change(grey[1], grey[2]);
+        const double after = synccheck_change(grey[2], grey[3]) + synccheck_change(grey[3], grey[4]);
+        EXPECT_GT(after, 1.5 * before) << "change before the beat " << before << ", from it " << after;
+    }
 }
 
 }  // namespace
