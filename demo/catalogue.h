@@ -130,7 +130,7 @@
 
 #define CATALOGUE_TRANSITIONS(TRANSITION) \
     TRANSITION(transition_dissolve, 0, 0, 0.9f, 0.0f, TIMING_LEADIN) /* 0: a hard cut */ \
-    TRANSITION(transition_dissolve, 32, 0, 0.9f, 0.0f, TIMING_LEADIN) /* 1: long dissolve */ \
+    TRANSITION(transition_dissolve, 4, 0, 0.9f, 0.0f, TIMING_LEADIN) /* 1: dissolve, one beat */ \
     TRANSITION(transition_flash, 8, 0, 0.9f, 0.0f, TIMING_IMPACT) /* 2: flash, peaking on the start */ \
     TRANSITION(transition_linearwipe, 4, 0, 0.9f, 180.0f, TIMING_LEADIN) /* 3: wipe, one beat */ \
     TRANSITION(transition_linearwipe, 8, 0, 0.9f, -85.0f, TIMING_LEADIN) /* 4: wipe, half a bar */ \

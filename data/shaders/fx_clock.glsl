@@ -84,9 +84,12 @@ void main()
     dial.rgb *= spot * (reveal * (0.85 + 0.3 * mid));
 
     // Hands: the second hand ticks once a beat, the minute hand once a bar
-    // (on the downbeat); the clock reaches midnight as the scene's eight
-    // bars end. A tick settles as (1 - 16f/8)^8 of its overshoot, close to
-    // exp(-16f) at a fraction of the cost; the bar's as (1 - 10f/8)^8.
+    // (on the downbeat) up to a minute to midnight, where the second hand
+    // stands at twelve for the last beat; over that beat (the fill's roll,
+    // while the scene dissolves into the logo) the minute hand sweeps up to
+    // twelve, and reaches midnight on the logo's downbeat. A tick settles
+    // as (1 - 16f/8)^8 of its overshoot, close to exp(-16f) at a fraction
+    // of the cost; the bar's as (1 - 10f/8)^8.
     float beat = time * kBeatsPerTime;
     float f = fract(beat);
     float settle = max(1.0 - 2.0 * f, 0.0);
@@ -96,9 +99,9 @@ void main()
     float fb = fract(bar) * 4.0;
     float settleb = max(1.0 - 1.25 * fb, 0.0);
     settleb *= settleb; settleb *= settleb; settleb *= settleb;
-    float minutes = min(floor(bar) + 1.0 - settleb * wave(12.0 * fb + 1.5707963), 8.0);
+    float minutes = min(floor(bar) + 1.0 - settleb * wave(12.0 * fb + 1.5707963), 7.0) + smoothstep(31.0, 32.0, beat);
     float clockmin = 720.0 - 8.0 + minutes;  // minutes since midnight
-    vec2 dsec = direction(tick / 60.0);
+    vec2 dsec = direction((tick - 32.0) / 60.0);
     // The minute and hour hands stay within 0.84 and 0.07 radians of
     // midnight, where short series give their sine and cosine (within 1e-4).
     float am = (clockmin - 720.0) * (kTau / 60.0);
