@@ -76,8 +76,8 @@ float hit(float beats)
 // start.
 float stabs(float beats)
 {
-    float n = mod(beats * 4.0, 16.0);
-    return hit((n - (n >= 10.0 ? 10.0 : n >= 6.0 ? 6.0 : n >= 3.0 ? 3.0 : 0.0)) * 0.25);
+    float n = fract(beats * 0.25) * 16.0;
+    return hit((n - 3.0 * (step(3.0, n) + step(6.0, n)) - 4.0 * step(10.0, n)) * 0.25);
 }
 
 // A value in 0..1 that looks random for each point of a lattice.
