@@ -64,8 +64,8 @@ int demoloopevent = 0;
 // Where the show's registrations begin in the transition table (a test may
 // have registered others before).
 static int transitions_base = 0;
-// Live play draws at the display clock; offline rendering at the music's
-// position itself.
+// Live play draws at the display clock; without it, at the music's
+// position (offline rendering sets each frame's own time, drawat).
 static bool displayclock = false;
 // Offline rendering's frame time in sample frames, or -1 (ShowDrawAt).
 static int64_t drawat = -1;

@@ -97,8 +97,9 @@ void ShowSeekEvent(int index);
 int64_t ShowMusicFrames();
 // Live play: frames are drawn at the display clock (showclock.h), which
 // follows the music as heard smoothly; seeks, loops, pause and resume are
-// taken at once. Off (the default, and offline rendering): frames are
-// drawn at the music's position itself. Resets the display clock.
+// taken at once. Off (the default): frames are drawn at the music's
+// position itself, unless ShowDrawAt gives their time. Resets the display
+// clock.
 void ShowUseDisplayClock(bool on);
 // Offline rendering: frames are drawn at this position in sample frames,
 // the frame's own time, rather than at the music's position, which the mixer

@@ -50,9 +50,7 @@ void main()
     vec2 p = texCoord * resolution * (kFrame.y / resolution.y);
     float t = time * 2.0;
     float st = max(statetime, 0.0);
-    float beat = fract(st * 1.25);
     vec4 band = level(fft);
-    float low = band.x;
     float mid = band.y;
     float mid2 = band.z;
     float high = band.w;

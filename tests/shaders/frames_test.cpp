@@ -89,6 +89,37 @@ bool Load(const std::string& path, Thumb* t)
     return true;
 }
 
+// Renders the range ("--fps F --from A --to B") of the built show into dir
+// with the offline renderer; the player's exit status, its output in out.
+std::string Player()
+{
+    return testutil::BuildDir() + "/oskav";
+}
+
+std::string Image()
+{
+    return testutil::BuildDir() + "/oskav.dat";
+}
+
+int Render(const std::string& dir, const std::string& range, int timeout_s, std::string* out)
+{
+    return testutil::RunCommand("timeout " + std::to_string(timeout_s) + " " + Quote(Player()) + " --image " +
+                                    Quote(Image()) + " --render " + Quote(dir) + " " + range,
+                                out);
+}
+
+// The grey copy of a rendered frame that synccheck measures.
+bool LoadGrey(const std::string& path, std::vector<float>* grey)
+{
+    unsigned char* px = nullptr;
+    unsigned w = 0, h = 0;
+    if (lodepng_decode32_file(&px, &w, &h, path.c_str()) != 0)
+        return false;
+    synccheck_grey(px, (int)w, (int)h, grey);
+    free(px);
+    return true;
+}
+
 // Mean absolute difference of two thumbnails, per channel, 0..255.
 double Difference(const Thumb& a, const Thumb& b)
 {
@@ -103,10 +134,8 @@ TEST(ShowFrames, EachSceneDrawsItsOwnPicture)
     std::vector<double> starts = EventStarts();
     ASSERT_EQ(starts.size(), (size_t)kScenes + 1)
         << "data/timing.dat: one event a scene, then the end marker";
-    const std::string player = testutil::BuildDir() + "/oskav";
-    const std::string image = testutil::BuildDir() + "/oskav.dat";
-    ASSERT_TRUE(testutil::FileExists(player));
-    ASSERT_TRUE(testutil::FileExists(image));
+    ASSERT_TRUE(testutil::FileExists(Player()));
+    ASSERT_TRUE(testutil::FileExists(Image()));
     testutil::TempDir tmp;
 
     std::vector<Thumb> frames(kScenes);
@@ -120,9 +149,7 @@ TEST(ShowFrames, EachSceneDrawsItsOwnPicture)
         snprintf(range, sizeof range, "--fps 60 --from %.3f --to %.3f", at, at + 0.02);
         const std::string dir = tmp.file("scene" + std::to_string(scene));
         std::string out;
-        int status = testutil::RunCommand("timeout 120 " + Quote(player) + " --image " + Quote(image) +
-                                              " --render " + Quote(dir) + " " + range,
-                                          &out);
+        int status = Render(dir, range, 120, &out);
         ASSERT_EQ(status, 0) << out;
         std::string listing;
         testutil::RunCommand("ls " + Quote(dir) + " | grep '^frame_' | head -1", &listing, false);
@@ -152,10 +179,8 @@ TEST(ShowFrames, EveryFlashPeaksOnItsEventsStart)
 #undef TRANSITION_PROGRAM
     std::vector<int> transitions;
     std::vector<double> starts = EventStarts(&transitions);
-    const std::string player = testutil::BuildDir() + "/oskav";
-    const std::string image = testutil::BuildDir() + "/oskav.dat";
-    ASSERT_TRUE(testutil::FileExists(player));
-    ASSERT_TRUE(testutil::FileExists(image));
+    ASSERT_TRUE(testutil::FileExists(Player()));
+    ASSERT_TRUE(testutil::FileExists(Image()));
     testutil::TempDir tmp;
     const int fps = 30;
 
@@ -171,9 +196,7 @@ TEST(ShowFrames, EveryFlashPeaksOnItsEventsStart)
         snprintf(range, sizeof range, "--fps %d --from %.4f --to %.4f", fps, start - 0.3, start + 0.3);
         const std::string dir = tmp.file("flash" + std::to_string(e));
         std::string out;
-        int status = testutil::RunCommand("timeout 300 " + Quote(player) + " --image " + Quote(image) +
-                                              " --render " + Quote(dir) + " " + range,
-                                          &out);
+        int status = Render(dir, range, 300, &out);
         ASSERT_EQ(status, 0) << out;
         std::string listing;
         testutil::RunCommand("ls " + Quote(dir) + " | grep '^frame_'", &listing, false);
@@ -181,12 +204,8 @@ TEST(ShowFrames, EveryFlashPeaksOnItsEventsStart)
         std::vector<double> brightness;
         long long first = -1;
         for (std::string name; std::getline(names, name);) {
-            unsigned char* px = nullptr;
-            unsigned w = 0, h = 0;
-            ASSERT_EQ(lodepng_decode32_file(&px, &w, &h, (dir + "/" + name).c_str()), 0u) << name;
             std::vector<float> grey;
-            synccheck_grey(px, (int)w, (int)h, &grey);
-            free(px);
+            ASSERT_TRUE(LoadGrey(dir + "/" + name, &grey)) << name;
             brightness.push_back(synccheck_brightness(grey));
             if (first < 0)
                 first = std::stoll(name.substr(6));
@@ -213,8 +232,6 @@ TEST(ShowFrames, EveryScenesPictureAnswersItsDownbeat)
 {
     std::vector<double> starts = EventStarts();
     ASSERT_EQ((int)starts.size(), kScenes + 1) << "one start per scene and the end marker";
-    const std::string player = testutil::BuildDir() + "/oskav";
-    const std::string image = testutil::BuildDir() + "/oskav.dat";
     testutil::TempDir tmp;
     const int fps = 60;
     for (int e = 0; e < kScenes; e++) {
@@ -227,20 +244,14 @@ TEST(ShowFrames, EveryScenesPictureAnswersItsDownbeat)
         snprintf(range, sizeof range, "--fps %d --from %.4f --to %.4f", fps, (on - 3.5) / fps, (on + 1.5) / fps);
         const std::string dir = tmp.file("beat" + std::to_string(e));
         std::string out;
-        int status = testutil::RunCommand("timeout 300 " + Quote(player) + " --image " + Quote(image) +
-                                              " --render " + Quote(dir) + " " + range,
-                                          &out);
+        int status = Render(dir, range, 300, &out);
         ASSERT_EQ(status, 0) << out;
         std::vector<std::vector<float>> grey;
         for (long long k = on - 3; k <= on + 1; k++) {
             char name[32];
             snprintf(name, sizeof name, "/frame_%06lld.png", k);
-            unsigned char* px = nullptr;
-            unsigned w = 0, h = 0;
-            ASSERT_EQ(lodepng_decode32_file(&px, &w, &h, (dir + name).c_str()), 0u) << name << "\n" << out;
             grey.emplace_back();
-            synccheck_grey(px, (int)w, (int)h, &grey.back());
-            free(px);
+            ASSERT_TRUE(LoadGrey(dir + name, &grey.back())) << name << "\n" << out;
         }
         // Changes into frames on-2 and on-1 (before the beat), and into on
         // and on+1 (the hit's rise, over a sixteenth of a beat).
