@@ -20,9 +20,11 @@ void main()
     vec3 c = texture2D(texture0, texCoord).rgb;
     // +1 or -1 on each axis, from the pixel's place in its 2x2 block of the
     // 1920x1080 frame's pixels (of the picture's own pixels when it is
-    // smaller), so the halo has the same weave at any size.
-    vec2 cell = floor(gl_FragCoord.xy / max(resolution.y * (1.0 / 1080.0), 1.0));
-    vec2 s = fract(cell * 0.5) * 4.0 - 1.0;
+    // smaller), so the halo has the same weave at any size: the block's
+    // second column or row is the second half of a period of two of them.
+    // The pixel's centre is texCoord * resolution (gl_FragCoord costs the
+    // renderer more).
+    vec2 s = step(0.5, fract(texCoord * (resolution * (0.5 / max(resolution.y * (1.0 / 1080.0), 1.0))))) * 2.0 - 1.0;
     vec3 near = texture2D(texture0, texCoord + s * vec2(4.0 / 1920.0, 2.0 / 1080.0)).rgb;
     vec3 far = texture2D(texture0, texCoord + s.yx * vec2(7.0 / 1920.0, -13.0 / 1080.0)).rgb;
     vec3 glow = max(near - kThreshold, 0.0) * 0.54 + max(far - kThreshold, 0.0) * 0.36;
