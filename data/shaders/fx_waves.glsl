@@ -148,10 +148,13 @@ void main()
     vec2 rel = pp - pivot;
     float t = clamp(dot(rel, nd), 0.0, 128.0);
     float needle = length(rel - nd * t) - 2.0;
-    float window = step(60.0, pp.x) * step(pp.x, 360.0) * step(150.0, pp.y) * step(pp.y, 360.0);
-    col *= 1.0 - 0.75 * window * smoothstep(124.0, 116.0, length(rel)) * step(rel.y, 0.0);
-    col = mix(col, kAmber * 1.2, clamp(0.5 - needle / px, 0.0, 1.0) * window);
-    col += kAmber * 0.25 / (1.0 + max(needle, 0.0) * 0.3) * window * (0.4 + kick);
+    // The window is 60..360 across and 150..360 down; the face dims, the
+    // needle lies over it and glows, weighed as scalars and coloured once.
+    float window = step(max(abs(rel.x) - 150.0, abs(rel.y + 95.0) - 105.0), 0.0);
+    float dim = 1.0 - 0.75 * window * smoothstep(124.0, 116.0, length(rel)) * step(rel.y, 0.0);
+    float onNeedle = clamp(0.5 - needle / px, 0.0, 1.0) * window;
+    float glow = 0.25 / (1.0 + max(needle, 0.0) * 0.3) * window * (0.4 + kick);
+    col = col * (dim - dim * onNeedle) + kAmber * (1.2 * onNeedle + glow);
 
     // Icons in their sockets at x = 520, 680, 840, y = 190 (panel pixels),
     // each a little larger than its socket and swelling with its band (the
