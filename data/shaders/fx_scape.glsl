@@ -132,8 +132,13 @@ void main()
     vec3 ground = pic(texture3, above < 0.0 && texels < 3.0 ? g : vec2(0.5)).rgb;
     // Where the tile has faded, the haze over the far plain glows up to the
     // horizon, lifted by the chords: no dead band under the ranges.
-    vec3 plain = mix(kHaze * (1.5 + 0.6 * mid), vec3(0.05, 0.08, 0.14), smoothstep(0.0, 170.0, below));
-    ground = mix(plain, ground * (1.6 + 0.8 * kick), smoothstep(3.0, 1.2, texels));
+    // The glow is weighed as one number and coloured once; it falls over
+    // the 170 pixels under the horizon as a smoothstep (below is at least 1).
+    float tile = smoothstep(3.0, 1.2, texels);
+    float fall = min(below * (1.0 / 170.0), 1.0);
+    float glowOn = (1.0 - fall * fall * (3.0 - 2.0 * fall)) * (1.0 - tile);
+    ground = mix(vec3(0.05, 0.08, 0.14), ground * (1.6 + 0.8 * kick), tile)
+        + (kHaze * (1.5 + 0.6 * mid) - vec3(0.05, 0.08, 0.14)) * glowOn;
     ground = mix(kHaze, ground, below / (below + 40.0));
 
     // The whole valley takes a breath of light on each beat of the pulse.
